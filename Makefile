@@ -1,0 +1,21 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD     ?= build
+BUILDTYPE ?= RelWithDebInfo
+DATA      ?= data
+JOBS      ?= $(shell nproc)
+
+.PHONY: run test deps build
+
+run: build
+	mkdir -p $(DATA)
+	cd $(DATA) && ../$(BUILD)/crewledger
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE)
+	cmake --build $(BUILD) -j $(JOBS)

@@ -1,0 +1,66 @@
+// The filter-expression language of views and reports.
+//
+//   (ORD:followup = '' and ord:active = 'Yes')
+//   INSTRING('SMI', UPPER(CUS:LASTNAME), 1, 1) <> 0
+//
+// An expression is compiled once against a Scope, which turns each name into an Operand.
+// Operands read their value when the expression is evaluated, so an expression always sees
+// the record buffers as they are at that moment.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rt::expr {
+
+struct Value {
+  enum class Kind { Text, Number, Date };
+  Kind kind = Kind::Text;
+  std::string text;         // Kind::Text
+  std::int64_t number = 0;  // Kind::Number; Kind::Date holds the day number, 0 = no date
+
+  static Value ofText(std::string t) { return {Kind::Text, std::move(t), 0}; }
+  static Value ofNumber(std::int64_t n) { return {Kind::Number, {}, n}; }
+  static Value ofDate(std::int64_t day) { return {Kind::Date, {}, day}; }
+};
+
+// One name of an expression, bound to where its value lives.
+class Operand {
+ public:
+  virtual ~Operand() = default;
+  virtual Value read() const = 0;
+};
+
+// Resolves the names an expression uses (field names with prefix, memo names, bound names).
+class Scope {
+ public:
+  virtual ~Scope() = default;
+  // The operand for `name` as written in the expression (any case); null when unknown.
+  virtual std::unique_ptr<Operand> find(std::string_view name) const = 0;
+};
+
+struct Node;  // the parsed form; private to the implementation
+
+class Expression {
+ public:
+  Expression();
+  ~Expression();
+  Expression(Expression&&) noexcept;
+  Expression& operator=(Expression&&) noexcept;
+
+  // Parses `text` and binds its names through `scope`. On failure returns false, leaves the
+  // expression empty and describes the fault in `error` (for the "View Open Error" message).
+  bool compile(std::string_view text, const Scope& scope, std::string* error);
+
+  bool empty() const;
+  Value evaluate() const;
+  // True when the value is a non-zero number or date, or a text that is not blank.
+  bool test() const;
+
+ private:
+  std::unique_ptr<Node> root_;
+};
+
+}  // namespace rt::expr
