@@ -63,4 +63,8 @@ class Expression {
   std::unique_ptr<Node> root_;
 };
 
+// `text` as a quoted text of the language, inner quotes doubled: O'Brien -> 'O''Brien'.
+// Expressions built from what the user typed quote it with this.
+std::string quoteText(std::string_view text);
+
 }  // namespace rt::expr

@@ -1,0 +1,570 @@
+#include "runtime/store/datafile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "runtime/text.h"
+
+namespace rt::store {
+
+namespace {
+
+std::string keyColumns(const Schema& schema, int key) {
+  std::string cols;
+  if (key >= 0)
+    for (int c : schema.layout().key(key).components) cols += schema.orderColumn(c) + ", ";
+  return cols + "\"_ID\"";
+}
+
+std::string keyValueColumns(const Schema& schema, int key) {
+  std::string cols;
+  for (int c : schema.layout().key(key).components) cols += (cols.empty() ? "" : ", ") + schema.orderColumn(c);
+  return cols;
+}
+
+std::string orderBy(const Schema& schema, int key, bool forward) {
+  std::string s;
+  const char* dir = forward ? " ASC" : " DESC";
+  if (key >= 0)
+    for (int c : schema.layout().key(key).components) s += schema.orderColumn(c) + dir + ", ";
+  return s + "\"_ID\"" + dir;
+}
+
+std::string placeholders(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
+  return s;
+}
+
+int errnoCode(int err) {
+  return err == ENOENT ? kFileNotFound : (err == EACCES || err == EPERM || err == EROFS) ? kAccessDenied : kFileSystemError;
+}
+
+std::atomic<unsigned> createCounter{0};
+
+}  // namespace
+
+int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v) {
+  if (const auto* n = std::get_if<sqlite3_int64>(&v)) return sqlite3_bind_int64(stmt, param, *n);
+  const auto& s = std::get<std::string>(v);
+  return sqlite3_bind_text(stmt, param, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+OrderValue columnOrderValue(sqlite3_stmt* stmt, int col) {
+  if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) return sqlite3_column_int64(stmt, col);
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+  return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+DataFile::DataFile(const FileLayout& layout, std::string path)
+    : layout_(&layout),
+      schema_(layout),
+      path_(path.empty() ? layout.label() + ".IXD" : std::move(path)),
+      buffer_(layout) {}
+
+DataFile::~DataFile() { close(); }
+
+int DataFile::succeed() {
+  error_ = {};
+  return kNoError;
+}
+
+int DataFile::fail(int code, int driverCode, std::string driverText) {
+  error_.code = code;
+  error_.driverCode = driverCode;
+  error_.driverText = std::move(driverText);
+  return code;
+}
+
+int DataFile::fail(int rc) {
+  const int primary = rc & 0xFF;
+  int code = kFileSystemError;
+  switch (primary) {
+    case SQLITE_CONSTRAINT: code = kDuplicateKey; break;
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: code = kAccessDenied; break;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: code = kInvalidRecordDeclaration; break;
+    default: break;
+  }
+  const char* msg = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  return fail(code, rc, msg ? msg : "");
+}
+
+sqlite3_stmt* DataFile::statement(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    Statement st;
+    if (const int rc = st.prepare(db_, sql); rc != SQLITE_OK) {
+      fail(rc);
+      return nullptr;
+    }
+    it = statements_.emplace(sql, std::move(st)).first;
+  }
+  return it->second.get();
+}
+
+void DataFile::forgetStatements(const std::string& part) {
+  std::erase_if(statements_, [&](const auto& entry) { return entry.first.find(part) != std::string::npos; });
+}
+
+int DataFile::execute(const std::string& sql) {
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    fail(rc);
+    if (msg) error_.driverText = msg;
+    sqlite3_free(msg);
+    return error_.code;
+  }
+  return succeed();
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+int DataFile::open(OpenMode mode) {
+  close();
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return fail(errnoCode(errno), errno, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(kInvalidRecordDeclaration, 0, path_ + " is not a file");
+
+  const int flags = SQLITE_OPEN_NOMUTEX | (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  if (const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+    fail(rc);
+    close();
+    return error_.code;
+  }
+  readOnly_ = mode == OpenMode::ReadOnly;
+  // SQLite quietly opens a write-protected file for reading only; the caller asked for writing.
+  if (!readOnly_ && sqlite3_db_readonly(db_, "main") == 1) {
+    close();
+    return fail(kAccessDenied, SQLITE_READONLY, "the file is write-protected");
+  }
+  if (int code = configure(mode); code != kNoError) {
+    close();
+    return code;
+  }
+  if (int code = checkSchema(); code != kNoError) {
+    // Keys that need rebuilding leave the file open so that they can be rebuilt.
+    if (code != kKeysNeedRebuilding) close();
+    return code;
+  }
+  key_ = -1;
+  boundMode_ = 0;
+  position_ = 0;
+  return succeed();
+}
+
+namespace {
+
+// IXDFOLD(text): the case-folded form keys use, for joins and orders on texts that have no
+// folded column of their own.
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const std::string folded = foldKey(t ? std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
+                                       : std::string_view());
+  sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+int DataFile::configure(OpenMode mode) {
+  if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs); rc != SQLITE_OK) return fail(rc);
+  if (const int rc = sqlite3_create_function_v2(db_, "IXDFOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                foldFunction, nullptr, nullptr, nullptr);
+      rc != SQLITE_OK)
+    return fail(rc);
+  // Write-ahead logging with a full sync at every commit: a committed record survives a crash
+  // of the program or of the machine, and a crash never leaves the file half written.
+  if (mode == OpenMode::ReadWrite) {
+    if (int code = execute("PRAGMA journal_mode=WAL"); code != kNoError) return code;
+  }
+  return execute("PRAGMA synchronous=FULL");
+}
+
+int DataFile::checkSchema() {
+  sqlite3_stmt* cols = statement("SELECT name, type FROM pragma_table_info(?1)");
+  if (cols == nullptr) return error_.code;
+  sqlite3_bind_text(cols, 1, layout_->label().c_str(), -1, SQLITE_TRANSIENT);
+  const auto expected = schema_.expectedColumns();
+  std::size_t n = 0;
+  std::string mismatch;
+  int rc;
+  while ((rc = sqlite3_step(cols)) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(cols, 0));
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(cols, 1));
+    if (n >= expected.size() || expected[n].first != (name ? name : "") ||
+        expected[n].second != (type ? type : ""))
+      if (mismatch.empty()) mismatch = std::string("unexpected column ") + (name ? name : "");
+    ++n;
+  }
+  sqlite3_reset(cols);
+  if (rc != SQLITE_DONE) return fail(rc);
+  if (n == 0) return fail(kInvalidRecordDeclaration, 0, "no table " + layout_->label());
+  if (mismatch.empty() && n != expected.size()) mismatch = "missing columns";
+  if (!mismatch.empty()) return fail(kInvalidRecordDeclaration, 0, mismatch);
+
+  sqlite3_stmt* idx = statement("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1");
+  if (idx == nullptr) return error_.code;
+  for (int k = 0; k < layout_->keyCount(); ++k) {
+    const std::string name = schema_.indexName(k);
+    sqlite3_bind_text(idx, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(idx);
+    const auto* sql = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(idx, 0)) : nullptr;
+    const bool ok = sql != nullptr && schema_.createIndexSql(k) == sql;
+    sqlite3_reset(idx);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+    if (!ok) return fail(kKeysNeedRebuilding, 0, "key " + layout_->key(k).name + " needs rebuilding");
+  }
+  return succeed();
+}
+
+int DataFile::create() {
+  close();
+  const std::string tmp = path_ + ".new-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(createCounter.fetch_add(1));
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::string sql = "PRAGMA journal_mode=WAL; BEGIN; " + schema_.createTableSql() + ";";
+  for (int k = 0; k < layout_->keyCount(); ++k) sql += schema_.createIndexSql(k) + ";";
+  sql += "COMMIT;";
+  char* msg = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+  std::string text = msg ? msg : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  sqlite3_free(msg);
+  const int closeRc = sqlite3_close(db);
+  if (rc == SQLITE_OK) rc = closeRc;
+  if (rc != SQLITE_OK) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    const int code = (rc & 0xFF) == SQLITE_CANTOPEN ? errnoCode(err == ENOENT ? EACCES : err) : kFileSystemError;
+    return fail(code, rc, text);
+  }
+  // The finished file takes its name in one step, so a crash never leaves a half-made data
+  // file behind, and a file another thread made meanwhile is kept.
+  const int linked = ::link(tmp.c_str(), path_.c_str());
+  const int err = errno;
+  ::unlink(tmp.c_str());
+  if (linked != 0 && err != EEXIST) return fail(errnoCode(err), err, std::strerror(err));
+  const auto slash = path_.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+  if (const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+    if (::fsync(fd) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return fail(kFileSystemError, e, std::strerror(e));
+    }
+    ::close(fd);
+  }
+  return succeed();
+}
+
+int DataFile::rebuildKeys() {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (int code = execute("BEGIN IMMEDIATE"); code != kNoError) return code;
+  std::string sql;
+  for (int k = 0; k < layout_->keyCount(); ++k)
+    sql += "DROP INDEX IF EXISTS " + quoted(schema_.indexName(k)) + ";";
+  int code = execute(sql);
+  // Recompute the folded texts, in case a tool changed a text without its folded twin.
+  if (code == kNoError) {
+    RecordBuffer rec(*layout_);
+    sqlite3_stmt* all = statement("SELECT " + schema_.selectList("", true) + " FROM " + schema_.table());
+    sqlite3_stmt* upd = statement(schema_.updateSql());
+    int rc = all && upd ? SQLITE_ROW : SQLITE_ERROR;
+    while (all && upd && (rc = sqlite3_step(all)) == SQLITE_ROW) {
+      sqlite3_int64 version = 0;
+      const sqlite3_int64 id = schema_.readRecord(all, 0, rec, true, &version);
+      const int n = schema_.writeParameterCount();
+      rc = schema_.bindRecord(upd, rec);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upd, n + 1, id);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upd, n + 2, version);
+      if (rc == SQLITE_OK) rc = sqlite3_step(upd) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+      sqlite3_reset(upd);
+      if (rc != SQLITE_OK) break;
+    }
+    if (all) sqlite3_reset(all);
+    code = rc == SQLITE_DONE ? kNoError : (all && upd ? fail(rc) : error_.code);
+  }
+  for (int k = 0; code == kNoError && k < layout_->keyCount(); ++k) code = execute(schema_.createIndexSql(k));
+  if (code != kNoError) {
+    const FileError saved = error_;
+    execute("ROLLBACK");
+    error_ = saved;
+    return code;
+  }
+  return execute("COMMIT");
+}
+
+void DataFile::close() {
+  statements_.clear();
+  if (db_ != nullptr) {
+    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Statements are finalized above, so closing cannot be refused for open statements.
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  inTransaction_ = false;
+  readOnly_ = false;
+  position_ = 0;
+  boundMode_ = 0;
+}
+
+int DataFile::sendOption(const std::string&) { return succeed(); }
+
+// ---- writing ---------------------------------------------------------------------------------
+
+int DataFile::add() {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  sqlite3_stmt* st = statement(schema_.insertSql());
+  if (st == nullptr) return error_.code;
+  int rc = schema_.bindRecord(st, buffer_);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc);
+  position_ = sqlite3_last_insert_rowid(db_);
+  version_ = 1;
+  return succeed();
+}
+
+int DataFile::put() {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (position_ == 0) return fail(kRecordNotFound, 0, "no current record");
+  sqlite3_stmt* st = statement(schema_.updateSql());
+  if (st == nullptr) return error_.code;
+  const int n = schema_.writeParameterCount();
+  int rc = schema_.bindRecord(st, buffer_);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 1, position_);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 2, version_);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc);
+  if (sqlite3_changes(db_) == 1) {
+    ++version_;
+    return succeed();
+  }
+  // Nothing written: the record is gone, or another station changed it since it was read.
+  sqlite3_stmt* q = statement("SELECT 1 FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
+  if (q == nullptr) return error_.code;
+  sqlite3_bind_int64(q, 1, position_);
+  rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  if (rc == SQLITE_ROW) return fail(kRecordChanged, 0, "");
+  if (rc == SQLITE_DONE) return fail(kRecordNotFound, 0, "");
+  return fail(rc);
+}
+
+int DataFile::erase() {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (position_ == 0) return fail(kRecordNotFound, 0, "no current record");
+  sqlite3_stmt* st = statement("DELETE FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
+  if (st == nullptr) return error_.code;
+  sqlite3_bind_int64(st, 1, position_);
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc);
+  if (sqlite3_changes(db_) == 0) return fail(kRecordNotFound, 0, "");
+  position_ = 0;
+  return succeed();
+}
+
+int DataFile::duplicateKey(Position exclude) {
+  if (!isOpen()) return -1;
+  for (int k = 0; k < layout_->keyCount(); ++k) {
+    const auto& key = layout_->key(k);
+    if (!key.unique) continue;
+    if (key.optional) {
+      bool allBlank = true;
+      for (int c : key.components) allBlank = allBlank && buffer_.isBlank(c);
+      if (allBlank) continue;
+    }
+    std::string sql = "SELECT 1 FROM " + schema_.table() + " WHERE \"_ID\" <> ?1";
+    for (int c : key.components) sql += " AND " + schema_.orderColumn(c) + " = ?";
+    sqlite3_stmt* st = statement(sql + " LIMIT 1");
+    if (st == nullptr) return -1;
+    sqlite3_bind_int64(st, 1, exclude);
+    int p = 2;
+    for (int c : key.components) schema_.bindOrderValue(st, p++, buffer_, c);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc == SQLITE_ROW) return k;
+  }
+  return -1;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+int DataFile::readOne(sqlite3_stmt* st, bool keepCursor) {
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    position_ = schema_.readRecord(st, 0, buffer_, readMemos_, &version_);
+    if (keepCursor) {
+      bound_.clear();
+      const int first = schema_.selectWidth(readMemos_);
+      const int count = key_ >= 0 ? static_cast<int>(layout_->key(key_).components.size()) : 0;
+      for (int i = 0; i < count; ++i) bound_.push_back(columnOrderValue(st, first + i));
+      boundId_ = position_;
+      boundMode_ = 3;
+    }
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc == SQLITE_ROW) return succeed();
+  if (rc == SQLITE_DONE) return fail(keepCursor ? kRecordNotAvailable : kRecordNotFound, 0, "");
+  return fail(rc);
+}
+
+int DataFile::get(int key) {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  const auto& k = layout_->key(key);
+  std::string sql = "SELECT " + schema_.selectList("", readMemos_) + " FROM " + schema_.table() + " WHERE 1";
+  for (int c : k.components) sql += " AND " + schema_.orderColumn(c) + " = ?";
+  if (k.optional) sql += " AND (" + schema_.optionalCondition(key) + ")";
+  sqlite3_stmt* st = statement(sql + " ORDER BY \"_ID\" LIMIT 1");
+  if (st == nullptr) return error_.code;
+  int p = 1;
+  for (int c : k.components) schema_.bindOrderValue(st, p++, buffer_, c);
+  return readOne(st, false);
+}
+
+int DataFile::getPosition(Position pos) {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  sqlite3_stmt* st = statement("SELECT " + schema_.selectList("", readMemos_) + " FROM " + schema_.table() +
+                               " WHERE \"_ID\" = ?1");
+  if (st == nullptr) return error_.code;
+  sqlite3_bind_int64(st, 1, pos);
+  return readOne(st, false);
+}
+
+int DataFile::set(int key) {
+  key_ = key;
+  boundMode_ = 0;
+  return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
+}
+
+int DataFile::setEnd(int key) {
+  key_ = key;
+  boundMode_ = 1;
+  return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
+}
+
+int DataFile::setAt(int key) {
+  key_ = key;
+  boundMode_ = 2;
+  bound_.clear();
+  for (int c : layout_->key(key).components) {
+    const auto& f = layout_->field(c);
+    if (f.type == FieldType::String)
+      bound_.emplace_back(foldKey(buffer_.text(c)));
+    else if (f.type == FieldType::Date)
+      bound_.emplace_back(storedDate(buffer_.data() + layout_->offset(c)));
+    else
+      bound_.emplace_back(static_cast<sqlite3_int64>(buffer_.number(c)));
+  }
+  return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
+}
+
+int DataFile::next() { return step(true); }
+int DataFile::previous() { return step(false); }
+
+int DataFile::step(bool forward) {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if ((forward && boundMode_ == 1) || (!forward && boundMode_ == 0))
+    return fail(kRecordNotAvailable, 0, "");
+  std::string sql = "SELECT " + schema_.selectList("", readMemos_);
+  if (key_ >= 0) sql += ", " + keyValueColumns(schema_, key_);
+  sql += " FROM " + schema_.table() + " WHERE 1";
+  if (key_ >= 0 && layout_->key(key_).optional) sql += " AND (" + schema_.optionalCondition(key_) + ")";
+  const std::size_t parts = key_ >= 0 ? layout_->key(key_).components.size() : 0;
+  if (boundMode_ == 2 && parts > 0)
+    sql += " AND (" + keyValueColumns(schema_, key_) + ") " + (forward ? ">=" : "<=") + " (" + placeholders(parts) + ")";
+  else if (boundMode_ == 3)
+    sql += " AND (" + keyColumns(schema_, key_) + ") " + (forward ? ">" : "<") + " (" + placeholders(parts + 1) + ")";
+  sqlite3_stmt* st = statement(sql + " ORDER BY " + orderBy(schema_, key_, forward) + " LIMIT 1");
+  if (st == nullptr) return error_.code;
+  int p = 1;
+  if (boundMode_ >= 2)
+    for (const auto& v : bound_) bindOrderValue(st, p++, v);
+  if (boundMode_ == 3) sqlite3_bind_int64(st, p, boundId_);
+  const int code = readOne(st, true);
+  if (code == kRecordNotAvailable) boundMode_ = forward ? 1 : 0;
+  return code;
+}
+
+std::int64_t DataFile::records() {
+  if (!isOpen()) return (fail(kFileNotOpen, 0, ""), 0);
+  sqlite3_stmt* st = statement("SELECT count(*) FROM " + schema_.table());
+  if (st == nullptr) return 0;
+  const int rc = sqlite3_step(st);
+  const std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) fail(rc); else succeed();
+  return n;
+}
+
+DataFile::State DataFile::saveState() const {
+  State s;
+  s.buffer = std::make_unique<RecordBuffer>(buffer_);
+  s.position = position_;
+  s.version = version_;
+  s.key = key_;
+  s.bound = bound_;
+  s.boundId = boundId_;
+  s.boundMode = boundMode_;
+  return s;
+}
+
+void DataFile::restoreState(const State& s) {
+  if (s.buffer) buffer_ = *s.buffer;
+  position_ = s.position;
+  version_ = s.version;
+  key_ = s.key;
+  bound_ = s.bound;
+  boundId_ = s.boundId;
+  boundMode_ = s.boundMode;
+}
+
+// ---- transactions ----------------------------------------------------------------------------
+
+int DataFile::begin(int timeoutSeconds) {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (inTransaction_) return fail(kTransactionFailed, 0, "a transaction is already active");
+  sqlite3_busy_timeout(db_, (timeoutSeconds > 0 ? timeoutSeconds : 1) * 1000);
+  // A file open for reading only cannot take the write lock; its writes then fail on their own.
+  const int code = execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (code != kNoError) return fail(kTransactionFailed, error_.driverCode, error_.driverText);
+  inTransaction_ = true;
+  return succeed();
+}
+
+int DataFile::commit() {
+  if (!inTransaction_) return fail(kTransactionFailed, 0, "no transaction is active");
+  const int code = execute("COMMIT");
+  if (code != kNoError) {
+    const FileError saved = error_;
+    rollback();
+    error_ = saved;
+    return code;
+  }
+  inTransaction_ = false;
+  return succeed();
+}
+
+int DataFile::rollback() {
+  if (!inTransaction_) return succeed();
+  inTransaction_ = false;
+  return execute("ROLLBACK");
+}
+
+}  // namespace rt::store

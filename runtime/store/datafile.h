@@ -1,0 +1,152 @@
+// One thread's handle on an indexed data file: its own SQLite connection, its record buffer,
+// its current record and its position in a key.
+//
+// A DataFile is used by one thread only. Several threads (and other processes) may each have
+// their own DataFile on the same file; SQLite arbitrates between them.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "runtime/store/errors.h"
+#include "runtime/store/layout.h"
+#include "runtime/store/record.h"
+#include "runtime/store/schema.h"
+#include "runtime/store/sqlite.h"
+
+namespace rt::store {
+
+// A value as an order column holds it (folded text or integer).
+using OrderValue = std::variant<sqlite3_int64, std::string>;
+int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v);
+OrderValue columnOrderValue(sqlite3_stmt* stmt, int col);
+
+// The position of a record: its _ID, which is never reused. 0 means none.
+using Position = std::int64_t;
+
+enum class OpenMode { ReadWrite, ReadOnly };
+
+// How long a writer waits for another connection's lock before giving up.
+constexpr int kBusyTimeoutMs = 10000;
+
+class DataFile {
+ public:
+  // `path` defaults to the label with the extension .IXD, in the working directory.
+  explicit DataFile(const FileLayout& layout, std::string path = {});
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  const FileLayout& layout() const { return *layout_; }
+  const Schema& schema() const { return schema_; }
+  const std::string& path() const { return path_; }
+  RecordBuffer& buffer() { return buffer_; }
+  const RecordBuffer& buffer() const { return buffer_; }
+  const FileError& lastError() const { return error_; }
+
+  // Opening and closing. open() answers kFileNotFound for a missing file, kAccessDenied when
+  // the file cannot be opened in the mode asked, kInvalidRecordDeclaration when the file is
+  // not a data file of this layout and kKeysNeedRebuilding when an index is missing or wrong.
+  int open(OpenMode mode);
+  // Creates the file empty, with its keys. Creating a file that appeared meanwhile succeeds.
+  int create();
+  int rebuildKeys();
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
+  bool isReadOnly() const { return readOnly_; }
+  // Options the driver is sent by name ("Recover=10", "QUICKSCAN=on"); none changes anything here.
+  int sendOption(const std::string& option);
+
+  // Writes of the buffer.
+  int add();     // adds the buffer as a new record; it becomes the current record
+  int put();     // writes the buffer over the current record, unless it changed since read
+  int erase();   // deletes the current record
+  // The first unique key (declaration order) whose value in the buffer another record than
+  // the one at `exclude` has; -1 when there is none.
+  int duplicateKey(Position exclude);
+
+  // Reads into the buffer.
+  int get(int key);                 // the first record whose key components equal the buffer's
+  int getPosition(Position pos);    // the record at a position
+  int set(int key);                 // before the first record in key order (-1: position order)
+  int setAt(int key);               // at the buffer's key values
+  int setEnd(int key);              // after the last record in key order
+  int next();
+  int previous();
+  void setReadMemos(bool on) { readMemos_ = on; }
+  std::int64_t records();
+
+  Position position() const { return position_; }
+  // Makes a record a view has just read into the buffer the current record.
+  void adopt(Position pos, sqlite3_int64 version) {
+    position_ = pos;
+    version_ = version;
+  }
+
+  // What a look-up must give back: the buffer and where the file stood.
+  struct State {
+    std::unique_ptr<RecordBuffer> buffer;
+    Position position = 0;
+    sqlite3_int64 version = 0;
+    int key = -1;
+    std::vector<OrderValue> bound;
+    Position boundId = 0;
+    int boundMode = 0;
+  };
+  State saveState() const;
+  void restoreState(const State& state);
+
+  // Transactions.
+  int begin(int timeoutSeconds);
+  int commit();
+  int rollback();
+  bool inTransaction() const { return inTransaction_; }
+
+  // The connection, for views over this file. Null while closed.
+  sqlite3* connection() const { return db_; }
+  // A prepared statement kept for reuse, made on first use.
+  sqlite3_stmt* statement(const std::string& sql);
+  // Drops the kept statements whose text contains `part` (those of a view being closed).
+  void forgetStatements(const std::string& part);
+  // Records a driver failure: maps the SQLite result to an error number and keeps the texts.
+  int fail(int sqliteResult);
+  int fail(int code, int driverCode, std::string driverText);
+  int succeed();
+
+ private:
+  int configure(OpenMode mode);
+  int checkSchema();
+  int execute(const std::string& sql);
+  int readOne(sqlite3_stmt* stmt, bool keepCursor);
+  int step(bool forward);
+
+  const FileLayout* layout_;
+  Schema schema_;
+  std::string path_;
+  RecordBuffer buffer_;
+  sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
+  bool readMemos_ = true;
+  bool inTransaction_ = false;
+  FileError error_;
+  std::unordered_map<std::string, Statement> statements_;
+
+  Position position_ = 0;
+  sqlite3_int64 version_ = 0;
+
+  // The key cursor: the key read in, and where in it the next read starts.
+  int key_ = -1;
+  std::vector<OrderValue> bound_;  // order values of the bound record
+  Position boundId_ = 0;
+  // 0: before the first; 1: after the last; 2: at bound_ (values only, from setAt);
+  // 3: on the record bound_/boundId_.
+  int boundMode_ = 0;
+};
+
+}  // namespace rt::store

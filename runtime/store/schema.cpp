@@ -1,0 +1,220 @@
+#include "runtime/store/schema.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "runtime/store/sqlite.h"
+#include "runtime/text.h"
+
+namespace rt::store {
+
+namespace {
+
+std::string upperAscii(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const char* sqlType(FieldType t) { return t == FieldType::String ? "TEXT" : "INTEGER"; }
+
+const char* blankLiteral(FieldType t) { return t == FieldType::String ? "''" : "0"; }
+
+}  // namespace
+
+sqlite3_int64 storedDate(const unsigned char* p) {
+  const int year = p[2] | p[3] << 8;
+  return static_cast<sqlite3_int64>(year) * 10000 + p[1] * 100 + p[0];
+}
+
+void loadDate(unsigned char* p, sqlite3_int64 v) {
+  if (v < 0) v = 0;
+  const auto year = static_cast<int>(v / 10000);
+  p[0] = static_cast<unsigned char>(v % 100);
+  p[1] = static_cast<unsigned char>(v / 100 % 100);
+  p[2] = static_cast<unsigned char>(year & 0xFF);
+  p[3] = static_cast<unsigned char>(year >> 8 & 0xFF);
+}
+
+Schema::Schema(const FileLayout& layout)
+    : layout_(&layout), table_(quoted(layout.label())), folded_(layout.fieldCount(), false) {
+  for (int k = 0; k < layout.keyCount(); ++k)
+    for (int c : layout.key(k).components)
+      if (layout.field(c).type == FieldType::String) folded_[c - 1] = true;
+}
+
+std::string Schema::createTableSql() const {
+  std::string sql = "CREATE TABLE " + table_ +
+                    " (\"_ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"_VERSION\" INTEGER NOT NULL";
+  for (int i = 1; i <= layout_->fieldCount(); ++i) {
+    const auto t = layout_->field(i).type;
+    sql += ", " + quoted(layout_->columnName(i)) + " " + sqlType(t) + " NOT NULL DEFAULT " +
+           blankLiteral(t);
+  }
+  for (int m = 0; m < layout_->memoCount(); ++m)
+    sql += ", " + quoted(layout_->memoColumnName(m)) + " TEXT NOT NULL DEFAULT ''";
+  for (int i = 1; i <= layout_->fieldCount(); ++i)
+    if (folded_[i - 1]) sql += ", " + quoted("_" + layout_->columnName(i)) + " TEXT NOT NULL DEFAULT ''";
+  return sql + ")";
+}
+
+std::string Schema::indexName(int key) const { return upperAscii(layout_->key(key).name); }
+
+std::string Schema::orderColumn(int number) const {
+  return quoted((folded_[number - 1] ? "_" : "") + layout_->columnName(number));
+}
+
+std::string Schema::optionalCondition(int key) const {
+  const auto& k = layout_->key(key);
+  if (!k.optional) return {};
+  std::string cond;
+  for (int c : k.components) {
+    if (!cond.empty()) cond += " OR ";
+    cond += orderColumn(c) + " <> " + blankLiteral(layout_->field(c).type);
+  }
+  return cond;
+}
+
+std::string Schema::createIndexSql(int key) const {
+  const auto& k = layout_->key(key);
+  std::string sql = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " +
+                    quoted(indexName(key)) + " ON " + table_ + " (";
+  for (std::size_t i = 0; i < k.components.size(); ++i)
+    sql += (i ? ", " : "") + orderColumn(k.components[i]);
+  sql += ")";
+  if (k.optional) sql += " WHERE " + optionalCondition(key);
+  return sql;
+}
+
+std::string Schema::selectList(const std::string& alias, bool withMemos) const {
+  const std::string a = alias.empty() ? "" : alias + ".";
+  std::string s = a + "\"_ID\", " + a + "\"_VERSION\"";
+  for (int i = 1; i <= layout_->fieldCount(); ++i) s += ", " + a + quoted(layout_->columnName(i));
+  if (withMemos)
+    for (int m = 0; m < layout_->memoCount(); ++m) s += ", " + a + quoted(layout_->memoColumnName(m));
+  return s;
+}
+
+int Schema::selectWidth(bool withMemos) const {
+  return 2 + layout_->fieldCount() + (withMemos ? layout_->memoCount() : 0);
+}
+
+std::string Schema::insertSql() const {
+  std::string cols = "\"_VERSION\"", vals = "1";
+  for (int i = 1; i <= layout_->fieldCount(); ++i) {
+    cols += ", " + quoted(layout_->columnName(i));
+    vals += ", ?";
+  }
+  for (int m = 0; m < layout_->memoCount(); ++m) {
+    cols += ", " + quoted(layout_->memoColumnName(m));
+    vals += ", ?";
+  }
+  for (int i = 1; i <= layout_->fieldCount(); ++i) {
+    if (!folded_[i - 1]) continue;
+    cols += ", " + quoted("_" + layout_->columnName(i));
+    vals += ", ?";
+  }
+  return "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + vals + ")";
+}
+
+std::string Schema::updateSql() const {
+  std::string sets = "\"_VERSION\" = \"_VERSION\" + 1";
+  for (int i = 1; i <= layout_->fieldCount(); ++i) sets += ", " + quoted(layout_->columnName(i)) + " = ?";
+  for (int m = 0; m < layout_->memoCount(); ++m) sets += ", " + quoted(layout_->memoColumnName(m)) + " = ?";
+  for (int i = 1; i <= layout_->fieldCount(); ++i)
+    if (folded_[i - 1]) sets += ", " + quoted("_" + layout_->columnName(i)) + " = ?";
+  return "UPDATE " + table_ + " SET " + sets + " WHERE \"_ID\" = ? AND \"_VERSION\" = ?";
+}
+
+int Schema::writeParameterCount() const {
+  int n = layout_->fieldCount() + layout_->memoCount();
+  for (bool f : folded_) n += f;
+  return n;
+}
+
+int Schema::bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& rec, int number) const {
+  const auto& f = layout_->field(number);
+  switch (f.type) {
+    case FieldType::String: {
+      const std::string folded = foldKey(rec.text(number));
+      return sqlite3_bind_text(stmt, param, folded.data(), static_cast<int>(folded.size()),
+                               SQLITE_TRANSIENT);
+    }
+    case FieldType::Date:
+      return sqlite3_bind_int64(stmt, param, storedDate(rec.data() + layout_->offset(number)));
+    case FieldType::Long:
+    case FieldType::Byte:
+      break;
+  }
+  return sqlite3_bind_int64(stmt, param, rec.number(number));
+}
+
+int Schema::bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec) const {
+  int p = 1;
+  int rc = SQLITE_OK;
+  for (int i = 1; i <= layout_->fieldCount() && rc == SQLITE_OK; ++i, ++p) {
+    const auto& f = layout_->field(i);
+    if (f.type == FieldType::String) {
+      const auto t = clip(rec.text(i));
+      rc = sqlite3_bind_text(stmt, p, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    } else if (f.type == FieldType::Date) {
+      rc = sqlite3_bind_int64(stmt, p, storedDate(rec.data() + layout_->offset(i)));
+    } else {
+      rc = sqlite3_bind_int64(stmt, p, rec.number(i));
+    }
+  }
+  for (int m = 0; m < layout_->memoCount() && rc == SQLITE_OK; ++m, ++p) {
+    const auto& t = rec.memo(m);
+    rc = sqlite3_bind_text(stmt, p, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  }
+  for (int i = 1; i <= layout_->fieldCount() && rc == SQLITE_OK; ++i) {
+    if (!folded_[i - 1]) continue;
+    rc = bindOrderValue(stmt, p++, rec, i);
+  }
+  return rc;
+}
+
+sqlite3_int64 Schema::readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& rec, bool withMemos,
+                                 sqlite3_int64* version) const {
+  const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
+  if (version) *version = sqlite3_column_int64(stmt, first + 1);
+  int col = first + 2;
+  for (int i = 1; i <= layout_->fieldCount(); ++i, ++col) {
+    const auto& f = layout_->field(i);
+    unsigned char* p = rec.data() + layout_->offset(i);
+    switch (f.type) {
+      case FieldType::String: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int n = sqlite3_column_bytes(stmt, col);
+        assignField(reinterpret_cast<char*>(p), f.size, t ? std::string_view(t, n) : std::string_view());
+        break;
+      }
+      case FieldType::Date:
+        loadDate(p, sqlite3_column_int64(stmt, col));
+        break;
+      case FieldType::Long:
+      case FieldType::Byte:
+        rec.setNumber(i, sqlite3_column_int64(stmt, col));
+        break;
+    }
+  }
+  // Without memos the buffer's memos stay as they were.
+  for (int m = 0; withMemos && m < layout_->memoCount(); ++m) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    const int n = sqlite3_column_bytes(stmt, col);
+    rec.setMemo(m, t ? std::string_view(t, n) : std::string_view());
+    ++col;
+  }
+  return id;
+}
+
+std::vector<std::pair<std::string, std::string>> Schema::expectedColumns() const {
+  std::vector<std::pair<std::string, std::string>> cols = {{"_ID", "INTEGER"}, {"_VERSION", "INTEGER"}};
+  for (int i = 1; i <= layout_->fieldCount(); ++i)
+    cols.emplace_back(layout_->columnName(i), sqlType(layout_->field(i).type));
+  for (int m = 0; m < layout_->memoCount(); ++m) cols.emplace_back(layout_->memoColumnName(m), "TEXT");
+  for (int i = 1; i <= layout_->fieldCount(); ++i)
+    if (folded_[i - 1]) cols.emplace_back("_" + layout_->columnName(i), "TEXT");
+  return cols;
+}
+
+}  // namespace rt::store

@@ -1,0 +1,72 @@
+// How a file layout maps onto its SQLite table: columns, indexes and the conversion between a
+// record buffer and a row.
+//
+// Table LABEL: "_ID" (the record's position, never reused), "_VERSION" (raised by every change,
+// to find records changed since they were read), one column per field named as the field
+// without its prefix, one TEXT column per memo, and for every text field that is a key
+// component a column "_FIELD" holding its case-folded form, which the indexes use so that
+// keys ignore case (accented letters too) while any SQLite tool can still read the file.
+//
+// Texts are stored without their trailing blanks, dates as the number YYYYMMDD (0 = no date),
+// LONG and BYTE fields as integers.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/store/layout.h"
+#include "runtime/store/record.h"
+
+namespace rt::store {
+
+class Schema {
+ public:
+  explicit Schema(const FileLayout& layout);
+
+  const FileLayout& layout() const { return *layout_; }
+  const std::string& table() const { return table_; }  // quoted
+
+  std::string createTableSql() const;
+  std::string createIndexSql(int key) const;
+  std::string indexName(int key) const;  // unquoted, upper case: "ORD:KEYCUSTORDERNUMBER"
+
+  // The column a key orders by for field `number`: its folded twin for text, else itself.
+  std::string orderColumn(int number) const;  // quoted
+  bool hasFoldColumn(int number) const { return folded_[number - 1]; }
+  // "c1 <> 0 OR c2 <> ''" for an optional key, else "".
+  std::string optionalCondition(int key) const;
+
+  // Column lists for SELECT: _ID, _VERSION, fields, then memos when asked.
+  std::string selectList(const std::string& alias, bool withMemos) const;
+  int selectWidth(bool withMemos) const;
+
+  std::string insertSql() const;
+  std::string updateSql() const;  // ... WHERE _ID = ? AND _VERSION = ?
+  int writeParameterCount() const;
+
+  // Binds the buffer's fields, memos and folded texts in the order of insertSql/updateSql,
+  // starting at parameter 1. Returns the SQLite result code.
+  int bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec) const;
+  // Reads a row selected with selectList into the buffer, starting at column `first`
+  // (the _ID column). Returns the row's _ID and stores its version.
+  sqlite3_int64 readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& rec, bool withMemos,
+                           sqlite3_int64* version) const;
+  // Binds a field's value as its order column holds it.
+  int bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& rec, int number) const;
+
+  // The table's columns and types as SQLite reports them, for checking a file on open.
+  std::vector<std::pair<std::string, std::string>> expectedColumns() const;
+
+ private:
+  const FileLayout* layout_;
+  std::string table_;
+  std::vector<bool> folded_;  // per field
+};
+
+// A date field's four bytes as stored: YYYYMMDD.
+sqlite3_int64 storedDate(const unsigned char* p);
+void loadDate(unsigned char* p, sqlite3_int64 yyyymmdd);
+
+}  // namespace rt::store
