@@ -5,7 +5,7 @@ namespace rt {
 namespace {
 
 // Days from 1 March of year 0 in the proleptic Gregorian calendar (era arithmetic).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const auto yoe = static_cast<unsigned>(y - era * 400);
@@ -14,8 +14,9 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe);
 }
 
-// Day number 4 is 1 January 1801.
-const std::int64_t kEpochOffset = daysFromCivil(1801, 1, 1) - 4;
+// Day number 4 is 1 January 1801. A compile-time constant, so that day numbers are right even
+// for other files' static initialisers.
+constexpr std::int64_t kEpochOffset = daysFromCivil(1801, 1, 1) - 4;
 
 }  // namespace
 

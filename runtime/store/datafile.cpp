@@ -149,14 +149,27 @@ int DataFile::open(OpenMode mode) {
     close();
     return fail(kAccessDenied, SQLITE_READONLY, "the file is write-protected");
   }
+  if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs); rc != SQLITE_OK) {
+    fail(rc);
+    close();
+    return error_.code;
+  }
+  // The schema is checked before configure() writes anything, so that a file that is not a
+  // data file of this layout (another program's database, an empty file) is left untouched.
+  const int checked = checkSchema();
+  // Keys that need rebuilding leave the file open so that they can be rebuilt.
+  if (checked != kNoError && checked != kKeysNeedRebuilding) {
+    close();
+    return checked;
+  }
+  const FileError schemaError = error_;
   if (int code = configure(mode); code != kNoError) {
     close();
     return code;
   }
-  if (int code = checkSchema(); code != kNoError) {
-    // Keys that need rebuilding leave the file open so that they can be rebuilt.
-    if (code != kKeysNeedRebuilding) close();
-    return code;
+  if (checked != kNoError) {
+    error_ = schemaError;
+    return checked;
   }
   key_ = -1;
   boundMode_ = 0;
@@ -178,7 +191,6 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 int DataFile::configure(OpenMode mode) {
-  if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs); rc != SQLITE_OK) return fail(rc);
   if (const int rc = sqlite3_create_function_v2(db_, "IXDFOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                                 foldFunction, nullptr, nullptr, nullptr);
       rc != SQLITE_OK)
@@ -285,7 +297,7 @@ int DataFile::rebuildKeys() {
       sqlite3_int64 version = 0;
       const sqlite3_int64 id = schema_.readRecord(all, 0, rec, true, &version);
       const int n = schema_.writeParameterCount();
-      rc = schema_.bindRecord(upd, rec);
+      rc = schema_.bindRecord(upd, rec, 1);
       if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upd, n + 1, id);
       if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upd, n + 2, version);
       if (rc == SQLITE_OK) rc = sqlite3_step(upd) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
@@ -323,11 +335,12 @@ int DataFile::sendOption(const std::string&) { return succeed(); }
 
 // ---- writing ---------------------------------------------------------------------------------
 
-int DataFile::add() {
+int DataFile::add(bool reserve) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   sqlite3_stmt* st = statement(schema_.insertSql());
   if (st == nullptr) return error_.code;
-  int rc = schema_.bindRecord(st, buffer_);
+  int rc = sqlite3_bind_int(st, 1, reserve ? 1 : 0);
+  if (rc == SQLITE_OK) rc = schema_.bindRecord(st, buffer_, 2);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return fail(rc);
@@ -342,7 +355,7 @@ int DataFile::put() {
   sqlite3_stmt* st = statement(schema_.updateSql());
   if (st == nullptr) return error_.code;
   const int n = schema_.writeParameterCount();
-  int rc = schema_.bindRecord(st, buffer_);
+  int rc = schema_.bindRecord(st, buffer_, 1);
   if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 1, position_);
   if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 2, version_);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
@@ -364,16 +377,21 @@ int DataFile::put() {
 }
 
 int DataFile::erase() {
+  if (position_ == 0) return fail(isOpen() ? kRecordNotFound : kFileNotOpen, 0, "no current record");
+  const int code = eraseAt(position_);
+  if (code == kNoError) position_ = 0;
+  return code;
+}
+
+int DataFile::eraseAt(Position pos) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
-  if (position_ == 0) return fail(kRecordNotFound, 0, "no current record");
   sqlite3_stmt* st = statement("DELETE FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
-  sqlite3_bind_int64(st, 1, position_);
+  sqlite3_bind_int64(st, 1, pos);
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return fail(rc);
   if (sqlite3_changes(db_) == 0) return fail(kRecordNotFound, 0, "");
-  position_ = 0;
   return succeed();
 }
 

@@ -64,9 +64,13 @@ class DataFile {
   int sendOption(const std::string& option);
 
   // Writes of the buffer.
-  int add();     // adds the buffer as a new record; it becomes the current record
+  // Adds the buffer as a new record; it becomes the current record. A reserved record holds
+  // its key values for a form that is still being filled in: views leave it out until the
+  // next put() writes it.
+  int add(bool reserve = false);
   int put();     // writes the buffer over the current record, unless it changed since read
   int erase();   // deletes the current record
+  int eraseAt(Position pos);
   // The first unique key (declaration order) whose value in the buffer another record than
   // the one at `exclude` has; -1 when there is none.
   int duplicateKey(Position exclude);

@@ -44,7 +44,8 @@ Schema::Schema(const FileLayout& layout)
 
 std::string Schema::createTableSql() const {
   std::string sql = "CREATE TABLE " + table_ +
-                    " (\"_ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"_VERSION\" INTEGER NOT NULL";
+                    " (\"_ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"_VERSION\" INTEGER NOT NULL, "
+                    "\"_RESERVED\" INTEGER NOT NULL DEFAULT 0";
   for (int i = 1; i <= layout_->fieldCount(); ++i) {
     const auto t = layout_->field(i).type;
     sql += ", " + quoted(layout_->columnName(i)) + " " + sqlType(t) + " NOT NULL DEFAULT " +
@@ -99,7 +100,7 @@ int Schema::selectWidth(bool withMemos) const {
 }
 
 std::string Schema::insertSql() const {
-  std::string cols = "\"_VERSION\"", vals = "1";
+  std::string cols = "\"_VERSION\", \"_RESERVED\"", vals = "1, ?";
   for (int i = 1; i <= layout_->fieldCount(); ++i) {
     cols += ", " + quoted(layout_->columnName(i));
     vals += ", ?";
@@ -117,7 +118,7 @@ std::string Schema::insertSql() const {
 }
 
 std::string Schema::updateSql() const {
-  std::string sets = "\"_VERSION\" = \"_VERSION\" + 1";
+  std::string sets = "\"_VERSION\" = \"_VERSION\" + 1, \"_RESERVED\" = 0";
   for (int i = 1; i <= layout_->fieldCount(); ++i) sets += ", " + quoted(layout_->columnName(i)) + " = ?";
   for (int m = 0; m < layout_->memoCount(); ++m) sets += ", " + quoted(layout_->memoColumnName(m)) + " = ?";
   for (int i = 1; i <= layout_->fieldCount(); ++i)
@@ -148,8 +149,8 @@ int Schema::bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& re
   return sqlite3_bind_int64(stmt, param, rec.number(number));
 }
 
-int Schema::bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec) const {
-  int p = 1;
+int Schema::bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec, int first) const {
+  int p = first;
   int rc = SQLITE_OK;
   for (int i = 1; i <= layout_->fieldCount() && rc == SQLITE_OK; ++i, ++p) {
     const auto& f = layout_->field(i);
@@ -208,7 +209,8 @@ sqlite3_int64 Schema::readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& re
 }
 
 std::vector<std::pair<std::string, std::string>> Schema::expectedColumns() const {
-  std::vector<std::pair<std::string, std::string>> cols = {{"_ID", "INTEGER"}, {"_VERSION", "INTEGER"}};
+  std::vector<std::pair<std::string, std::string>> cols = {
+      {"_ID", "INTEGER"}, {"_VERSION", "INTEGER"}, {"_RESERVED", "INTEGER"}};
   for (int i = 1; i <= layout_->fieldCount(); ++i)
     cols.emplace_back(layout_->columnName(i), sqlType(layout_->field(i).type));
   for (int m = 0; m < layout_->memoCount(); ++m) cols.emplace_back(layout_->memoColumnName(m), "TEXT");

@@ -2,7 +2,9 @@
 // record buffer and a row.
 //
 // Table LABEL: "_ID" (the record's position, never reused), "_VERSION" (raised by every change,
-// to find records changed since they were read), one column per field named as the field
+// to find records changed since they were read), "_RESERVED" (1 while a record added only to
+// reserve its automatic number waits for its form; views leave such records out), one column
+// per field named as the field
 // without its prefix, one TEXT column per memo, and for every text field that is a key
 // component a column "_FIELD" holding its case-folded form, which the indexes use so that
 // keys ignore case (accented letters too) while any SQLite tool can still read the file.
@@ -42,13 +44,13 @@ class Schema {
   std::string selectList(const std::string& alias, bool withMemos) const;
   int selectWidth(bool withMemos) const;
 
-  std::string insertSql() const;
-  std::string updateSql() const;  // ... WHERE _ID = ? AND _VERSION = ?
+  std::string insertSql() const;  // parameter 1 is _RESERVED, the record from parameter 2
+  std::string updateSql() const;  // the record from parameter 1, then _ID and _VERSION
   int writeParameterCount() const;
 
   // Binds the buffer's fields, memos and folded texts in the order of insertSql/updateSql,
-  // starting at parameter 1. Returns the SQLite result code.
-  int bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec) const;
+  // starting at parameter `first`. Returns the SQLite result code.
+  int bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec, int first) const;
   // Reads a row selected with selectList into the buffer, starting at column `first`
   // (the _ID column). Returns the row's _ID and stores its version.
   sqlite3_int64 readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& rec, bool withMemos,

@@ -182,7 +182,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
   sql += ", " + order + idCols + " FROM " + ps.table() + " AS p";
   if (secondary_) {
     const Schema& ss = secondary_->schema();
-    sql += " LEFT JOIN " + quoted(schemaName_) + "." + ss.table() + " AS s ON 1";
+    sql += " LEFT JOIN " + quoted(schemaName_) + "." + ss.table() + " AS s ON s.\"_RESERVED\" = 0";
     const auto& comps = secondary_->layout().key(secondaryKey_).components;
     for (std::size_t i = 0; i < comps.size() && i < joinFields_.size(); ++i) {
       const int pf = joinFields_[i];
@@ -192,7 +192,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
       sql += " AND s." + ss.orderColumn(comps[i]) + " = " + pcol;
     }
   }
-  sql += " WHERE 1";
+  sql += " WHERE p.\"_RESERVED\" = 0";
   if (key_ >= 0 && primary_.layout().key(key_).optional) {
     std::string cond;
     for (int c : primary_.layout().key(key_).components) {
@@ -260,7 +260,6 @@ int View::fetch(bool forward) {
   const int sWidth = secondary_ ? secondary_->schema().selectWidth(readMemos_) : 0;
   const std::size_t orderCount =
       (key_ >= 0 ? primary_.layout().key(key_).components.size() : 0) + appended_.size();
-  const std::size_t boundCount = from == Anchor::Row ? orderCount : from == Anchor::Values ? anchorValues_.size() : 0;
 
   // The buffers as they were, for when nothing more is found.
   const RecordBuffer savedPrimary = pbuf;
@@ -268,6 +267,9 @@ int View::fetch(bool forward) {
   if (secondary_) savedSecondary = std::make_unique<RecordBuffer>(secondary_->buffer());
 
   while (true) {
+    // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
+    const std::size_t boundCount =
+        from == Anchor::Row ? orderCount : from == Anchor::Values ? anchorValues_.size() : 0;
     sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount));
     if (st == nullptr) return fail(primary_.lastError().code, primary_.lastError().driverCode,
                                    primary_.lastError().driverText);
