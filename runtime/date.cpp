@@ -35,8 +35,8 @@ bool isValidDate(int year, int month, int day) {
 
 std::int32_t dayNumber(int year, int month, int day) {
   if (!isValidDate(year, month, day)) return kNoDate;
-  const std::int64_t n = daysFromCivil(year, static_cast<unsigned>(month),
-                                       static_cast<unsigned>(day)) - kEpochOffset;
+  const std::int64_t n =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset;
   return n > 0 ? static_cast<std::int32_t>(n) : kNoDate;
 }
 

@@ -89,7 +89,8 @@ std::string upper(std::string_view s) {
       out += s[i++];
       continue;
     }
-    if (loc != static_cast<locale_t>(0)) cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
+    if (loc != static_cast<locale_t>(0))
+      cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
     encode(cp, out);
     i += len;
   }

@@ -363,6 +363,29 @@ bool Expression::compile(std::string_view text, const Scope& scope, std::string*
 
 bool Expression::empty() const { return !root_; }
 
+std::vector<Equality> Expression::equalities() const {
+  std::vector<Equality> out;
+  auto take = [&out](const Node* n) {
+    const auto* cmp = dynamic_cast<const CompareNode*>(n);
+    if (cmp == nullptr || cmp->op != CompareOp::Eq) return;
+    const auto* name = dynamic_cast<const OperandNode*>(cmp->left.get());
+    const auto* constant = dynamic_cast<const ConstantNode*>(cmp->right.get());
+    if (name == nullptr || constant == nullptr) {
+      name = dynamic_cast<const OperandNode*>(cmp->right.get());
+      constant = dynamic_cast<const ConstantNode*>(cmp->left.get());
+    }
+    if (name != nullptr && constant != nullptr)
+      out.push_back({name->operand.get(), constant->value});
+  };
+  if (const auto* all = dynamic_cast<const LogicNode*>(root_.get()); all != nullptr) {
+    if (all->isAnd)
+      for (const auto& t : all->terms) take(t.get());
+  } else {
+    take(root_.get());
+  }
+  return out;
+}
+
 Value Expression::evaluate() const {
   if (!root_) return {};
   try {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt::expr {
 
@@ -31,6 +32,19 @@ class Operand {
  public:
   virtual ~Operand() = default;
   virtual Value read() const = 0;
+  // Where the value comes from, for an operand that reads a field of a record buffer: the
+  // buffer and the field's number. False for any other operand.
+  virtual bool source(const void** record, int* field) const {
+    (void)record;
+    (void)field;
+    return false;
+  }
+};
+
+// A term `name = constant` that every value the expression accepts satisfies.
+struct Equality {
+  const Operand* operand;
+  Value constant;
 };
 
 // Resolves the names an expression uses (field names with prefix, memo names, bound names).
@@ -55,6 +69,9 @@ class Expression {
   bool compile(std::string_view text, const Scope& scope, std::string* error);
 
   bool empty() const;
+  // The terms of the form `name = constant` among the expression's top-level ANDs (or the
+  // expression itself), so that a reader can look up only the rows they allow.
+  std::vector<Equality> equalities() const;
   Value evaluate() const;
   // True when the value is a non-zero number or date, or a text that is not blank.
   bool test() const;

@@ -24,7 +24,8 @@ std::string keyColumns(const Schema& schema, int key) {
 
 std::string keyValueColumns(const Schema& schema, int key) {
   std::string cols;
-  for (int c : schema.layout().key(key).components) cols += (cols.empty() ? "" : ", ") + schema.orderColumn(c);
+  for (int c : schema.layout().key(key).components)
+    cols += (cols.empty() ? "" : ", ") + schema.orderColumn(c);
   return cols;
 }
 
@@ -43,7 +44,9 @@ std::string placeholders(std::size_t n) {
 }
 
 int errnoCode(int err) {
-  return err == ENOENT ? kFileNotFound : (err == EACCES || err == EPERM || err == EROFS) ? kAccessDenied : kFileSystemError;
+  return err == ENOENT                                     ? kFileNotFound
+         : (err == EACCES || err == EPERM || err == EROFS) ? kAccessDenied
+                                                           : kFileSystemError;
 }
 
 std::atomic<unsigned> createCounter{0};
@@ -86,15 +89,22 @@ int DataFile::fail(int rc) {
   const int primary = rc & 0xFF;
   int code = kFileSystemError;
   switch (primary) {
-    case SQLITE_CONSTRAINT: code = kDuplicateKey; break;
+    case SQLITE_CONSTRAINT:
+      code = kDuplicateKey;
+      break;
     case SQLITE_READONLY:
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PERM:
-    case SQLITE_AUTH: code = kAccessDenied; break;
+    case SQLITE_AUTH:
+      code = kAccessDenied;
+      break;
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: code = kInvalidRecordDeclaration; break;
-    default: break;
+    case SQLITE_CORRUPT:
+      code = kInvalidRecordDeclaration;
+      break;
+    default:
+      break;
   }
   const char* msg = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   return fail(code, rc, msg ? msg : "");
@@ -114,7 +124,8 @@ sqlite3_stmt* DataFile::statement(const std::string& sql) {
 }
 
 void DataFile::forgetStatements(const std::string& part) {
-  std::erase_if(statements_, [&](const auto& entry) { return entry.first.find(part) != std::string::npos; });
+  std::erase_if(statements_,
+                [&](const auto& entry) { return entry.first.find(part) != std::string::npos; });
 }
 
 int DataFile::execute(const std::string& sql) {
@@ -137,7 +148,8 @@ int DataFile::open(OpenMode mode) {
   if (::stat(path_.c_str(), &st) != 0) return fail(errnoCode(errno), errno, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return fail(kInvalidRecordDeclaration, 0, path_ + " is not a file");
 
-  const int flags = SQLITE_OPEN_NOMUTEX | (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  const int flags = SQLITE_OPEN_NOMUTEX |
+                    (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     fail(rc);
     close();
@@ -183,16 +195,18 @@ namespace {
 // folded column of their own.
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const std::string folded = foldKey(t ? std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
-                                       : std::string_view());
+  const std::string folded =
+      foldKey(t ? std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
+                : std::string_view());
   sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
 
 int DataFile::configure(OpenMode mode) {
-  if (const int rc = sqlite3_create_function_v2(db_, "IXDFOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                                foldFunction, nullptr, nullptr, nullptr);
+  if (const int rc =
+          sqlite3_create_function_v2(db_, "IXDFOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                     foldFunction, nullptr, nullptr, nullptr);
       rc != SQLITE_OK)
     return fail(rc);
   // Write-ahead logging with a full sync at every commit: a committed record survives a crash
@@ -200,7 +214,10 @@ int DataFile::configure(OpenMode mode) {
   if (mode == OpenMode::ReadWrite) {
     if (int code = execute("PRAGMA journal_mode=WAL"); code != kNoError) return code;
   }
-  return execute("PRAGMA synchronous=FULL");
+  if (int code = execute("PRAGMA synchronous=FULL"); code != kNoError) return code;
+  // Lists and reports read whole files in key order; a larger page cache keeps that near the
+  // speed of a plain SELECT. The cache grows only as far as it is used.
+  return execute("PRAGMA cache_size=-16384");
 }
 
 int DataFile::checkSchema() {
@@ -231,11 +248,13 @@ int DataFile::checkSchema() {
     const std::string name = schema_.indexName(k);
     sqlite3_bind_text(idx, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     rc = sqlite3_step(idx);
-    const auto* sql = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(idx, 0)) : nullptr;
+    const auto* sql =
+        rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(idx, 0)) : nullptr;
     const bool ok = sql != nullptr && schema_.createIndexSql(k) == sql;
     sqlite3_reset(idx);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
-    if (!ok) return fail(kKeysNeedRebuilding, 0, "key " + layout_->key(k).name + " needs rebuilding");
+    if (!ok)
+      return fail(kKeysNeedRebuilding, 0, "key " + layout_->key(k).name + " needs rebuilding");
   }
   return succeed();
 }
@@ -245,7 +264,8 @@ int DataFile::create() {
   const std::string tmp = path_ + ".new-" + std::to_string(::getpid()) + "-" +
                           std::to_string(createCounter.fetch_add(1));
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(
+      tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::string sql = "PRAGMA journal_mode=WAL; BEGIN; " + schema_.createTableSql() + ";";
   for (int k = 0; k < layout_->keyCount(); ++k) sql += schema_.createIndexSql(k) + ";";
   sql += "COMMIT;";
@@ -258,7 +278,8 @@ int DataFile::create() {
   if (rc != SQLITE_OK) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    const int code = (rc & 0xFF) == SQLITE_CANTOPEN ? errnoCode(err == ENOENT ? EACCES : err) : kFileSystemError;
+    const int code =
+        (rc & 0xFF) == SQLITE_CANTOPEN ? errnoCode(err == ENOENT ? EACCES : err) : kFileSystemError;
     return fail(code, rc, text);
   }
   // The finished file takes its name in one step, so a crash never leaves a half-made data
@@ -290,7 +311,8 @@ int DataFile::rebuildKeys() {
   // Recompute the folded texts, in case a tool changed a text without its folded twin.
   if (code == kNoError) {
     RecordBuffer rec(*layout_);
-    sqlite3_stmt* all = statement("SELECT " + schema_.selectList("", true) + " FROM " + schema_.table());
+    sqlite3_stmt* all =
+        statement("SELECT " + schema_.selectList("", true) + " FROM " + schema_.table());
     sqlite3_stmt* upd = statement(schema_.updateSql());
     int rc = all && upd ? SQLITE_ROW : SQLITE_ERROR;
     while (all && upd && (rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -307,7 +329,8 @@ int DataFile::rebuildKeys() {
     if (all) sqlite3_reset(all);
     code = rc == SQLITE_DONE ? kNoError : (all && upd ? fail(rc) : error_.code);
   }
-  for (int k = 0; code == kNoError && k < layout_->keyCount(); ++k) code = execute(schema_.createIndexSql(k));
+  for (int k = 0; code == kNoError && k < layout_->keyCount(); ++k)
+    code = execute(schema_.createIndexSql(k));
   if (code != kNoError) {
     const FileError saved = error_;
     execute("ROLLBACK");
@@ -377,7 +400,8 @@ int DataFile::put() {
 }
 
 int DataFile::erase() {
-  if (position_ == 0) return fail(isOpen() ? kRecordNotFound : kFileNotOpen, 0, "no current record");
+  if (position_ == 0)
+    return fail(isOpen() ? kRecordNotFound : kFileNotOpen, 0, "no current record");
   const int code = eraseAt(position_);
   if (code == kNoError) position_ = 0;
   return code;
@@ -445,7 +469,8 @@ int DataFile::readOne(sqlite3_stmt* st, bool keepCursor) {
 int DataFile::get(int key) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   const auto& k = layout_->key(key);
-  std::string sql = "SELECT " + schema_.selectList("", readMemos_) + " FROM " + schema_.table() + " WHERE 1";
+  std::string sql =
+      "SELECT " + schema_.selectList("", readMemos_) + " FROM " + schema_.table() + " WHERE 1";
   for (int c : k.components) sql += " AND " + schema_.orderColumn(c) + " = ?";
   if (k.optional) sql += " AND (" + schema_.optionalCondition(key) + ")";
   sqlite3_stmt* st = statement(sql + " ORDER BY \"_ID\" LIMIT 1");
@@ -457,8 +482,8 @@ int DataFile::get(int key) {
 
 int DataFile::getPosition(Position pos) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
-  sqlite3_stmt* st = statement("SELECT " + schema_.selectList("", readMemos_) + " FROM " + schema_.table() +
-                               " WHERE \"_ID\" = ?1");
+  sqlite3_stmt* st = statement("SELECT " + schema_.selectList("", readMemos_) + " FROM " +
+                               schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
   sqlite3_bind_int64(st, 1, pos);
   return readOne(st, false);
@@ -502,12 +527,15 @@ int DataFile::step(bool forward) {
   std::string sql = "SELECT " + schema_.selectList("", readMemos_);
   if (key_ >= 0) sql += ", " + keyValueColumns(schema_, key_);
   sql += " FROM " + schema_.table() + " WHERE 1";
-  if (key_ >= 0 && layout_->key(key_).optional) sql += " AND (" + schema_.optionalCondition(key_) + ")";
+  if (key_ >= 0 && layout_->key(key_).optional)
+    sql += " AND (" + schema_.optionalCondition(key_) + ")";
   const std::size_t parts = key_ >= 0 ? layout_->key(key_).components.size() : 0;
   if (boundMode_ == 2 && parts > 0)
-    sql += " AND (" + keyValueColumns(schema_, key_) + ") " + (forward ? ">=" : "<=") + " (" + placeholders(parts) + ")";
+    sql += " AND (" + keyValueColumns(schema_, key_) + ") " + (forward ? ">=" : "<=") + " (" +
+           placeholders(parts) + ")";
   else if (boundMode_ == 3)
-    sql += " AND (" + keyColumns(schema_, key_) + ") " + (forward ? ">" : "<") + " (" + placeholders(parts + 1) + ")";
+    sql += " AND (" + keyColumns(schema_, key_) + ") " + (forward ? ">" : "<") + " (" +
+           placeholders(parts + 1) + ")";
   sqlite3_stmt* st = statement(sql + " ORDER BY " + orderBy(schema_, key_, forward) + " LIMIT 1");
   if (st == nullptr) return error_.code;
   int p = 1;
@@ -526,7 +554,10 @@ std::int64_t DataFile::records() {
   const int rc = sqlite3_step(st);
   const std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
   sqlite3_reset(st);
-  if (rc != SQLITE_ROW) fail(rc); else succeed();
+  if (rc != SQLITE_ROW)
+    fail(rc);
+  else
+    succeed();
   return n;
 }
 

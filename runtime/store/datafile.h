@@ -68,19 +68,19 @@ class DataFile {
   // its key values for a form that is still being filled in: views leave it out until the
   // next put() writes it.
   int add(bool reserve = false);
-  int put();     // writes the buffer over the current record, unless it changed since read
-  int erase();   // deletes the current record
+  int put();    // writes the buffer over the current record, unless it changed since read
+  int erase();  // deletes the current record
   int eraseAt(Position pos);
   // The first unique key (declaration order) whose value in the buffer another record than
   // the one at `exclude` has; -1 when there is none.
   int duplicateKey(Position exclude);
 
   // Reads into the buffer.
-  int get(int key);                 // the first record whose key components equal the buffer's
-  int getPosition(Position pos);    // the record at a position
-  int set(int key);                 // before the first record in key order (-1: position order)
-  int setAt(int key);               // at the buffer's key values
-  int setEnd(int key);              // after the last record in key order
+  int get(int key);               // the first record whose key components equal the buffer's
+  int getPosition(Position pos);  // the record at a position
+  int set(int key);               // before the first record in key order (-1: position order)
+  int setAt(int key);             // at the buffer's key values
+  int setEnd(int key);            // after the last record in key order
   int next();
   int previous();
   void setReadMemos(bool on) { readMemos_ = on; }

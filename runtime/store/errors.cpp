@@ -4,20 +4,34 @@ namespace rt::store {
 
 std::string_view errorText(int code) {
   switch (code) {
-    case kNoError: return "No Error";
-    case kFileNotFound: return "File Not Found";
-    case kAccessDenied: return "Access Denied";
-    case kRecordNotAvailable: return "Record Not Available";
-    case kRecordNotFound: return "Record Not Found";
-    case kFileNotOpen: return "File Not Open";
-    case kDuplicateKey: return "Creating Duplicate Key";
-    case kKeysNeedRebuilding: return "Keys Need Rebuilding";
-    case kInvalidRecordDeclaration: return "Invalid Record Declaration";
-    case kTransactionFailed: return "Unable To Start Transaction";
-    case kRecordChanged: return "Record Changed By Another Station";
-    case kFileSystemError: return "File System Error";
-    case kInvalidExpression: return "Invalid Expression";
-    default: return "Unknown Error";
+    case kNoError:
+      return "No Error";
+    case kFileNotFound:
+      return "File Not Found";
+    case kAccessDenied:
+      return "Access Denied";
+    case kRecordNotAvailable:
+      return "Record Not Available";
+    case kRecordNotFound:
+      return "Record Not Found";
+    case kFileNotOpen:
+      return "File Not Open";
+    case kDuplicateKey:
+      return "Creating Duplicate Key";
+    case kKeysNeedRebuilding:
+      return "Keys Need Rebuilding";
+    case kInvalidRecordDeclaration:
+      return "Invalid Record Declaration";
+    case kTransactionFailed:
+      return "Unable To Start Transaction";
+    case kRecordChanged:
+      return "Record Changed By Another Station";
+    case kFileSystemError:
+      return "File System Error";
+    case kInvalidExpression:
+      return "Invalid Expression";
+    default:
+      return "Unknown Error";
   }
 }
 

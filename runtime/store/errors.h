@@ -22,7 +22,7 @@ enum ErrorCode : int {
   kTransactionFailed = 48,         // a transaction could not be started in time
   kRecordChanged = 89,             // changed by another station since it was read
   kFileSystemError = 90,
-  kInvalidExpression = 100,        // a view's filter or order could not be compiled
+  kInvalidExpression = 100,  // a view's filter or order could not be compiled
 };
 
 // The standard text of an error number ("Creating Duplicate Key").

@@ -30,8 +30,8 @@ struct KeyDef {
   std::string name;             // mixed case, as the file manager registers it: "CUS:KeyCustNumber"
   std::vector<int> components;  // field numbers, from 1
   bool unique = false;
-  bool optional = false;        // records whose components are all blank or zero are left out
-  int autoNumber = 0;           // the auto-numbered component (from 1), 0 for none
+  bool optional = false;  // records whose components are all blank or zero are left out
+  int autoNumber = 0;     // the auto-numbered component (from 1), 0 for none
 };
 
 struct FileDef {

@@ -25,9 +25,9 @@ class RecordBuffer {
   // Field access by number (from 1). Text comes back as stored, blank padded.
   std::string_view text(int field) const;
   void setText(int field, std::string_view value);  // cut on a character boundary, padded
-  std::int32_t number(int field) const;              // Long and Byte
-  void setNumber(int field, std::int64_t value);     // Byte keeps the low 8 bits
-  std::int32_t date(int field) const;                // day number, 0 = no date
+  std::int32_t number(int field) const;             // Long and Byte
+  void setNumber(int field, std::int64_t value);    // Byte keeps the low 8 bits
+  std::int32_t date(int field) const;               // day number, 0 = no date
   void setDate(int field, std::int32_t day);
   // True when the field is blank (text) or zero (number, date).
   bool isBlank(int field) const;

@@ -10,6 +10,11 @@ class FieldOperand : public expr::Operand {
  public:
   FieldOperand(const RecordBuffer& rec, int field) : rec_(rec), field_(field) {}
   expr::Value read() const override { return fieldValue(rec_, field_); }
+  bool source(const void** record, int* field) const override {
+    *record = &rec_;
+    *field = field_;
+    return true;
+  }
 
  private:
   const RecordBuffer& rec_;
@@ -43,9 +48,12 @@ expr::Value fieldValue(const RecordBuffer& rec, int field) {
 
 std::unique_ptr<expr::Operand> RecordScope::find(std::string_view name) const {
   for (const RecordBuffer* rec : records_) {
-    if (const int f = name.find(':') != std::string_view::npos ? rec->layout().fieldNumber(name) : 0; f > 0)
+    if (const int f =
+            name.find(':') != std::string_view::npos ? rec->layout().fieldNumber(name) : 0;
+        f > 0)
       return std::make_unique<FieldOperand>(*rec, f);
-    if (const int m = rec->layout().memoIndex(name); m >= 0) return std::make_unique<MemoOperand>(*rec, m);
+    if (const int m = rec->layout().memoIndex(name); m >= 0)
+      return std::make_unique<MemoOperand>(*rec, m);
   }
   return expr::BindingScope().find(name);
 }

@@ -54,7 +54,8 @@ std::string Schema::createTableSql() const {
   for (int m = 0; m < layout_->memoCount(); ++m)
     sql += ", " + quoted(layout_->memoColumnName(m)) + " TEXT NOT NULL DEFAULT ''";
   for (int i = 1; i <= layout_->fieldCount(); ++i)
-    if (folded_[i - 1]) sql += ", " + quoted("_" + layout_->columnName(i)) + " TEXT NOT NULL DEFAULT ''";
+    if (folded_[i - 1])
+      sql += ", " + quoted("_" + layout_->columnName(i)) + " TEXT NOT NULL DEFAULT ''";
   return sql + ")";
 }
 
@@ -91,7 +92,8 @@ std::string Schema::selectList(const std::string& alias, bool withMemos) const {
   std::string s = a + "\"_ID\", " + a + "\"_VERSION\"";
   for (int i = 1; i <= layout_->fieldCount(); ++i) s += ", " + a + quoted(layout_->columnName(i));
   if (withMemos)
-    for (int m = 0; m < layout_->memoCount(); ++m) s += ", " + a + quoted(layout_->memoColumnName(m));
+    for (int m = 0; m < layout_->memoCount(); ++m)
+      s += ", " + a + quoted(layout_->memoColumnName(m));
   return s;
 }
 
@@ -119,8 +121,10 @@ std::string Schema::insertSql() const {
 
 std::string Schema::updateSql() const {
   std::string sets = "\"_VERSION\" = \"_VERSION\" + 1, \"_RESERVED\" = 0";
-  for (int i = 1; i <= layout_->fieldCount(); ++i) sets += ", " + quoted(layout_->columnName(i)) + " = ?";
-  for (int m = 0; m < layout_->memoCount(); ++m) sets += ", " + quoted(layout_->memoColumnName(m)) + " = ?";
+  for (int i = 1; i <= layout_->fieldCount(); ++i)
+    sets += ", " + quoted(layout_->columnName(i)) + " = ?";
+  for (int m = 0; m < layout_->memoCount(); ++m)
+    sets += ", " + quoted(layout_->memoColumnName(m)) + " = ?";
   for (int i = 1; i <= layout_->fieldCount(); ++i)
     if (folded_[i - 1]) sets += ", " + quoted("_" + layout_->columnName(i)) + " = ?";
   return "UPDATE " + table_ + " SET " + sets + " WHERE \"_ID\" = ? AND \"_VERSION\" = ?";
@@ -132,7 +136,8 @@ int Schema::writeParameterCount() const {
   return n;
 }
 
-int Schema::bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& rec, int number) const {
+int Schema::bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& rec,
+                           int number) const {
   const auto& f = layout_->field(number);
   switch (f.type) {
     case FieldType::String: {
@@ -186,7 +191,8 @@ sqlite3_int64 Schema::readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& re
       case FieldType::String: {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         const int n = sqlite3_column_bytes(stmt, col);
-        assignField(reinterpret_cast<char*>(p), f.size, t ? std::string_view(t, n) : std::string_view());
+        assignField(reinterpret_cast<char*>(p), f.size,
+                    t ? std::string_view(t, n) : std::string_view());
         break;
       }
       case FieldType::Date:
@@ -213,7 +219,8 @@ std::vector<std::pair<std::string, std::string>> Schema::expectedColumns() const
       {"_ID", "INTEGER"}, {"_VERSION", "INTEGER"}, {"_RESERVED", "INTEGER"}};
   for (int i = 1; i <= layout_->fieldCount(); ++i)
     cols.emplace_back(layout_->columnName(i), sqlType(layout_->field(i).type));
-  for (int m = 0; m < layout_->memoCount(); ++m) cols.emplace_back(layout_->memoColumnName(m), "TEXT");
+  for (int m = 0; m < layout_->memoCount(); ++m)
+    cols.emplace_back(layout_->memoColumnName(m), "TEXT");
   for (int i = 1; i <= layout_->fieldCount(); ++i)
     if (folded_[i - 1]) cols.emplace_back("_" + layout_->columnName(i), "TEXT");
   return cols;

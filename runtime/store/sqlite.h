@@ -28,8 +28,8 @@ class Statement {
   // Returns the SQLite result code of sqlite3_prepare_v3.
   int prepare(sqlite3* db, std::string_view sql) {
     reset();
-    return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                              &stmt_, nullptr);
+    return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   }
   void reset() {
     if (stmt_ != nullptr) sqlite3_finalize(stmt_);

@@ -50,8 +50,9 @@ int View::fail(int code, int driverCode, std::string text) {
 int View::failSql(int rc) {
   sqlite3* db = primary_.connection();
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  return fail((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kAccessDenied : kFileSystemError, rc,
-              msg ? msg : "");
+  return fail(
+      (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kAccessDenied : kFileSystemError,
+      rc, msg ? msg : "");
 }
 
 void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryFields) {
@@ -83,8 +84,9 @@ int View::appendOrder(std::string_view text) {
     } else if (const int g = secondary_ ? secondary_->layout().fieldNumber(item) : 0; g > 0) {
       const Schema& s = secondary_->schema();
       const bool text = s.layout().field(g).type == FieldType::String;
-      const std::string col = s.hasFoldColumn(g) || !text ? "s." + s.orderColumn(g)
-                                                           : "IXDFOLD(s." + quoted(s.layout().columnName(g)) + ")";
+      const std::string col = s.hasFoldColumn(g) || !text
+                                  ? "s." + s.orderColumn(g)
+                                  : "IXDFOLD(s." + quoted(s.layout().columnName(g)) + ")";
       // An unmatched primary record orders as if the second file's fields were blank.
       column = "COALESCE(" + col + (text ? ", '')" : ", 0)");
     } else {
@@ -95,13 +97,44 @@ int View::appendOrder(std::string_view text) {
   return kNoError;
 }
 
+void View::pushDown() {
+  pushed_.clear();
+  const Schema& ps = primary_.schema();
+  for (const auto& eq : filter_.equalities()) {
+    const void* record = nullptr;
+    int field = 0;
+    if (!eq.operand->source(&record, &field) || record != &primary_.buffer()) continue;
+    const std::string column = "p." + quoted(ps.layout().columnName(field));
+    const auto kind = eq.constant.kind;
+    switch (ps.layout().field(field).type) {
+      case FieldType::String:
+        // Texts compare padded with blanks, and the file holds them without trailing blanks.
+        if (kind == expr::Value::Kind::Text)
+          pushed_.emplace_back(column, std::string(clip(eq.constant.text)));
+        break;
+      case FieldType::Date:
+        // A date equals '' when it holds no date, stored as 0.
+        if (kind == expr::Value::Kind::Text && clip(eq.constant.text).empty())
+          pushed_.emplace_back(column, sqlite3_int64{0});
+        break;
+      case FieldType::Long:
+      case FieldType::Byte:
+        if (kind == expr::Value::Kind::Number)
+          pushed_.emplace_back(column, sqlite3_int64{eq.constant.number});
+        break;
+    }
+  }
+}
+
 int View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
+  pushed_.clear();
   if (clip(text).empty()) return kNoError;
   std::string why;
   expr::Expression e;
   if (!e.compile(text, scope, &why)) return fail(kInvalidExpression, 0, why);
   filter_ = std::move(e);
+  pushDown();
   return kNoError;
 }
 
@@ -114,7 +147,9 @@ int View::open() {
     int rc = st.prepare(primary_.connection(), "ATTACH DATABASE ?1 AS " + quoted(schemaName_));
     if (rc == SQLITE_OK)
       rc = sqlite3_bind_text(st.get(), 1, secondary_->path().c_str(), -1, SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(primary_.connection());
+    if (rc == SQLITE_OK)
+      rc = sqlite3_step(st.get()) == SQLITE_DONE ? SQLITE_OK
+                                                 : sqlite3_errcode(primary_.connection());
     if (rc != SQLITE_OK) {
       schemaName_.clear();
       return failSql(rc);
@@ -166,7 +201,8 @@ void View::seekValues(std::vector<OrderValue> values) {
 std::string View::orderColumns() const {
   std::string cols;
   if (key_ >= 0)
-    for (int c : primary_.layout().key(key_).components) cols += "p." + primary_.schema().orderColumn(c) + ", ";
+    for (int c : primary_.layout().key(key_).components)
+      cols += "p." + primary_.schema().orderColumn(c) + ", ";
   for (const auto& a : appended_) cols += a.sql + ", ";
   return cols;
 }
@@ -187,8 +223,9 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
     for (std::size_t i = 0; i < comps.size() && i < joinFields_.size(); ++i) {
       const int pf = joinFields_[i];
       const bool text = ps.layout().field(pf).type == FieldType::String;
-      const std::string pcol = !text || ps.hasFoldColumn(pf) ? "p." + ps.orderColumn(pf)
-                                                            : "IXDFOLD(p." + quoted(ps.layout().columnName(pf)) + ")";
+      const std::string pcol = !text || ps.hasFoldColumn(pf)
+                                   ? "p." + ps.orderColumn(pf)
+                                   : "IXDFOLD(p." + quoted(ps.layout().columnName(pf)) + ")";
       sql += " AND s." + ss.orderColumn(comps[i]) + " = " + pcol;
     }
   }
@@ -205,6 +242,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
     const int c = primary_.layout().key(key_).components[r.component];
     sql += " AND p." + ps.orderColumn(c) + " BETWEEN ? AND ?";
   }
+  for (const auto& [column, value] : pushed_) sql += " AND " + column + " = ?";
   if (from == Anchor::Row) {
     sql += " AND (" + order + idCols + ") " + (forward ? ">" : "<") + " (" +
            placeholders(valueCount + (secondary_ ? 2 : 1)) + ")";
@@ -268,24 +306,29 @@ int View::fetch(bool forward) {
 
   while (true) {
     // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
-    const std::size_t boundCount =
-        from == Anchor::Row ? orderCount : from == Anchor::Values ? anchorValues_.size() : 0;
+    const std::size_t boundCount = from == Anchor::Row      ? orderCount
+                                   : from == Anchor::Values ? anchorValues_.size()
+                                                            : 0;
     sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount));
-    if (st == nullptr) return fail(primary_.lastError().code, primary_.lastError().driverCode,
-                                   primary_.lastError().driverText);
+    if (st == nullptr)
+      return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                  primary_.lastError().driverText);
     int p = 1;
     int rc = SQLITE_OK;
     for (const auto& r : range_) {
       if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
       if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
     }
+    for (const auto& pushed : pushed_)
+      if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.second);
     if (from == Anchor::Row) {
       for (const auto& v : fromPos.order)
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, v);
       if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p++, fromPos.primary);
       if (secondary_ && rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p++, fromPos.secondary);
     } else if (from == Anchor::Values) {
-      for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i) rc = bindOrderValue(st, p++, anchorValues_[i]);
+      for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
+        rc = bindOrderValue(st, p++, anchorValues_[i]);
     }
     if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(chunkSize_));
     if (rc != SQLITE_OK) {
@@ -304,11 +347,13 @@ int View::fetch(bool forward) {
         if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
           secondary_->buffer().clear();
         } else {
-          pos.secondary = secondary_->schema().readRecord(st, pWidth, secondary_->buffer(), readMemos_, &sver);
+          pos.secondary =
+              secondary_->schema().readRecord(st, pWidth, secondary_->buffer(), readMemos_, &sver);
         }
       }
       const int orderFirst = pWidth + sWidth;
-      for (std::size_t i = 0; i < orderCount; ++i) pos.order.push_back(columnOrderValue(st, orderFirst + static_cast<int>(i)));
+      for (std::size_t i = 0; i < orderCount; ++i)
+        pos.order.push_back(columnOrderValue(st, orderFirst + static_cast<int>(i)));
       chunkLast_ = pos;
       if (!filter_.empty() && !filter_.test()) continue;
       if (rows_.size() <= rowCount_) rows_.emplace_back();
@@ -316,13 +361,15 @@ int View::fetch(bool forward) {
       row.pos = std::move(pos);
       row.primary.assign(pbuf.data(), pbuf.data() + pbuf.size());
       row.primaryMemos.resize(primary_.layout().memoCount());
-      for (int m = 0; readMemos_ && m < primary_.layout().memoCount(); ++m) row.primaryMemos[m] = pbuf.memo(m);
+      for (int m = 0; readMemos_ && m < primary_.layout().memoCount(); ++m)
+        row.primaryMemos[m] = pbuf.memo(m);
       row.primaryVersion = pver;
       if (secondary_) {
         RecordBuffer& sbuf = secondary_->buffer();
         row.secondary.assign(sbuf.data(), sbuf.data() + sbuf.size());
         row.secondaryMemos.resize(secondary_->layout().memoCount());
-        for (int m = 0; readMemos_ && m < secondary_->layout().memoCount(); ++m) row.secondaryMemos[m] = sbuf.memo(m);
+        for (int m = 0; readMemos_ && m < secondary_->layout().memoCount(); ++m)
+          row.secondaryMemos[m] = sbuf.memo(m);
         row.secondaryVersion = sver;
       }
     }
@@ -348,7 +395,8 @@ int View::fetch(bool forward) {
 void View::load(const Row& row) {
   RecordBuffer& pbuf = primary_.buffer();
   std::memcpy(pbuf.data(), row.primary.data(), pbuf.size());
-  for (int m = 0; readMemos_ && m < primary_.layout().memoCount(); ++m) pbuf.setMemo(m, row.primaryMemos[m]);
+  for (int m = 0; readMemos_ && m < primary_.layout().memoCount(); ++m)
+    pbuf.setMemo(m, row.primaryMemos[m]);
   primary_.adopt(row.pos.primary, row.primaryVersion);
   if (secondary_) {
     RecordBuffer& sbuf = secondary_->buffer();
@@ -356,7 +404,8 @@ void View::load(const Row& row) {
       sbuf.clear();
     } else {
       std::memcpy(sbuf.data(), row.secondary.data(), sbuf.size());
-      for (int m = 0; readMemos_ && m < secondary_->layout().memoCount(); ++m) sbuf.setMemo(m, row.secondaryMemos[m]);
+      for (int m = 0; readMemos_ && m < secondary_->layout().memoCount(); ++m)
+        sbuf.setMemo(m, row.secondaryMemos[m]);
     }
     secondary_->adopt(row.pos.secondary, row.secondaryVersion);
   }
@@ -396,8 +445,11 @@ int View::reget(const RowPosition& pos) {
   const Schema& ps = primary_.schema();
   auto readAt = [&](const Schema& s, const std::string& table, RecordBuffer& buf, Position at,
                     sqlite3_int64* version) -> int {
-    sqlite3_stmt* st = primary_.statement("SELECT " + s.selectList("", readMemos_) + " FROM " + table + " WHERE \"_ID\" = ?1");
-    if (st == nullptr) return fail(primary_.lastError().code, primary_.lastError().driverCode, primary_.lastError().driverText);
+    sqlite3_stmt* st = primary_.statement("SELECT " + s.selectList("", readMemos_) + " FROM " +
+                                          table + " WHERE \"_ID\" = ?1");
+    if (st == nullptr)
+      return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                  primary_.lastError().driverText);
     int rc = sqlite3_bind_int64(st, 1, at);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) s.readRecord(st, 0, buf, readMemos_, version);
@@ -407,16 +459,21 @@ int View::reget(const RowPosition& pos) {
     return rc == SQLITE_DONE ? fail(kRecordNotFound, 0, "") : failSql(rc);
   };
   sqlite3_int64 pver = 0, sver = 0;
-  if (const int code = readAt(ps, ps.table(), primary_.buffer(), pos.primary, &pver); code != kNoError) return code;
+  if (const int code = readAt(ps, ps.table(), primary_.buffer(), pos.primary, &pver);
+      code != kNoError)
+    return code;
   primary_.adopt(pos.primary, pver);
   if (secondary_) {
     if (pos.secondary == 0) {
       secondary_->buffer().clear();
     } else {
       const Schema& ss = secondary_->schema();
-      const int code = readAt(ss, quoted(schemaName_) + "." + ss.table(), secondary_->buffer(), pos.secondary, &sver);
-      if (code == kRecordNotFound) secondary_->buffer().clear();
-      else if (code != kNoError) return code;
+      const int code = readAt(ss, quoted(schemaName_) + "." + ss.table(), secondary_->buffer(),
+                              pos.secondary, &sver);
+      if (code == kRecordNotFound)
+        secondary_->buffer().clear();
+      else if (code != kNoError)
+        return code;
     }
     secondary_->adopt(pos.secondary, sver);
   }

@@ -92,6 +92,7 @@ class View {
   int fetch(bool forward);
   int read(bool forward);
   void load(const Row& row);
+  void pushDown();
   int fail(int code, int driverCode, std::string text);
   int failSql(int rc);
 
@@ -103,6 +104,9 @@ class View {
   std::vector<Column> appended_;
   std::vector<RangeLimit> range_;
   expr::Expression filter_;
+  // Conditions the filter implies on the primary file's columns, given to SQLite so that it
+  // reads only the rows that can pass (the filter still decides).
+  std::vector<std::pair<std::string, OrderValue>> pushed_;
   bool readMemos_ = true;
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection

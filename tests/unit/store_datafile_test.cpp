@@ -53,8 +53,12 @@ TEST_F(DataFileTest, MissingFileIsReportedThenCreatedEmptyWithItsKeys) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2("CUSTOMER.IXD", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='CUSTOMER' "
-                                   "AND name LIKE 'CUS:%'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(
+                db,
+                "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='CUSTOMER' "
+                "AND name LIKE 'CUS:%'",
+                -1, &st, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), customers.keyCount());
   sqlite3_finalize(st);
@@ -175,15 +179,18 @@ TEST_F(DataFileTest, NoDateIsTheLowestValueOfADateKey) {
   const struct {
     const char* name;
     int day;
-  } rows[] = {{"Late", rt::dayNumber(2024, 5, 1)}, {"Open", 0}, {"Early", rt::dayNumber(1999, 1, 1)}};
+  } rows[] = {
+      {"Late", rt::dayNumber(2024, 5, 1)}, {"Open", 0}, {"Early", rt::dayNumber(1999, 1, 1)}};
   for (const auto& r : rows) {
     f.buffer().clear();
     setText(f.buffer(), "ORD:NAME", r.name);
     setDate(f.buffer(), "ORD:FOLLOWUP", r.day);
     ASSERT_EQ(f.add(), kNoError);
   }
-  EXPECT_EQ(inOrder(f, "ORD:inactivekey", "ORD:NAME"), (std::vector<std::string>{"Open", "Early", "Late"}));
-  EXPECT_EQ(inOrder(f, "ORD:followupkey", "ORD:NAME"), (std::vector<std::string>{"Open", "Early", "Late"}));
+  EXPECT_EQ(inOrder(f, "ORD:inactivekey", "ORD:NAME"),
+            (std::vector<std::string>{"Open", "Early", "Late"}));
+  EXPECT_EQ(inOrder(f, "ORD:followupkey", "ORD:NAME"),
+            (std::vector<std::string>{"Open", "Early", "Late"}));
 }
 
 TEST_F(DataFileTest, CursorReadsBothWaysFromAKeyValue) {

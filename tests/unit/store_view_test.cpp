@@ -23,7 +23,8 @@ class ViewTest : public ::testing::Test {
     ASSERT_EQ(openOrCreate(participations), kNoError);
   }
 
-  void addMember(int number, std::string_view last, std::string_view active, std::string_view team = "") {
+  void addMember(int number, std::string_view last, std::string_view active,
+                 std::string_view team = "") {
     auto& b = members.buffer();
     b.clear();
     setNumber(b, "CUS:CUSTNUMBER", number);
@@ -77,7 +78,8 @@ TEST_F(ViewTest, OuterJoinKeepsTheUnmatchedRowWithClearedFieldsTheFilterCanSee) 
   v.setOrder(training.layout().keyIndex("ORD:namekey"));
   ASSERT_EQ(v.open(), kNoError);
   std::vector<std::pair<std::string, std::string>> rows;
-  while (v.next() == kNoError) rows.emplace_back(text(training.buffer(), "ORD:NAME"), text(members.buffer(), "CUS:LASTNAME"));
+  while (v.next() == kNoError)
+    rows.emplace_back(text(training.buffer(), "ORD:NAME"), text(members.buffer(), "CUS:LASTNAME"));
   EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
                       {"Adams, Ann", "Adams"}, {"Brown, Bob", "Brown"}, {"Orphan, Olga", ""}}));
   v.close();
@@ -193,6 +195,23 @@ TEST_F(ViewTest, AMalformedFilterIsRefusedWithItsReason) {
   EXPECT_EQ(v.setFilter("(ORD:followup = ", scope), kInvalidExpression);
   EXPECT_FALSE(v.lastError().driverText.empty());
   EXPECT_EQ(v.setFilter("ORD:nosuchfield = 1", scope), kInvalidExpression);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewTest, AFilterThatRejectsWholeChunksAndTextsWithTrailingBlanksStillFindTheirRows) {
+  // The first few hundred rows fail the filter, so whole chunks come back empty.
+  for (int i = 0; i < 300; ++i) addTraining(i + 1, "A" + std::to_string(1000 + i), "CPR", 0, "No");
+  addTraining(900, "Z-last", "CPR", 0, "Yes");
+  View v(training);
+  v.setOrder(training.layout().keyIndex("ORD:namekey"));
+  ASSERT_EQ(
+      v.setFilter("ord:active = 'Yes   ' and ORD:CUSTNUMBER = 900 and ORD:followup = ''", scope),
+      kNoError);
+  ASSERT_EQ(v.open(), kNoError);
+  EXPECT_EQ(readAll(v, training, "ORD:NAME"), (std::vector<std::string>{"Z-last"}));
 }
 
 }  // namespace

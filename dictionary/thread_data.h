@@ -1,0 +1,68 @@
+// What each program thread owns: its copy of the nine files with their record buffers, their
+// access and relation managers, and the request and response of its windows.
+//
+// The data is made on the thread's first use and destroyed at its end: file structures first
+// (in the order Orders ... Action), the managers by DictionaryInit; at the end the managers go
+// (DictionaryKill), then the error status, then the file structures (Action ... Orders).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "dictionary/files.h"
+#include "framework/file_manager.h"
+#include "framework/relation_manager.h"
+#include "runtime/store/datafile.h"
+#include "runtime/store/record_scope.h"
+
+namespace dict {
+
+// threadRequest: what a list asks of the form it calls.
+enum Request : std::uint8_t {
+  kInsertRecord = 1,
+  kChangeRecord = 2,
+  kDeleteRecord = 3,
+  kSelectRecord = 4,
+  kViewRecord = 6
+};
+// threadResponse: how the last procedure on the thread ended.
+enum Response : std::uint8_t { kRequestCompleted = 1, kRequestCancelled = 2 };
+
+struct ThreadData {
+  ThreadData();
+  ~ThreadData();
+
+  std::array<std::unique_ptr<rt::store::DataFile>, kFileCount> files;  // by FileId
+  std::array<std::unique_ptr<fw::FileAccessManager>, kFileCount> access;
+  std::array<std::unique_ptr<fw::FileRelationManager>, kFileCount> relations;
+  std::uint8_t threadRequest = 0;
+  std::uint8_t threadResponse = 0;
+  std::int32_t threadVcrRequest = 0;
+  std::array<char, 35> selectedName;  // GLO:SELECTEDNAME, blank padded
+  // Field and memo names of the nine buffers, then the thread's bound names.
+  rt::store::RecordScope scope;
+};
+
+// The calling thread's data, made on first use.
+ThreadData& threadData();
+// Ends the calling thread's data: DictionaryKill, the error status, the file structures.
+void endThreadData();
+
+rt::store::DataFile& file(FileId id);
+rt::store::RecordBuffer& record(FileId id);
+// The thread's managers of a file; they exist between DictionaryInit and DictionaryKill.
+fw::FileAccessManager& access(FileId id);
+fw::FileRelationManager& relate(FileId id);
+bool hasManagers();
+
+void DictionaryInit();
+void DictionaryCreate();
+void DictionaryInitRelations();
+void DictionaryKill();
+
+// Installs the thread start and end hooks: DictionaryInit on every thread but thread 1 (which
+// gets its managers from the main program), the end of the thread's data on every thread.
+void installThreadHooks();
+
+}  // namespace dict

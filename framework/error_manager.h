@@ -1,0 +1,111 @@
+// The error manager: the program's numbered messages, shown through the host with the calling
+// thread's own placeholder values, and the list of running procedures.
+//
+// One object serves the whole process; what a message is filled with (%File, %Key, %Field,
+// %Message, the last file error) lives in the calling thread's ErrorStatus, so a message shown
+// on one thread never carries another thread's values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "runtime/host.h"
+#include "runtime/store/errors.h"
+
+namespace fw {
+
+enum class Level : std::uint8_t { Question = 1, ProgramError = 2, Fatal = 3, Notice = 5 };
+
+// Results of showing a message, by level.
+constexpr int kLevelBenign = 0;  // a question answered Yes
+constexpr int kLevelCancel = 4;  // a question answered No or closed
+constexpr int kLevelNotify = 5;  // a notice acknowledged
+
+struct MessageDef {
+  int number;
+  Level level;
+  const char* title;
+  const char* text;
+};
+
+// The calling thread's values for the placeholders.
+struct ErrorStatus {
+  std::string file;            // %File
+  std::string key;             // %Key
+  std::string field;           // %Field
+  std::string message;         // %Message
+  std::string errorFile;       // %ErrorFile
+  rt::store::FileError error;  // %ErrorCode, %Error, %ErrorText, %FileErrorCode, %FileError
+  int recordedMessage = 0;     // the message "show recorded message" shows
+};
+
+// The calling thread's error status (made on the thread's first use, gone with the thread).
+ErrorStatus& errorStatus();
+
+struct ProcedureEntry {
+  int thread;
+  std::string name;
+  bool operator==(const ProcedureEntry&) const = default;
+};
+
+class ErrorManager {
+ public:
+  // The message of that number, or null.
+  static const MessageDef* find(int number);
+  static const std::vector<MessageDef>& table();
+
+  // The text of a message with the calling thread's values substituted, as it would be shown
+  // (without the line breaks turned into new lines).
+  std::string build(const MessageDef& def) const;
+
+  // Shows a message by its level; returns kLevelBenign, kLevelCancel or kLevelNotify. A fatal
+  // message or a program error ends the program and does not return.
+  int message(int number);
+  // The same with %Message set to `text` without its trailing blanks.
+  int messageWithText(int number, std::string_view text);
+  // Shows the message with the caller's buttons; returns the button pressed. A box closed
+  // without an answer counts as Cancel when the box has it, else No, else its default button.
+  // An unknown number shows a notice naming it (message() then returns kLevelCancel).
+  rt::Button messageWithButtons(int number, unsigned buttons, rt::Button defaultButton);
+
+  void setFieldText(std::string_view text);
+  void setFileName(std::string_view text);
+  void setKeyName(std::string_view text);
+  // Saves the file error into the thread's status and remembers the message to show later.
+  void recordError(int number, const rt::store::FileError& error);
+  // Shows the message recorded last on this thread.
+  int showRecordedMessage();
+
+  // The list of running procedures, shared by all threads.
+  void pushProcedure(std::string_view name);
+  void popProcedure();
+  std::vector<ProcedureEntry> procedures() const;
+  // %Procedure: the calling thread's last entry, empty when it has none.
+  std::string currentProcedure() const;
+
+ private:
+  int show(const MessageDef& def, unsigned buttons, rt::Button defaultButton, rt::Button* pressed);
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Index of the calling thread's last entry, or kNone; lock_ held.
+  std::size_t lastOfCaller() const;
+
+  mutable std::mutex lock_;
+  std::vector<ProcedureEntry> procedures_;
+  // The OS thread of each entry of procedures_: entries belong to the thread that pushed them,
+  // even a thread outside the program's numbering (which all share number 0).
+  std::vector<std::thread::id> owners_;
+};
+
+// The process-wide error manager.
+ErrorManager& errorManager();
+
+// The exit code of a program ended by a fatal message or a program error.
+constexpr int kFatalExitCode = 3;
+
+}  // namespace fw

@@ -1,0 +1,312 @@
+#include "framework/file_manager.h"
+
+#include <cstring>
+#include <limits>
+
+#include "framework/error_manager.h"
+#include "runtime/text.h"
+
+namespace fw {
+
+using namespace rt::store;
+
+namespace {
+
+constexpr int kTransactionTimeout = 2;  // seconds a reservation waits for another writer
+constexpr int kTriesPerRound = 3;
+
+// The highest value a key component can hold, so that positioning there and reading backwards
+// finds the last record of the leading components.
+void setHighest(RecordBuffer& rec, int field) {
+  const auto& f = rec.layout().field(field);
+  unsigned char* p = rec.data() + rec.layout().offset(field);
+  switch (f.type) {
+    case FieldType::Long:
+      rec.setNumber(field, std::numeric_limits<std::int32_t>::max());
+      break;
+    case FieldType::Byte:
+      rec.setNumber(field, 255);
+      break;
+    case FieldType::Date:
+    case FieldType::String:
+      std::memset(p, 0xFF, f.size);
+      break;
+  }
+}
+
+// One higher than the component holds: the next number, or for a date the next day.
+void setOneMore(RecordBuffer& rec, int field, const RecordBuffer& from) {
+  if (rec.layout().field(field).type == FieldType::Date)
+    rec.setDate(field, from.date(field) + 1);
+  else
+    rec.setNumber(field, static_cast<std::int64_t>(from.number(field)) + 1);
+}
+
+void setOne(RecordBuffer& rec, int field) {
+  if (rec.layout().field(field).type == FieldType::Date)
+    rec.setDate(field, 1);
+  else
+    rec.setNumber(field, 1);
+}
+
+bool sameValue(const RecordBuffer& a, const RecordBuffer& b, int field) {
+  const auto& f = a.layout().field(field);
+  if (f.type == FieldType::String) return rt::foldKey(a.text(field)) == rt::foldKey(b.text(field));
+  const std::uint32_t off = a.layout().offset(field);
+  return std::memcmp(a.data() + off, b.data() + off, f.size) == 0;
+}
+
+}  // namespace
+
+FileAccessManager::FileAccessManager(DataFile& file, FileRules rules)
+    : file_(file), rules_(std::move(rules)) {}
+
+void FileAccessManager::setUp() {
+  // Read and write, others may do the same; a missing file is created when it is opened.
+  openMode_ = OpenMode::ReadWrite;
+  setUp_ = true;
+}
+
+int FileAccessManager::throwMessage(int number) {
+  ErrorManager& em = errorManager();
+  em.setFileName(name());
+  errorStatus().error = file_.lastError();
+  return em.message(number);
+}
+
+int FileAccessManager::throwMessage(int number, std::string_view text) {
+  ErrorManager& em = errorManager();
+  em.setFileName(name());
+  errorStatus().error = file_.lastError();
+  return em.messageWithText(number, text);
+}
+
+void FileAccessManager::recordFileError() { errorStatus().error = file_.lastError(); }
+
+int FileAccessManager::open() {
+  if (!setUp_) setUp();
+  ++openCount_;
+  return kDone;
+}
+
+int FileAccessManager::close() {
+  if (openCount_ > 0) --openCount_;
+  if (openCount_ == 0 && file_.isOpen()) file_.close();
+  return kDone;
+}
+
+int FileAccessManager::use() {
+  if (!setUp_) setUp();
+  if (!file_.isOpen()) {
+    if (openCount_ == 0) openCount_ = 1;
+    openPhysically();
+  }
+  if (!file_.isOpen()) {
+    throwMessage(45);  // a program error: the program ends
+    return kUnusable;
+  }
+  return kDone;
+}
+
+int FileAccessManager::openPhysically() {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int code = file_.open(openMode_);
+    if (code == kAccessDenied) {
+      file_.sendOption("Recover=" + std::to_string(kLockRecovery));
+      code = file_.open(openMode_);
+    }
+    if (code == kNoError) return kDone;
+    if (code == kAccessDenied && openMode_ == OpenMode::ReadWrite) {
+      openMode_ = OpenMode::ReadOnly;
+      throwMessage(2);
+      continue;
+    }
+    if (code == kFileNotFound) {
+      if (file_.create() != kNoError) throwMessage(12);  // fatal
+      continue;
+    }
+    if (code == kKeysNeedRebuilding) {
+      throwMessage(33);
+      if (file_.rebuildKeys() != kNoError) throwMessage(32);  // fatal
+      file_.close();
+      continue;
+    }
+    if (code == kInvalidRecordDeclaration) {
+      throwMessage(26);  // fatal
+      return kUnusable;
+    }
+    throwMessage(29);  // fatal
+    return kUnusable;
+  }
+  if (!file_.isOpen()) throwMessage(29);
+  return file_.isOpen() ? kDone : kUnusable;
+}
+
+const KeyDef* FileAccessManager::autoKey() const {
+  const auto& layout = file_.layout();
+  for (int k = 0; k < layout.keyCount(); ++k)
+    if (layout.key(k).autoNumber > 0) return &layout.key(k);
+  return nullptr;
+}
+
+int FileAccessManager::primeRecord(bool keepBuffer) {
+  if (!keepBuffer) buffer().clear();
+  if (rules_.defaults) rules_.defaults(buffer());
+  return autoNumber();
+}
+
+// The value of the auto-numbered component for the buffer: one more than the last record's
+// whose leading components equal the buffer's, or 1. Leaves the buffer as it found it and
+// returns the value in `next`.
+int FileAccessManager::nextNumber(int key) {
+  const auto& k = file_.layout().key(key);
+  const int field = k.components[k.autoNumber - 1];
+  RecordBuffer& rec = buffer();
+  const RecordBuffer saved = rec;
+  file_.setReadMemos(false);
+  int code;
+  if (k.components.size() == 1) {
+    code = file_.setEnd(key);
+    if (code == kNoError) code = file_.previous();
+  } else {
+    for (std::size_t i = static_cast<std::size_t>(k.autoNumber) - 1; i < k.components.size(); ++i)
+      setHighest(rec, k.components[i]);
+    code = file_.setAt(key);
+    if (code == kNoError) code = file_.previous();
+    if (code == kNoError) {
+      for (int i = 0; i + 1 < k.autoNumber; ++i)
+        if (!sameValue(rec, saved, k.components[i])) code = kRecordNotAvailable;
+    }
+  }
+  file_.setReadMemos(true);
+  const RecordBuffer last = rec;
+  rec = saved;
+  if (code == kNoError) {
+    setOneMore(rec, field, last);
+    return kDone;
+  }
+  if (code == kRecordNotAvailable || code == kRecordNotFound) {
+    setOne(rec, field);
+    return kDone;
+  }
+  return code;
+}
+
+int FileAccessManager::autoNumber() {
+  const KeyDef* key = autoKey();
+  if (key == nullptr || autoIncDone_) return kDone;
+  if (use() != kDone) return kUnusable;
+  const int keyIndex = file_.layout().keyIndex(key->name);
+  ErrorManager& em = errorManager();
+  while (true) {
+    for (int attempt = 0; attempt < kTriesPerRound; ++attempt) {
+      em.setKeyName(key->name);
+      // The number is read and the record added under one write lock, so two threads never
+      // take the same number; the record is in the file from now on, reserved for its form.
+      const bool ownTransaction = !file_.inTransaction();
+      if (ownTransaction && file_.begin(kTransactionTimeout) != kNoError) continue;
+      int code = nextNumber(keyIndex);
+      if (code != kDone) {
+        if (ownTransaction) file_.rollback();
+        throwMessage(1);
+        return kFailed;
+      }
+      code = file_.add(/*reserve=*/true);
+      if (code == kNoError && ownTransaction) code = file_.commit();
+      if (code == kNoError) {
+        autoIncDone_ = true;
+        reserved_ = file_.position();
+        return kDone;
+      }
+      const FileError failure = file_.lastError();
+      if (ownTransaction) file_.rollback();
+      if (failure.code == kDuplicateKey) {
+        const int dup = file_.duplicateKey(0);
+        if (dup >= 0) em.setKeyName(file_.layout().key(dup).name);
+      }
+      errorStatus().error = failure;
+    }
+    em.setFileName(name());
+    if (em.message(38) != kLevelBenign) return kFailed;
+  }
+}
+
+int FileAccessManager::validateField(int field, bool report) {
+  return rules_.checkField ? rules_.checkField(field, report) : kDone;
+}
+
+int FileAccessManager::validateRecord(bool report) {
+  for (int f = 1; f <= file_.layout().fieldCount(); ++f)
+    if (const int level = validateField(f, report); level != kDone) return level;
+  return kDone;
+}
+
+int FileAccessManager::insert(bool showMessages) {
+  if (use() != kDone) return kUnusable;
+  if (validateRecord(showMessages) != kDone) return kFailed;
+  if (!autoIncDone_ && autoKey() != nullptr && autoNumber() != kDone) return kFailed;
+  int code;
+  if (autoIncDone_) {
+    // The buffer goes over the record reserved when it was numbered.
+    file_.adopt(reserved_, 1);
+    code = file_.put();
+  } else {
+    code = file_.add();
+  }
+  if (code == kNoError) {
+    autoIncDone_ = false;
+    reserved_ = 0;
+    return kDone;
+  }
+  if (!showMessages) return kFailed;
+  if (code == kDuplicateKey) {
+    const int dup = file_.duplicateKey(autoIncDone_ ? reserved_ : 0);
+    throwMessage(15, dup >= 0 ? file_.layout().key(dup).name : std::string());
+  } else {
+    throwMessage(4);
+  }
+  return kFailed;
+}
+
+int FileAccessManager::update(bool showMessages) {
+  if (use() != kDone) return kUnusable;
+  if (validateRecord(showMessages) != kDone) return kInvalid;
+  const Position pos = file_.position();
+  const int code = file_.put();
+  if (code == kNoError) return kDone;
+  const FileError failure = file_.lastError();
+  if (code == kRecordChanged) {
+    if (showMessages) throwMessage(7);
+    file_.getPosition(pos);
+  } else if (showMessages) {
+    throwMessage(31);
+  }
+  errorStatus().error = failure;
+  return kFailed;
+}
+
+int FileAccessManager::deleteRecord(bool ask) {
+  if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
+  if (use() != kDone) return kUnusable;
+  if (file_.erase() != kNoError) {
+    errorManager().setFileName(name());
+    errorManager().recordError(13, file_.lastError());
+    return kFailed;
+  }
+  return kDone;
+}
+
+int FileAccessManager::cancelAutoIncrement() {
+  if (!autoIncDone_) return kDone;
+  const int code = file_.eraseAt(reserved_);
+  autoIncDone_ = false;
+  reserved_ = 0;
+  return code == kNoError || code == kRecordNotFound ? kDone : kFailed;
+}
+
+int FileAccessManager::tryFetch(int key) {
+  if (use() != kDone) return kUnusable;
+  return file_.get(key) == kNoError ? kDone : kFailed;
+}
+
+}  // namespace fw

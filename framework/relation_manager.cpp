@@ -1,0 +1,203 @@
+#include "framework/relation_manager.h"
+
+#include "framework/error_manager.h"
+#include "runtime/text.h"
+
+namespace fw {
+
+using namespace rt::store;
+
+namespace {
+
+// One sweep counter per thread: a manager visited in the current sweep is not visited again.
+unsigned nextSweep() {
+  thread_local unsigned counter = 0;
+  return ++counter;
+}
+
+}  // namespace
+
+FileRelationManager::FileRelationManager(
+    FileAccessManager& access, std::function<void(FileRelationManager&)> registerRelations)
+    : access_(access), registerRelations_(std::move(registerRelations)) {}
+
+void FileRelationManager::registerIfNeeded() {
+  if (registered_) return;
+  registered_ = true;
+  if (registerRelations_) registerRelations_(*this);
+}
+
+int FileRelationManager::open() {
+  const bool forcing = forcing_;
+  forcing_ = false;
+  openSweep(nextSweep(), true, forcing);
+  return kDone;
+}
+
+void FileRelationManager::openSweep(unsigned sweep, bool top, bool forcing) {
+  if (lastSweep_ == sweep) return;
+  lastSweep_ = sweep;
+  access_.open();
+  if (top) access_.use();
+  if (top || forcing) registerIfNeeded();
+  for (auto& r : relations_) {
+    const int before = r.related->access().openCount();
+    r.related->openSweep(sweep, false, forcing);
+    if (r.related->access().openCount() > before) ++r.opened;
+  }
+}
+
+int FileRelationManager::close() {
+  closeSweep(nextSweep());
+  return kDone;
+}
+
+void FileRelationManager::closeSweep(unsigned sweep) {
+  if (lastSweep_ == sweep) return;
+  lastSweep_ = sweep;
+  access_.close();
+  for (auto& r : relations_) {
+    if (r.opened == 0) continue;
+    --r.opened;
+    r.related->closeSweep(sweep);
+  }
+}
+
+int FileRelationManager::insert() { return access_.insert(true); }
+
+int FileRelationManager::checkDeleteRules() {
+  const RecordBuffer& mine = access_.buffer();
+  for (auto& r : relations_) {
+    if (r.onDelete == RelationMode::None || r.related == nullptr) continue;
+    FileAccessManager& other = r.related->access();
+    if (other.use() != kDone) return kFailed;
+    DataFile& file = other.file();
+    const auto saved = file.saveState();
+    // Position the related file's key at this record's linking values and see whether the
+    // first record there carries them.
+    RecordBuffer& theirs = file.buffer();
+    theirs.clear();
+    for (const auto& [own, rel] : r.links) {
+      const auto& f = mine.layout().field(own);
+      if (f.type == FieldType::String)
+        theirs.setText(rel, mine.text(own));
+      else if (f.type == FieldType::Date)
+        theirs.setDate(rel, mine.date(own));
+      else
+        theirs.setNumber(rel, mine.number(own));
+    }
+    const RecordBuffer wanted = theirs;
+    int code = file.setAt(r.key);
+    if (code == kNoError) code = file.next();
+    bool found = false;
+    if (code == kNoError) {
+      found = true;
+      for (const auto& [own, rel] : r.links) {
+        (void)own;
+        const auto& f = theirs.layout().field(rel);
+        found = found && (f.type == FieldType::String
+                              ? rt::foldKey(theirs.text(rel)) == rt::foldKey(wanted.text(rel))
+                              : theirs.number(rel) == wanted.number(rel) &&
+                                    theirs.date(rel) == wanted.date(rel));
+      }
+    }
+    const FileError error = file.lastError();
+    file.restoreState(saved);
+    if (code != kNoError && code != kRecordNotAvailable) {
+      access_.file().rollback();
+      errorStatus().error = error;
+      errorManager().setFileName(other.name());
+      errorManager().message(code == kAccessDenied ? 34 : 1);
+      return kFailed;
+    }
+    if (found && r.onDelete == RelationMode::Restrict) {
+      access_.file().rollback();
+      errorManager().setFileName(other.name());
+      errorManager().message(36);
+      return kFailed;
+    }
+    // Clear and cascade rules: no relation of this program has them.
+  }
+  return kDone;
+}
+
+int FileRelationManager::openForTransaction() {
+  setForcingOpen();
+  open();
+  if (access_.file().begin(kTransactionTimeout) == kNoError) return kDone;
+  access_.throwMessage(27);
+  close();
+  return kFailed;
+}
+
+int FileRelationManager::deleteRecord(bool ask) {
+  if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
+  DataFile& file = access_.file();
+  while (true) {
+    const Position pos = file.position();
+    if (openForTransaction() != kDone) return kFailed;
+    bool failed = false;
+    if (file.getPosition(pos) != kNoError) {
+      file.rollback();
+      errorManager().setFileName(access_.name());
+      errorManager().recordError(13, file.lastError());
+      errorManager().showRecordedMessage();
+      failed = true;
+    } else if (checkDeleteRules() != kDone) {
+      close();
+      return kFailed;
+    } else if (access_.deleteRecord(false) != kDone) {
+      file.rollback();
+      errorManager().showRecordedMessage();
+      failed = true;
+    } else if (file.commit() != kNoError) {
+      access_.throwMessage(13);
+      failed = true;
+    }
+    close();
+    if (!failed) return kDone;
+    if (errorManager().message(39) != kLevelBenign) return kFailed;
+  }
+}
+
+int FileRelationManager::change(bool fromForm) {
+  DataFile& file = access_.file();
+  if (openForTransaction() != kDone) return kFailed;
+  const Position pos = file.position();
+  const int code = access_.update(false);
+  if (code != kDone) {
+    const FileError error =
+        file.lastError().code != kNoError ? file.lastError() : errorStatus().error;
+    file.rollback();
+    if (code == kInvalid) {  // the field check has said why
+      close();
+      return kInvalid;
+    }
+    errorStatus().error = error;
+    errorManager().setFileName(access_.name());
+    if (error.code == kRecordChanged) {
+      // Show the other station's values: the record is read again after the rollback.
+      file.getPosition(pos);
+      errorManager().message(fromForm ? 8 : 7);
+      close();
+      return kFailed;
+    }
+    errorManager().message(31);
+    close();
+    return kInvalid;
+  }
+  // Update rules: no relation of this program has one.
+  const int committed = file.commit();
+  if (committed != kNoError) access_.throwMessage(31);
+  close();
+  return committed == kNoError ? kDone : kInvalid;
+}
+
+void FileRelationManager::setQuickScan(bool on, bool related) {
+  const std::string option = std::string("QUICKSCAN=") + (on ? "on" : "off");
+  access_.file().sendOption(option);
+  if (!related) return;
+  for (auto& r : relations_) r.related->access().file().sendOption(option);
+}
+
+}  // namespace fw

@@ -1,0 +1,49 @@
+// The one interface to whoever shows windows and answers dialogs: the desktop host (Qt) for
+// users, the headless host for tests. The runtime never knows which one it has.
+//
+// Host calls are made from program threads and block the calling thread until the user
+// answers; the host never blocks on a program thread.
+#pragma once
+
+#include <string>
+
+namespace rt {
+
+// Buttons of a message box; a set of them is a bit mask.
+enum Button : unsigned {
+  kButtonNone = 0,
+  kButtonOk = 1,
+  kButtonYes = 2,
+  kButtonNo = 4,
+  kButtonAbort = 8,
+  kButtonRetry = 16,
+  kButtonIgnore = 32,
+  kButtonCancel = 64,
+};
+
+enum class BoxIcon { None, Information, Question, Warning, Error };
+
+struct MessageBox {
+  std::string title;
+  std::string text;  // lines separated by '\n'
+  BoxIcon icon = BoxIcon::None;
+  unsigned buttons = kButtonOk;
+  Button defaultButton = kButtonOk;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Shows a message box and returns the button pressed. A box closed without an answer
+  // returns kButtonNone.
+  virtual Button showMessage(const MessageBox& box) = 0;
+};
+
+// The process's host. Set once at start-up, before any program thread runs; null puts the
+// fallback back.
+void setHost(Host* host);
+// The host set, or, when none is, a fallback that answers every box with its default button
+// at once and writes the box to stderr as one line: [title] text {buttons} -> default.
+Host& host();
+
+}  // namespace rt

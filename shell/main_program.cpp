@@ -1,0 +1,66 @@
+#include "shell/main_program.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "dictionary/thread_data.h"
+#include "framework/ini_manager.h"
+#include "framework/word_matcher.h"
+
+namespace shell {
+
+namespace {
+
+std::mutex settingsLock;
+std::string helpFileName;
+std::string programIconName;
+
+void setting(std::string& slot, const char* value) {
+  std::lock_guard<std::mutex> guard(settingsLock);
+  slot = value;
+}
+
+}  // namespace
+
+std::string helpFile() {
+  std::lock_guard<std::mutex> guard(settingsLock);
+  return helpFileName;
+}
+
+std::string programIcon() {
+  std::lock_guard<std::mutex> guard(settingsLock);
+  return programIconName;
+}
+
+void mainProgram(const std::function<void()>& frame) {
+  // Thread 1's own data (file structures, error status) is made by the thread start hook.
+  setting(helpFileName, kHelpFile);
+  // The error manager reaches each thread's own error status by itself.
+  fw::FuzzyMatcher& matcher = fw::wordMatcher();
+  matcher.reset();
+  matcher.setOption(fw::FuzzyMatcher::kIgnoreCase, true);
+  matcher.setOption(fw::FuzzyMatcher::kWordOnly, false);
+  fw::iniManager().init(kIniFile);
+  dict::DictionaryInit();
+  setting(programIconName, kProgramIcon);
+  frame();
+  fw::iniManager().update();
+  fw::iniManager().kill();
+  matcher.kill();
+}
+
+// Until the frame exists: open the data files through their relation managers (creating those
+// that are missing), say so, and close them again.
+void Main() {
+  for (const dict::FileId id : dict::allFiles()) {
+    fw::FileRelationManager& files = dict::relate(id);
+    files.open();
+    const auto& file = dict::file(id);
+    std::printf("Opened %s\n", file.path().c_str());
+    files.close();
+    std::printf("Closed %s\n", file.path().c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace shell
