@@ -1,6 +1,7 @@
 #include "runtime/headless_host.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/thread/threads.h"
 
@@ -68,6 +69,7 @@ Button HeadlessHost::showMessage(const MessageBox& box) {
   ShownBox record;
   static_cast<MessageBox&>(record) = box;
   record.thread = thread;
+  record.sequence = nextSequence_++;
   shown_.push_back(std::move(record));
 
   Button result = kButtonNone;
@@ -91,6 +93,98 @@ Button HeadlessHost::showMessage(const MessageBox& box) {
   }
   setAnswer(id, result);
   return result;
+}
+
+void HeadlessHost::showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) {
+  if (!snapshot) return;
+  std::lock_guard lock(mutex_);
+  const int id = snapshot->id;
+  if (closed_.contains(id)) return;
+  auto found = open_.find(id);
+  if (found != open_.end()) {
+    if (snapshot->version >= found->second.snapshot->version)
+      found->second.snapshot = std::move(snapshot);
+    return;
+  }
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::Opened;
+  event.sequence = nextSequence_++;
+  event.id = id;
+  event.thread = snapshot->thread;
+  event.procedure = snapshot->procedure;
+  event.title = snapshot->window.title;
+  windowLog_.push_back(std::move(event));
+  open_.emplace(id, OpenWindow{windowLog_.back().sequence, std::move(snapshot)});
+}
+
+void HeadlessHost::closeWindow(int id) {
+  std::lock_guard lock(mutex_);
+  if (!closed_.insert(id).second) return;
+  auto found = open_.find(id);
+  // A window closed before it was ever shown leaves nothing to log.
+  if (found == open_.end()) return;
+  const window::WindowSnapshot& last = *found->second.snapshot;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::Closed;
+  event.sequence = nextSequence_++;
+  event.id = id;
+  event.thread = last.thread;
+  event.procedure = last.procedure;
+  event.title = last.window.title;
+  windowLog_.push_back(std::move(event));
+  open_.erase(found);
+}
+
+bool HeadlessHost::printSetup() {
+  std::lock_guard lock(mutex_);
+  ++printSetups_;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::PrintSetup;
+  event.sequence = nextSequence_++;
+  event.thread = thread::current();
+  windowLog_.push_back(std::move(event));
+  return true;
+}
+
+std::vector<std::shared_ptr<const window::WindowSnapshot>> HeadlessHost::openWindows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<const OpenWindow*> byOpening;
+  byOpening.reserve(open_.size());
+  for (const auto& [id, entry] : open_) byOpening.push_back(&entry);
+  std::sort(byOpening.begin(), byOpening.end(),
+            [](const OpenWindow* a, const OpenWindow* b) { return a->opened < b->opened; });
+  std::vector<std::shared_ptr<const window::WindowSnapshot>> result;
+  result.reserve(byOpening.size());
+  for (const OpenWindow* entry : byOpening) result.push_back(entry->snapshot);
+  return result;
+}
+
+std::shared_ptr<const window::WindowSnapshot> HeadlessHost::window(int id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = open_.find(id);
+  return found == open_.end() ? nullptr : found->second.snapshot;
+}
+
+std::shared_ptr<const window::WindowSnapshot> HeadlessHost::currentWindow(
+    std::string_view procedure) const {
+  std::lock_guard lock(mutex_);
+  const OpenWindow* best = nullptr;
+  for (const auto& [id, entry] : open_) {
+    const window::WindowSnapshot& snapshot = *entry.snapshot;
+    if (snapshot.procedure != procedure || !snapshot.window.acceptsInput) continue;
+    if (best == nullptr || entry.opened > best->opened) best = &entry;
+  }
+  return best == nullptr ? nullptr : best->snapshot;
+}
+
+std::vector<HeadlessHost::WindowEvent> HeadlessHost::windowLog() const {
+  std::lock_guard lock(mutex_);
+  return windowLog_;
+}
+
+int HeadlessHost::printSetups() const {
+  std::lock_guard lock(mutex_);
+  return printSetups_;
 }
 
 }  // namespace rt

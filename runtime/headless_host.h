@@ -5,12 +5,22 @@
 // next on any thread. When none is queued, the policy decides: answer the box's default
 // button at once (unit tests), or block the calling program thread, counted idle, until a
 // driver queues an answer or the program ends (the scenario runner).
+//
+// Windows: the host keeps the newest snapshot of every open window and a log of windows
+// opened and closed (and of print set-up dialogs), numbered in one sequence with the boxes so
+// that a driver can tell what happened in which order. Every member may be called from any
+// thread.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/host.h"
@@ -24,7 +34,19 @@ class HeadlessHost : public Host {
   struct ShownBox : MessageBox {
     int thread = 0;  // the program thread that showed it; 0 for any other thread
     Button answer = kButtonNone;
-    bool answered = false;  // false while the box still waits for its answer
+    bool answered = false;       // false while the box still waits for its answer
+    std::uint64_t sequence = 0;  // its place among everything the host was shown
+  };
+
+  // What happened to a window, and the print set-up dialog.
+  struct WindowEvent {
+    enum class Kind { Opened, Closed, PrintSetup };
+    Kind kind = Kind::Opened;
+    std::uint64_t sequence = 0;  // shared with the boxes
+    int id = 0;                  // the window; 0 for the print set-up dialog
+    int thread = 0;
+    std::string procedure;  // empty for the print set-up dialog
+    std::string title;      // as its first snapshot (Opened) or its last (Closed) had it
   };
 
   explicit HeadlessHost(Policy policy = Policy::DefaultButton);
@@ -45,6 +67,24 @@ class HeadlessHost : public Host {
 
   Button showMessage(const MessageBox& box) override;
 
+  // A window's first snapshot opens it; a later one replaces the one kept unless it is older
+  // (a lower version). Snapshots of a window already closed are ignored.
+  void showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) override;
+  void closeWindow(int id) override;
+  // Confirms the dialog at once and logs it.
+  bool printSetup() override;
+
+  // The newest snapshot of each open window, in the order they opened.
+  std::vector<std::shared_ptr<const window::WindowSnapshot>> openWindows() const;
+  // The newest snapshot of an open window; null when it is not open.
+  std::shared_ptr<const window::WindowSnapshot> window(int id) const;
+  // The window of a procedure that the user would act on: of its open windows that take
+  // input, the one opened last. Null when none is open or none takes input.
+  std::shared_ptr<const window::WindowSnapshot> currentWindow(std::string_view procedure) const;
+  // Every window opened and closed, and every print set-up, oldest first.
+  std::vector<WindowEvent> windowLog() const;
+  int printSetups() const;
+
  private:
   struct Waiter {
     int thread = 0;
@@ -61,8 +101,19 @@ class HeadlessHost : public Host {
   std::deque<Button> answers_;
   std::deque<Waiter*> waiters_;  // oldest first
   std::vector<ShownBox> shown_;
-  std::uint64_t firstShown_ = 0;  // the sequence number of shown_[0]
+  std::uint64_t firstShown_ = 0;  // the index of shown_[0] among all boxes shown
   int waker_ = 0;
+
+  std::uint64_t nextSequence_ = 1;
+  // Open windows by id, each with its place in the opening order.
+  struct OpenWindow {
+    std::uint64_t opened = 0;
+    std::shared_ptr<const window::WindowSnapshot> snapshot;
+  };
+  std::map<int, OpenWindow> open_;
+  std::set<int> closed_;
+  std::vector<WindowEvent> windowLog_;
+  int printSetups_ = 0;
 };
 
 }  // namespace rt

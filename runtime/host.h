@@ -5,7 +5,10 @@
 // answers; the host never blocks on a program thread.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "runtime/window/window.h"
 
 namespace rt {
 
@@ -37,6 +40,14 @@ class Host {
   // Shows a message box and returns the button pressed. A box closed without an answer
   // returns kButtonNone.
   virtual Button showMessage(const MessageBox& box) = 0;
+
+  // Windows: a window opened or changed (the newest snapshot replaces the one shown), and a
+  // window closed. They return at once; the host shows the snapshot in its own time.
+  virtual void showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) { (void)snapshot; }
+  virtual void closeWindow(int id) { (void)id; }
+
+  // The printer set-up dialog; true when the user confirmed it.
+  virtual bool printSetup() { return false; }
 };
 
 // The process's host. Set once at start-up, before any program thread runs; null puts the

@@ -6,6 +6,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The desktop host: Qt 6 Widgets and Print Support (the package brings the OpenGL headers
+  # and the offscreen platform the desktop tests run on), and the free fonts that stand in
+  # for the program's own with the same metrics.
+  qt6-base-dev fonts-liberation fonts-dejavu-core
 )
 
 missing=()

@@ -1,6 +1,5 @@
 #include "shell/main_program.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "dictionary/thread_data.h"
@@ -47,20 +46,6 @@ void mainProgram(const std::function<void()>& frame) {
   fw::iniManager().update();
   fw::iniManager().kill();
   matcher.kill();
-}
-
-// Until the frame exists: open the data files through their relation managers (creating those
-// that are missing), say so, and close them again.
-void Main() {
-  for (const dict::FileId id : dict::allFiles()) {
-    fw::FileRelationManager& files = dict::relate(id);
-    files.open();
-    const auto& file = dict::file(id);
-    std::printf("Opened %s\n", file.path().c_str());
-    files.close();
-    std::printf("Closed %s\n", file.path().c_str());
-  }
-  std::fflush(stdout);
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -394,7 +395,11 @@ bool post(int thread, const Event& event) {
   return true;
 }
 
-bool wait(Event& event) {
+namespace {
+
+// Waits for the calling thread's next event, until `deadline` when there is one. The thread
+// counts as idle while it waits.
+bool waitUntil(Event& event, const std::chrono::steady_clock::time_point* deadline, bool* timedOut) {
   const int self = local.number;
   if (self == 0) return false;
   Registry& r = registry();
@@ -411,10 +416,29 @@ bool wait(Event& event) {
       slot.idle = false;
       return true;
     }
+    if (deadline != nullptr && std::chrono::steady_clock::now() >= *deadline) {
+      slot.idle = false;  // it runs again on its own
+      *timedOut = true;
+      return false;
+    }
     slot.idle = true;
     r.idleChanged.notify_all();
-    slot.wake.wait(lock);
+    if (deadline == nullptr)
+      slot.wake.wait(lock);
+    else
+      (void)slot.wake.wait_until(lock, *deadline);  // the loop looks at why it woke
   }
+}
+
+}  // namespace
+
+bool wait(Event& event) { return waitUntil(event, nullptr, nullptr); }
+
+bool waitFor(Event& event, int milliseconds, bool* timedOut) {
+  *timedOut = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  return waitUntil(event, &deadline, timedOut);
 }
 
 bool poll(Event& event) {

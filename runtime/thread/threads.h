@@ -64,6 +64,10 @@ bool post(int thread, const Event& event);
 // Waits for the next event of the calling program thread. Returns false, with no event, when
 // the threads are ending.
 bool wait(Event& event);
+// As wait(), for at most `milliseconds` (0 or less: no waiting). When the time runs out with
+// no event it returns false with *timedOut set; false with *timedOut clear means the threads
+// are ending (or the caller is not a program thread). The thread counts idle while it waits.
+bool waitFor(Event& event, int milliseconds, bool* timedOut);
 // Takes the next event without waiting; false when the queue is empty or the threads are
 // ending (events still queued then are dropped with the thread).
 bool poll(Event& event);

@@ -1,0 +1,309 @@
+#include "desktop/desktop_host.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QThread>
+#include <algorithm>
+#include <utility>
+
+#include "desktop/qt_support.h"
+#include "desktop/window_view.h"
+#include "runtime/thread/threads.h"
+
+namespace desktop {
+
+namespace rw = rt::window;
+
+namespace {
+
+struct ButtonPair {
+  rt::Button ours;
+  QMessageBox::StandardButton qt;
+};
+
+constexpr ButtonPair kButtons[] = {
+    {rt::kButtonOk, QMessageBox::Ok},         {rt::kButtonYes, QMessageBox::Yes},
+    {rt::kButtonNo, QMessageBox::No},         {rt::kButtonAbort, QMessageBox::Abort},
+    {rt::kButtonRetry, QMessageBox::Retry},   {rt::kButtonIgnore, QMessageBox::Ignore},
+    {rt::kButtonCancel, QMessageBox::Cancel},
+};
+
+QMessageBox::Icon iconOf(rt::BoxIcon icon) {
+  switch (icon) {
+    case rt::BoxIcon::Information:
+      return QMessageBox::Information;
+    case rt::BoxIcon::Question:
+      return QMessageBox::Question;
+    case rt::BoxIcon::Warning:
+      return QMessageBox::Warning;
+    case rt::BoxIcon::Error:
+      return QMessageBox::Critical;
+    case rt::BoxIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox* makeBox(const rt::MessageBox& box, QWidget* parent) {
+  auto* dialog = new QMessageBox(parent);
+  dialog->setWindowTitle(qs(box.title));
+  dialog->setTextFormat(Qt::PlainText);
+  dialog->setText(qs(box.text));
+  dialog->setIcon(iconOf(box.icon));
+  unsigned buttons = box.buttons;
+  if (buttons == rt::kButtonNone) buttons = rt::kButtonOk;  // a box must have a way out
+  for (const ButtonPair& pair : kButtons) {
+    if (buttons & pair.ours) dialog->addButton(pair.qt);
+  }
+  for (const ButtonPair& pair : kButtons) {
+    if (pair.ours == box.defaultButton && (buttons & pair.ours)) {
+      dialog->setDefaultButton(pair.qt);
+    }
+  }
+  return dialog;
+}
+
+rt::Button answerOf(const QMessageBox& dialog) {
+  QAbstractButton* clicked = dialog.clickedButton();
+  if (!clicked) return rt::kButtonNone;
+  const QMessageBox::StandardButton standard = dialog.standardButton(clicked);
+  for (const ButtonPair& pair : kButtons) {
+    if (pair.qt == standard) return pair.ours;
+  }
+  return rt::kButtonNone;
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost(QObject* parent) : QObject(parent) {
+  // Lock order: the threads' wakers lock -> mutex_ -> the threads' registry.
+  waker_ = rt::thread::addEndingWaker([this] {
+    std::lock_guard lock(mutex_);
+    answered_.notify_all();
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    showControlMessage(now ? now->statusTip() : QString());
+  });
+}
+
+DesktopHost::~DesktopHost() {
+  rt::thread::removeEndingWaker(waker_);
+  // Sub-windows before the frame that holds them.
+  for (auto it = views_.begin(); it != views_.end();) {
+    it = it->second.get() == frameView_ ? std::next(it) : views_.erase(it);
+  }
+  views_.clear();
+}
+
+void DesktopHost::showWindow(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
+  if (!snapshot) return;
+  const int id = snapshot->id;
+  queueChange(Change{id, std::move(snapshot)});
+}
+
+void DesktopHost::closeWindow(int id) { queueChange(Change{id, nullptr}); }
+
+void DesktopHost::queueChange(Change change) {
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto waiting = std::find_if(changes_.rbegin(), changes_.rend(),
+                                [&](const Change& c) { return c.id == change.id; });
+    if (change.snapshot && waiting != changes_.rend() && waiting->snapshot) {
+      // Not shown yet, and already old: the newest replaces it.
+      waiting->snapshot = std::move(change.snapshot);
+    } else {
+      changes_.push_back(std::move(change));
+    }
+    post = !std::exchange(applyQueued_, true);
+  }
+  if (post)
+    QMetaObject::invokeMethod(
+        this, [this] { applyChanges(); }, Qt::QueuedConnection);
+}
+
+void DesktopHost::applyChanges() {
+  std::vector<Change> changes;
+  {
+    std::lock_guard lock(mutex_);
+    changes.swap(changes_);
+    applyQueued_ = false;
+  }
+  for (Change& change : changes) {
+    if (change.snapshot) {
+      apply(std::move(change.snapshot));
+    } else {
+      remove(change.id);
+    }
+  }
+}
+
+void DesktopHost::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
+  auto it = views_.find(snapshot->id);
+  if (it == views_.end()) {
+    const bool isFrame = snapshot->structure && snapshot->structure->frame;
+    QMdiArea* area = !isFrame && frameView_ ? frameView_->area() : nullptr;
+    auto view = std::make_unique<WindowView>(*this, *snapshot, area);
+    if (isFrame && !frameView_) frameView_ = view.get();
+    it = views_.emplace(snapshot->id, std::move(view)).first;
+  }
+  it->second->apply(std::move(snapshot));
+}
+
+void DesktopHost::remove(int id) {
+  const auto it = views_.find(id);
+  if (it == views_.end()) return;
+  if (it->second.get() == frameView_) frameView_ = nullptr;
+  views_.erase(it);
+}
+
+void DesktopHost::setInputSink(InputSink sink) { sink_ = std::move(sink); }
+
+bool DesktopHost::send(const rw::Input& input) { return sink_ ? sink_(input) : rw::deliver(input); }
+
+QMainWindow* DesktopHost::frame() const { return frameView_ ? frameView_->frame() : nullptr; }
+
+QMdiArea* DesktopHost::documentArea() const { return frameView_ ? frameView_->area() : nullptr; }
+
+QWidget* DesktopHost::window(int id) const {
+  const auto it = views_.find(id);
+  return it == views_.end() ? nullptr : it->second->top();
+}
+
+QWidget* DesktopHost::control(int window, int control) const {
+  const auto it = views_.find(window);
+  return it == views_.end() ? nullptr : it->second->control(control);
+}
+
+std::shared_ptr<const rw::WindowSnapshot> DesktopHost::shown(int window) const {
+  const auto it = views_.find(window);
+  return it == views_.end() ? nullptr : it->second->shown();
+}
+
+const QPixmap& DesktopHost::pixmap(const std::string& path) {
+  auto it = pixmaps_.find(path);
+  if (it == pixmaps_.end()) it = pixmaps_.emplace(path, readPixmap(path)).first;
+  return it->second;
+}
+
+const QIcon& DesktopHost::icon(const std::string& path) {
+  auto it = icons_.find(path);
+  if (it == icons_.end()) it = icons_.emplace(path, readIcon(path)).first;
+  return it->second;
+}
+
+void DesktopHost::showControlMessage(const QString& message) {
+  if (frameView_) frameView_->showZoneMessage(message);
+}
+
+QPrinter& DesktopHost::printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+void DesktopHost::finish(const std::shared_ptr<Pending>& pending, rt::Button answer,
+                         bool accepted) {
+  std::lock_guard lock(mutex_);
+  if (pending->done) return;
+  pending->done = true;
+  pending->answer = answer;
+  pending->accepted = accepted;
+  // Busy from this moment: whoever waits for every thread to be idle must not see it idle
+  // before it has woken.
+  rt::thread::markBusy(pending->thread);
+  answered_.notify_all();
+}
+
+bool DesktopHost::waitFor(const std::shared_ptr<Pending>& pending, std::function<void()> open) {
+  std::unique_lock lock(mutex_);
+  if (rt::thread::ending()) return false;
+  pending->thread = rt::thread::current();
+  QMetaObject::invokeMethod(this, std::move(open), Qt::QueuedConnection);
+  rt::thread::setIdle(true);
+  answered_.wait(lock, [&] { return pending->done || rt::thread::ending(); });
+  rt::thread::setIdle(false);
+  if (pending->done) return true;
+  // The program ends with the dialog unanswered: it goes, with nobody left to answer it.
+  pending->done = true;
+  lock.unlock();
+  QMetaObject::invokeMethod(
+      this,
+      [pending] {
+        if (pending->dialog) pending->dialog->close();
+      },
+      Qt::QueuedConnection);
+  return false;
+}
+
+void DesktopHost::openMessage(const rt::MessageBox& box, std::shared_ptr<Pending> pending) {
+  QMessageBox* dialog = makeBox(box, frame());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  pending->dialog = dialog;
+  connect(dialog, &QMessageBox::finished, this,
+          [this, dialog, pending](int) { finish(pending, answerOf(*dialog), true); });
+  dialog->show();
+}
+
+rt::Button DesktopHost::showMessage(const rt::MessageBox& box) {
+  if (QThread::currentThread() == thread()) {
+    // Asked on the GUI thread itself: there is no program thread to block, so the box runs
+    // its own loop.
+    QMessageBox* dialog = makeBox(box, frame());
+    dialog->exec();
+    const rt::Button answer = answerOf(*dialog);
+    delete dialog;
+    return answer;
+  }
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, box, pending] { openMessage(box, pending); })) {
+    return rt::kButtonNone;
+  }
+  return pending->answer;
+}
+
+void DesktopHost::openPrintSetup(std::shared_ptr<Pending> pending) {
+  QDialog* dialog = makePrintSetup();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  pending->dialog = dialog;
+  connect(dialog, &QDialog::finished, this, [this, pending](int result) {
+    finish(pending, rt::kButtonNone, result == QDialog::Accepted);
+  });
+  dialog->show();
+}
+
+bool DesktopHost::printSetup() {
+  if (QThread::currentThread() == thread()) {
+    std::unique_ptr<QDialog> dialog(makePrintSetup());
+    return dialog->exec() == QDialog::Accepted;
+  }
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, pending] { openPrintSetup(pending); })) return false;
+  return pending->accepted;
+}
+
+QDialog* DesktopHost::makePrintSetup() {
+  // The printer, its paper and orientation, kept for what is printed later. The print
+  // dialog is the one that offers a choice of printer on every system, a PDF file among them
+  // when no printer is installed; here it only sets up, so it is titled and confirmed so.
+  auto* dialog = new QPrintDialog(&printer(), frame());
+  dialog->setWindowTitle(QStringLiteral("Print Setup"));
+  dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>()) {
+    for (QAbstractButton* button : buttons->buttons()) {
+      if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+        button->setText(QStringLiteral("OK"));
+      }
+    }
+  }
+  return dialog;
+}
+
+}  // namespace desktop

@@ -1,0 +1,121 @@
+// The desktop host: the program's windows as Qt widgets on the GUI thread (the OS main thread).
+//
+// Program threads call it; what they hand over is queued to the GUI thread, which alone
+// touches widgets. Snapshots of one window that arrive faster than the GUI thread shows them
+// replace each other, so that only the newest is shown. Message boxes and the printer set-up
+// block the calling program thread until the user answers; the GUI thread never waits for a
+// program thread. What the user does goes back as rt::window::Input.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/host.h"
+#include "runtime/window/window.h"
+
+class QDialog;
+class QMainWindow;
+class QMdiArea;
+class QPrinter;
+class QWidget;
+
+namespace desktop {
+
+class WindowView;
+
+class DesktopHost final : public QObject, public rt::Host {
+  Q_OBJECT
+
+ public:
+  // Where the user's input goes; rt::window::deliver unless a test sets another.
+  using InputSink = std::function<bool(const rt::window::Input&)>;
+
+  // Made on the GUI thread, after the QApplication.
+  explicit DesktopHost(QObject* parent = nullptr);
+  ~DesktopHost() override;
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  // rt::Host, from any thread.
+  rt::Button showMessage(const rt::MessageBox& box) override;
+  void showWindow(std::shared_ptr<const rt::window::WindowSnapshot> snapshot) override;
+  void closeWindow(int id) override;
+  bool printSetup() override;
+
+  // The rest is for the GUI thread only.
+  void setInputSink(InputSink sink);
+  // Hands the user's input to the sink; false when it was refused (no such window).
+  bool send(const rt::window::Input& input);
+
+  // The frame's main window; null until a frame snapshot was shown.
+  QMainWindow* frame() const;
+  // The frame's multiple-document area; null without a frame.
+  QMdiArea* documentArea() const;
+  // The top widget of a window shown (the frame's main window, a sub-window), null when none.
+  QWidget* window(int id) const;
+  // The widget of a control of a window shown, null when none.
+  QWidget* control(int window, int control) const;
+  // The newest snapshot shown of a window, null when none.
+  std::shared_ptr<const rt::window::WindowSnapshot> shown(int window) const;
+
+  // Linked images, read once.
+  const QPixmap& pixmap(const std::string& path);
+  const QIcon& icon(const std::string& path);
+
+  // A control's status-bar message while the mouse is over it or it has the focus; an empty
+  // text puts the frame's own zone text back.
+  void showControlMessage(const QString& message);
+
+  QPrinter& printer();
+
+ private:
+  // A message box or printer set-up that a program thread waits for.
+  struct Pending {
+    int thread = 0;  // the program thread that waits
+    bool done = false;
+    rt::Button answer = rt::kButtonNone;
+    bool accepted = false;
+    QPointer<QWidget> dialog;  // GUI thread only
+  };
+  // Queued snapshots and closes, in the order they came.
+  struct Change {
+    int id = 0;
+    std::shared_ptr<const rt::window::WindowSnapshot> snapshot;  // null: close
+  };
+
+  void queueChange(Change change);
+  void applyChanges();
+  void apply(std::shared_ptr<const rt::window::WindowSnapshot> snapshot);
+  void remove(int id);
+  void openMessage(const rt::MessageBox& box, std::shared_ptr<Pending> pending);
+  void openPrintSetup(std::shared_ptr<Pending> pending);
+  QDialog* makePrintSetup();
+  void finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted);
+  // Blocks the calling thread until `pending` is answered or the program ends; false when it
+  // ended first.
+  bool waitFor(const std::shared_ptr<Pending>& pending, std::function<void()> open);
+
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::vector<Change> changes_;  // under mutex_
+  bool applyQueued_ = false;     // under mutex_
+  int waker_ = 0;
+
+  InputSink sink_;
+  std::map<int, std::unique_ptr<WindowView>> views_;
+  WindowView* frameView_ = nullptr;
+  std::map<std::string, QPixmap> pixmaps_;
+  std::map<std::string, QIcon> icons_;
+  std::unique_ptr<QPrinter> printer_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,68 @@
+// What the desktop host needs to turn the runtime's window descriptions into Qt terms: colours,
+// fonts, dialog units, linked images, list column formats and key codes. GUI thread only.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/window/structure.h"
+
+class QKeyEvent;
+
+namespace desktop {
+
+inline QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A blue-green-red number as a colour; an invalid colour for kDefaultColor (or anything that
+// is not a plain colour), which means "leave the platform's colour".
+QColor toColor(int bgr);
+
+// The free font that stands in for a font named for another desktop ("Microsoft Sans Serif",
+// "Segoe UI" ...): Liberation Sans when installed, else DejaVu Sans. Other names are kept.
+QString fontFamily(const std::string& name);
+// `base` changed by what `font` sets: family, point size, bold, italic.
+QFont makeFont(const rt::window::Font& font, const QFont& base);
+
+// Dialog units of a font: a horizontal unit is a quarter of the average character width, a
+// vertical unit an eighth of the character height.
+struct DialogUnits {
+  double x = 1.5;
+  double y = 1.75;
+
+  static DialogUnits of(const QFont& font);
+  int toX(int units) const;
+  int toY(int units) const;
+  QRect toPixels(const rt::window::Rect& rect) const;
+  int fromX(int pixels) const;
+  int fromY(int pixels) const;
+  rt::window::Rect fromPixels(const QRect& rect) const;
+};
+
+// A linked image by the path the program writes ("images\Back4.jpg", "WACLOSE.ICO"); a null
+// pixmap or icon when there is none or it cannot be read.
+QPixmap readPixmap(const std::string& path);
+QIcon readIcon(const std::string& path);
+
+// A list column read from a list's format string.
+struct ListColumn {
+  QString header;
+  int width = 0;  // dialog units; 0 when the format gives none
+  Qt::Alignment alignment = Qt::AlignLeft;
+};
+// Columns begin with a width and an alignment letter ("80L(2)|M~Last Name~@s20@"), with the
+// header between '~'; a format with no such column is read as '|'-separated headers.
+std::vector<ListColumn> parseListFormat(std::string_view format);
+
+// The runtime's key code of a key press (Ctrl adds kKeyCtrl); 0 for a key it does not name.
+int keyCode(const QKeyEvent& event);
+
+}  // namespace desktop

@@ -1,0 +1,112 @@
+// One program window as Qt widgets: built once from its structure, then brought up to date from
+// each new snapshot (widgets are kept, only what changed is set). GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "desktop/qt_support.h"
+#include "runtime/window/window.h"
+
+class QButtonGroup;
+class QLabel;
+class QMainWindow;
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class QWidget;
+
+namespace desktop {
+
+class DesktopHost;
+class WallpaperArea;
+
+class WindowView final : public QObject {
+ public:
+  // A frame snapshot makes a main window with its document area; any other window becomes a
+  // sub-window of `area`, or a window of its own when there is no frame.
+  WindowView(DesktopHost& host, const rt::window::WindowSnapshot& first, QMdiArea* area);
+  ~WindowView() override;
+  WindowView(const WindowView&) = delete;
+  WindowView& operator=(const WindowView&) = delete;
+
+  bool isFrame() const { return frame_ != nullptr; }
+  QWidget* top() const { return top_; }
+  QMainWindow* frame() const { return frame_; }
+  QMdiArea* area() const;
+  QWidget* control(int number) const;
+  const std::shared_ptr<const rt::window::WindowSnapshot>& shown() const { return shown_; }
+
+  void apply(std::shared_ptr<const rt::window::WindowSnapshot> snapshot);
+  // The frame's first status zone shows `message`; empty puts the zone's own text back.
+  void showZoneMessage(const QString& message);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Control {
+    const rt::window::ControlDef* def = nullptr;
+    std::size_t index = 0;          // in the snapshot's controls
+    QWidget* widget = nullptr;      // null for a tab, which is a page of its sheet
+    int tabIndex = -1;              // a tab: its place in its sheet
+    int radioOrdinal = 0;           // a radio: its place in its option group, from 1
+    QButtonGroup* group = nullptr;  // an option group's radios
+    bool onToolbar = false;
+    bool dirty = false;  // the user's input was sent: show the program's value again
+    std::shared_ptr<const rt::window::ListRows> rows;  // what a list or drop list shows
+  };
+
+  void buildFrame(const rt::window::WindowSnapshot& first);
+  void buildWindow(const rt::window::WindowSnapshot& first, QMdiArea* area);
+  void buildControls(const rt::window::WindowSnapshot& first);
+  QWidget* makeWidget(Control& control, QWidget* container);
+  void connectInput(Control& control);
+  Control* find(int number);
+  const Control* find(int number) const;
+  bool onToolbar(const rt::window::ControlDef& def) const;
+
+  void applyWindow(const rt::window::WindowSnapshot& snapshot,
+                   const rt::window::WindowState* previous);
+  void applyControl(Control& control, const rt::window::ControlState& state,
+                    const rt::window::ControlState* previous);
+  void applyColors(Control& control, const rt::window::Colors& colors);
+  void applyRows(Control& control, const rt::window::ControlState& state);
+  void fitToolbarTexts();
+  void applyVisibility();
+  bool shownNow(const Control& control) const;
+  bool enabledNow(const Control& control) const;
+  void place(const rt::window::WindowState& state, bool first);
+  rt::window::Rect placedAt() const;
+
+  void send(rt::window::Input input);
+  void sendPlaced();
+
+  DesktopHost& host_;
+  int id_ = 0;
+  const rt::window::WindowStructure* structure_ = nullptr;
+  DialogUnits units_;
+  QPointer<QWidget> top_;
+  QMainWindow* frame_ = nullptr;
+  WallpaperArea* area_ = nullptr;  // the frame's document area
+  QMdiSubWindow* sub_ = nullptr;
+  QWidget* client_ = nullptr;   // where the window's controls are placed
+  QWidget* toolbar_ = nullptr;  // the frame's toolbar area
+  std::vector<QLabel*> zones_;  // the frame's status zones
+  QString zoneMessage_;         // a control's message shown in the first zone
+  std::vector<Control> controls_;
+  std::map<int, std::size_t> byNumber_;
+  std::map<QObject*, int> numberOf_;  // the control of a widget, for events
+  std::shared_ptr<const rt::window::WindowSnapshot> shown_;
+  QColor toolbarFill_;
+  QTimer* placedTimer_ = nullptr;
+  bool applying_ = false;
+  bool toolbarTextChanged_ = false;
+  bool shownOnce_ = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,143 @@
+#include "framework/window_controller.h"
+
+#include "framework/error_manager.h"
+#include "framework/ini_manager.h"
+
+namespace fw {
+
+using rt::window::ControlType;
+using rt::window::Event;
+
+WindowController::WindowController(std::string procedure, std::string_view module,
+                                   std::string_view label, ThreadSlots slots)
+    : procedure_(std::move(procedure)), slots_(slots) {
+  if (const auto* structure = rt::window::findStructure(module, label))
+    window_ = std::make_unique<rt::window::Window>(*structure, procedure_);
+}
+
+WindowController::~WindowController() = default;
+
+bool WindowController::run() {
+  if (!window_) {
+    if (slots_.response) *slots_.response = kRequestCancelled;
+    return false;
+  }
+  if (init() == kContinue) {
+    while (window_->accept())
+      if (takeEvent() == kExitLoop) break;
+  }
+  kill();
+  if (slots_.response)
+    *slots_.response = static_cast<std::uint8_t>(response == 0 ? kRequestCancelled : response);
+  return true;
+}
+
+int WindowController::init() {
+  errorManager().pushProcedure(procedure_);
+  nameOnList_ = true;
+  request = slots_.request ? *slots_.request : 0;
+  firstField = 1;
+  if (slots_.request) *slots_.request = 0;
+  if (slots_.response) *slots_.response = 0;
+  // The toolbar dispatcher has no navigation buttons to forward on these windows.
+  prepare();
+  for (FileRelationManager* f : files_) f->open();
+  filesOpened = true;
+  window_->open();
+  opened = true;
+  afterOpen();
+  restorePosition();
+  return kContinue;
+}
+
+void WindowController::kill() {
+  if (window_->isOpen()) window_->close();
+  if (filesOpened)
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) (*it)->close();
+  filesOpened = false;
+  if (opened) storePosition();
+  if (nameOnList_) errorManager().popProcedure();
+  nameOnList_ = false;
+}
+
+int WindowController::takeEvent() {
+  rt::window::Window& w = *window_;
+  int result = kContinue;
+  if (w.field() == 0) {
+    result = takeWindowEvent();
+  } else if (w.event() == Event::Accepted) {
+    result = takeAccepted();
+  } else if (w.event() == Event::NewSelection) {
+    const auto* def = w.state(w.field()).def;
+    if (def != nullptr && def->type == ControlType::Sheet) resetComponents(true);
+  }
+  if (result == kContinue && w.field() != 0) result = takeFieldEvent();
+  return result;
+}
+
+int WindowController::takeWindowEvent() {
+  rt::window::Window& w = *window_;
+  switch (w.event()) {
+    case Event::OpenWindow:
+      w.window().focus = firstField;
+      return kContinue;
+    case Event::GainFocus:
+      resetComponents(true);
+      return kContinue;
+    case Event::Sized:
+      // The first size after opening is the window taking its place, not the user's.
+      if (sizedSinceOpen_) resetComponents(true);
+      sizedSinceOpen_ = true;
+      return kContinue;
+    case Event::CloseWindow:
+    case Event::CloseDown:
+      return takeCloseEvent();
+    default:
+      return kContinue;
+  }
+}
+
+int WindowController::takeAccepted() {
+  const int control = window_->field();
+  for (const auto& [button, buttonResponse] : buttons) {
+    if (button != control) continue;
+    response = buttonResponse;
+    return takeCloseEvent();
+  }
+  return kContinue;
+}
+
+int WindowController::takeCloseEvent() { return kExitLoop; }
+
+void WindowController::restorePosition() {
+  const auto stored = iniManager().restorePlacement(procedure_);
+  if (!stored) return;
+  rt::window::WindowState& w = window_->window();
+  const bool resizable = window_->structure().resizable;
+  if (w.maximized && !stored->maximized) w.maximized = false;
+  if (stored->x) w.at.x = *stored->x;
+  if (stored->y) w.at.y = *stored->y;
+  if (stored->x || stored->y) w.positioned = true;
+  if (resizable && stored->width) w.at.width = *stored->width;
+  if (resizable && stored->height) w.at.height = *stored->height;
+  if (stored->maximized && !w.maximized) w.maximized = true;
+  w.minimized = stored->minimized;
+}
+
+void WindowController::storePosition() {
+  const rt::window::WindowState& w = window_->window();
+  WindowPlacement p;
+  p.maximized = w.maximized;
+  p.minimized = w.minimized;
+  if (!w.maximized && !w.minimized) {
+    p.x = w.at.x;
+    p.y = w.at.y;
+    if (window_->structure().resizable) {
+      p.width = w.at.width;
+      p.height = w.at.height;
+    }
+  }
+  iniManager().storePlacement(procedure_, p);
+}
+
+}  // namespace fw

@@ -1,0 +1,93 @@
+// The window manager of a procedure: the life every window procedure shares. It announces the
+// procedure, takes the request the caller left on the thread, opens the procedure's files,
+// opens the window and restores its position, runs the event loop, and on the way out closes
+// the files, stores the position and leaves the response on the thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/relation_manager.h"
+#include "runtime/window/window.h"
+
+namespace fw {
+
+// The thread's own request, response and navigation request, which the window hands on.
+struct ThreadSlots {
+  std::uint8_t* request = nullptr;
+  std::uint8_t* response = nullptr;
+  std::int32_t* vcrRequest = nullptr;
+};
+
+// Responses a window leaves on the thread.
+constexpr int kRequestCompleted = 1;
+constexpr int kRequestCancelled = 2;
+
+class WindowController {
+ public:
+  // Builds the window from the structure (module, label) linked into the program.
+  WindowController(std::string procedure, std::string_view module, std::string_view label,
+                   ThreadSlots slots);
+  virtual ~WindowController();
+  WindowController(const WindowController&) = delete;
+  WindowController& operator=(const WindowController&) = delete;
+
+  // Initialises, runs the event loop when that succeeded, kills whatever happened, and stores
+  // the response (cancelled when none was set) on the thread. False when the structure is
+  // missing from the program.
+  bool run();
+
+  rt::window::Window& window() { return *window_; }
+  const std::string& procedure() const { return procedure_; }
+
+  // The framework's fields of a window manager.
+  int request = 0;
+  int response = 0;
+  int firstField = 1;
+  bool filesOpened = false;
+  bool opened = false;
+  std::vector<std::pair<int, int>> buttons;  // (control, response): close the window with it
+
+  // Files the procedure opens, in its order, through their relation managers.
+  void addFile(FileRelationManager& file) { files_.push_back(&file); }
+
+ protected:
+  // Results of the event handlers.
+  static constexpr int kContinue = 0;
+  static constexpr int kExitLoop = 1;
+
+  virtual int init();
+  virtual void kill();
+  // Kind-specific preparation before the files open (forms, lists).
+  virtual void prepare() {}
+  // The procedure's own set-up once the window is open.
+  virtual void afterOpen() {}
+  // Brings components up to date (lists refill); `force` when it must happen.
+  virtual void resetComponents(bool force) { (void)force; }
+
+  virtual int takeEvent();
+  virtual int takeWindowEvent();
+  // The framework's handling of an accepted control; procedures add theirs after calling it.
+  virtual int takeAccepted();
+  // Any event of a control, after the framework's handling.
+  virtual int takeFieldEvent() { return kContinue; }
+  // A close request (close box, EVENT:CloseDown): other windows close at once.
+  virtual int takeCloseEvent();
+
+  void restorePosition();
+  void storePosition();
+
+ private:
+  std::string procedure_;
+  ThreadSlots slots_;
+  std::unique_ptr<rt::window::Window> window_;
+  std::vector<FileRelationManager*> files_;
+  bool sizedSinceOpen_ = false;
+  bool nameOnList_ = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,684 @@
+#include "runtime/window/window.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "runtime/clock.h"
+#include "runtime/host.h"
+#include "runtime/thread/threads.h"
+
+namespace rt::window {
+namespace {
+
+constexpr std::int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
+// A real-time wait never lasts longer than this while a timer is set, so that a clock that
+// was set (and runs on from there) still fires timers on time.
+constexpr int kLongestTimedWaitMs = 1000;
+
+// The thread event that only wakes a thread to look at its windows' queues. Window events
+// are all positive.
+constexpr int kWake = -1;
+
+// Something queued for a window from outside its event loop: an input, or a posted event.
+struct Item {
+  bool isInput = false;
+  Input input;
+  int event = kNoEvent;
+  int control = 0;
+};
+
+// The part of a window other threads may reach: whether it is open and takes input, and
+// its queue.
+struct Entry {
+  int thread = 0;
+  bool open = false;
+  bool acceptsInput = true;
+  std::deque<Item> inbox;
+};
+
+// Lock order: mutex -> the threads' registry (post). Nothing else is called under mutex: no
+// host call, no binding.
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<int, Entry> windows;  // every window built and not yet destroyed
+  // The open windows of each program thread, its current window last.
+  std::array<std::vector<int>, rt::thread::kMaxThreads + 1> stacks;
+  // The thread waits in accept() and needs a wake to see something queued. A thread that is
+  // not waiting looks at its queue before it waits; one blocked in a host call must not be
+  // marked busy by a wake it cannot take.
+  std::array<bool, rt::thread::kMaxThreads + 1> waiting{};
+};
+
+// Never destroyed: a window may close during the process's exit.
+Registry& registry() {
+  static Registry* const instance = new Registry;
+  return *instance;
+}
+
+std::atomic<int> lastId{0};
+
+// The windows opened on the calling OS thread, the current one last.
+thread_local std::vector<Window*> localStack;
+
+bool isProgramThread(int thread) { return thread >= 1 && thread <= rt::thread::kMaxThreads; }
+
+// Under the registry's lock: wakes `thread` when it waits in accept(). False when the thread
+// has ended.
+bool wakeLocked(Registry& r, int thread, int window) {
+  if (!isProgramThread(thread) || !r.waiting[thread]) return true;
+  return rt::thread::post(thread, {kWake, 0, window});
+}
+
+// Under the registry's lock.
+bool enqueueLocked(Registry& r, int window, Item item) {
+  auto it = r.windows.find(window);
+  if (it == r.windows.end() || !it->second.open) return false;
+  it->second.inbox.push_back(std::move(item));
+  return wakeLocked(r, it->second.thread, window);
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The program clock as one count, so that a due time crosses midnight.
+std::int64_t programInstant() {
+  const ClockReading reading = readClock();
+  return static_cast<std::int64_t>(reading.day) * kHundredthsPerDay +
+         std::max<std::int32_t>(reading.time - 1, 0);
+}
+
+struct EventName {
+  int event;
+  std::string_view name;
+};
+constexpr EventName kEventNames[] = {
+    {Accepted, "EVENT:Accepted"},
+    {NewSelection, "EVENT:NewSelection"},
+    {ScrollUp, "EVENT:ScrollUp"},
+    {ScrollDown, "EVENT:ScrollDown"},
+    {PageUp, "EVENT:PageUp"},
+    {PageDown, "EVENT:PageDown"},
+    {ScrollTop, "EVENT:ScrollTop"},
+    {ScrollBottom, "EVENT:ScrollBottom"},
+    {Locate, "EVENT:Locate"},
+    {AlertKey, "EVENT:AlertKey"},
+    {PreAlertKey, "EVENT:PreAlertKey"},
+    {Selected, "EVENT:Selected"},
+    {Rejected, "EVENT:Rejected"},
+    {DroppedDown, "EVENT:DroppedDown"},
+    {TabChanging, "EVENT:TabChanging"},
+    {CloseWindow, "EVENT:CloseWindow"},
+    {CloseDown, "EVENT:CloseDown"},
+    {OpenWindow, "EVENT:OpenWindow"},
+    {LoseFocus, "EVENT:LoseFocus"},
+    {GainFocus, "EVENT:GainFocus"},
+    {Timer, "EVENT:Timer"},
+    {Moved, "EVENT:Moved"},
+    {Sized, "EVENT:Sized"},
+    {Restored, "EVENT:Restored"},
+    {Maximized, "EVENT:Maximized"},
+    {Iconized, "EVENT:Iconized"},
+    {Completed, "EVENT:Completed"},
+};
+constexpr std::string_view kEventPrefix = "EVENT:";
+
+const ControlState* findControl(const std::vector<ControlState>& controls, int number) {
+  for (const ControlState& control : controls) {
+    if (control.def != nullptr && control.def->number == number) return &control;
+  }
+  return nullptr;
+}
+
+const ControlState* findControl(const std::vector<ControlState>& controls, std::string_view use) {
+  for (const ControlState& control : controls) {
+    if (control.def != nullptr && equalNoCase(control.def->use, use)) return &control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view eventName(int event) {
+  for (const EventName& entry : kEventNames) {
+    if (entry.event == event) return entry.name;
+  }
+  return {};
+}
+
+int eventByName(std::string_view name) {
+  if (name.size() >= kEventPrefix.size() &&
+      equalNoCase(name.substr(0, kEventPrefix.size()), kEventPrefix)) {
+    name.remove_prefix(kEventPrefix.size());
+  }
+  for (const EventName& entry : kEventNames) {
+    if (equalNoCase(entry.name.substr(kEventPrefix.size()), name)) return entry.event;
+  }
+  return kNoEvent;
+}
+
+const ControlState* WindowSnapshot::control(std::string_view use) const {
+  return findControl(controls, use);
+}
+
+const ControlState* WindowSnapshot::control(int number) const {
+  return findControl(controls, number);
+}
+
+bool deliver(const Input& input) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(input.window);
+  if (it == r.windows.end() || !it->second.acceptsInput) return false;
+  Item item;
+  item.isInput = true;
+  item.input = input;
+  return enqueueLocked(r, input.window, std::move(item));
+}
+
+bool postToThread(int thread, int event, int control) {
+  if (!isProgramThread(thread)) return false;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const std::vector<int>& stack = r.stacks[thread];
+  if (stack.empty()) return false;
+  Item item;
+  item.event = event;
+  item.control = control;
+  return enqueueLocked(r, stack.back(), std::move(item));
+}
+
+void clockMoved() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (int thread = 1; thread <= rt::thread::kMaxThreads; ++thread) {
+    // A thread that has ended since it began to wait has no timer left: a failed wake needs
+    // nothing more.
+    (void)wakeLocked(r, thread, 0);
+  }
+}
+
+Window::Window(const WindowStructure& structure, std::string procedure)
+    : structure_(&structure),
+      procedure_(std::move(procedure)),
+      id_(lastId.fetch_add(1) + 1),
+      thread_(rt::thread::current()) {
+  controls_.reserve(structure.controls.size());
+  for (const ControlDef& def : structure.controls) {
+    ControlState state;
+    state.def = &def;
+    state.text = def.text;
+    state.hidden = def.hidden;
+    state.disabled = def.disabled;
+    state.readOnly = def.readOnly;
+    state.colors = def.colors;
+    state.icon = def.icon;
+    state.tip = def.tip;
+    controls_.push_back(std::move(state));
+  }
+  // A sheet shows its first tab until another is chosen.
+  for (ControlState& state : controls_) {
+    if (state.def->type != ControlType::Sheet) continue;
+    const bool hasTab = std::any_of(
+        structure.controls.begin(), structure.controls.end(), [&](const ControlDef& def) {
+          return def.type == ControlType::Tab && def.parent == state.def->number;
+        });
+    if (hasTab) state.selected = 1;
+  }
+  bindings_.resize(controls_.size());
+  window_.title = structure.title;
+  window_.wallpaper = structure.wallpaper;
+  window_.icon = structure.icon;
+  window_.at = structure.at;
+  window_.status.resize(structure.statusZones.size());
+
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.windows[id_].thread = thread_;
+}
+
+Window::~Window() {
+  close();
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.windows.erase(id_);
+}
+
+void Window::open() {
+  if (open_) return;
+  Window* below = localStack.empty() ? nullptr : localStack.back();
+  parent_ = below != nullptr ? below->id_ : 0;
+  localStack.push_back(this);
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    Entry& entry = r.windows[id_];
+    entry.open = true;
+    entry.acceptsInput = true;
+    // Comes before anything posted while the window was built.
+    Item opened;
+    opened.event = OpenWindow;
+    entry.inbox.push_front(std::move(opened));
+    if (below != nullptr) r.windows[below->id_].acceptsInput = false;
+    if (isProgramThread(thread_)) r.stacks[thread_].push_back(id_);
+  }
+  if (below != nullptr && below->window_.acceptsInput) {
+    // Its loop does not run while this one does, so the host learns it now.
+    below->window_.acceptsInput = false;
+    below->changed_ = true;
+    below->publish();
+  }
+  open_ = true;
+  window_.visible = true;
+  window_.acceptsInput = true;
+  changed_ = true;
+  publish();
+}
+
+void Window::close() {
+  if (!open_) return;
+  Window* below = nullptr;
+  auto it = std::find(localStack.begin(), localStack.end(), this);
+  if (it != localStack.end()) {
+    const bool current = std::next(it) == localStack.end();
+    localStack.erase(it);
+    if (current && !localStack.empty()) below = localStack.back();
+  }
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    Entry& entry = r.windows[id_];
+    entry.open = false;
+    entry.inbox.clear();
+    if (isProgramThread(thread_)) std::erase(r.stacks[thread_], id_);
+    if (below != nullptr) r.windows[below->id_].acceptsInput = true;
+  }
+  open_ = false;
+  window_.visible = false;
+  pending_.clear();
+  changed_ = true;
+  rt::host().closeWindow(id_);
+  if (below != nullptr) {
+    below->window_.acceptsInput = true;
+    below->changed_ = true;
+    below->publish();
+  }
+}
+
+int Window::indexOf(int control) const {
+  // Controls are numbered in order from 1, but for the toolbar's.
+  if (control >= 1 && control <= static_cast<int>(controls_.size()) &&
+      controls_[control - 1].def->number == control) {
+    return control - 1;
+  }
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i].def->number == control) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int Window::control(std::string_view use) const {
+  const ControlState* state = findControl(controls_, use);
+  return state != nullptr ? state->def->number : 0;
+}
+
+ControlState& Window::state(int control) {
+  const int index = indexOf(control);
+  if (index < 0) {
+    none_ = ControlState{};
+    return none_;
+  }
+  changed_ = true;
+  return controls_[index];
+}
+
+const ControlState& Window::state(int control) const {
+  static const ControlState none;
+  const int index = indexOf(control);
+  return index < 0 ? none : controls_[index];
+}
+
+WindowState& Window::window() {
+  changed_ = true;
+  return window_;
+}
+
+void Window::bind(int control, Binding binding) {
+  const int index = indexOf(control);
+  if (index >= 0) bindings_[index] = std::move(binding);
+}
+
+void Window::display(int control) {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (control != 0 && controls_[i].def->number != control) continue;
+    if (!bindings_[i].display) continue;
+    controls_[i].value = bindings_[i].display();
+    changed_ = true;
+  }
+}
+
+bool Window::update(int control) {
+  const int index = indexOf(control);
+  if (index < 0) return false;
+  const Binding& binding = bindings_[index];
+  return !binding.update || binding.update(controls_[index].value);
+}
+
+bool Window::commit(int index) {
+  const Binding& binding = bindings_[index];
+  const bool taken = !binding.update || binding.update(controls_[index].value);
+  // Shown as the program holds it: formatted when taken, as it was when refused.
+  if (binding.display) controls_[index].value = binding.display();
+  changed_ = true;
+  return taken;
+}
+
+void Window::queue(int event, int control, int key, std::string text) {
+  pending_.push_back({event, control, key, std::move(text)});
+}
+
+void Window::post(int event, int control) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  Item item;
+  item.event = event;
+  item.control = control;
+  Entry& entry = r.windows[id_];
+  entry.inbox.push_back(std::move(item));
+  // A thread that has ended has no loop left to run the event: nothing more to do then.
+  (void)wakeLocked(r, entry.thread, id_);
+}
+
+void Window::setTimer(int hundredths) {
+  window_.timer = std::max(hundredths, 0);
+  changed_ = true;
+  timerPeriod_ = window_.timer;
+  timerDue_ = timerPeriod_ > 0 ? programInstant() + timerPeriod_ : 0;
+}
+
+void Window::addAlertKey(int key) {
+  if (std::find(alertKeys_.begin(), alertKeys_.end(), key) == alertKeys_.end()) {
+    alertKeys_.push_back(key);
+  }
+}
+
+void Window::checkTimer() {
+  if (window_.timer != timerPeriod_) {  // set through window()
+    setTimer(window_.timer);
+    return;
+  }
+  if (timerPeriod_ <= 0) return;
+  const std::int64_t now = programInstant();
+  // The clock was set back: the period runs from now instead of from a moment still ahead.
+  if (timerDue_ - now > timerPeriod_) timerDue_ = now + timerPeriod_;
+  if (now < timerDue_) return;
+  timerDue_ = now + timerPeriod_;
+  const bool queued = std::any_of(pending_.begin(), pending_.end(),
+                                  [](const Pending& pending) { return pending.event == Timer; });
+  if (!queued) queue(Timer, 0);
+}
+
+bool Window::timerDue() const { return timerPeriod_ > 0 && programInstant() >= timerDue_; }
+
+int Window::waitLimit() const {
+  if (timerPeriod_ <= 0) return -1;
+  const std::int64_t remaining = timerDue_ - programInstant();
+  return static_cast<int>(std::clamp<std::int64_t>(remaining * 10, 1, kLongestTimedWaitMs));
+}
+
+void Window::apply(const Input& input) {
+  using Kind = Input::Kind;
+  if (input.kind == Kind::Close) {
+    queue(CloseWindow, 0);
+    return;
+  }
+  if (input.kind == Kind::Placed) {
+    const WindowState before = window_;
+    window_.at = input.at;
+    window_.maximized = input.maximized;
+    window_.minimized = input.minimized;
+    changed_ = true;
+    if (input.minimized && !before.minimized) {
+      queue(Iconized, 0);
+    } else if (input.maximized && !before.maximized) {
+      queue(Maximized, 0);
+    } else if (!input.minimized && !input.maximized && (before.minimized || before.maximized)) {
+      queue(Restored, 0);
+    }
+    if (input.at.x != before.at.x || input.at.y != before.at.y) queue(Moved, 0);
+    if (input.at.width != before.at.width || input.at.height != before.at.height) {
+      queue(Sized, 0);
+    }
+    return;
+  }
+
+  const int index = indexOf(input.control);
+  if (index < 0 && !(input.kind == Kind::Key && input.control == 0)) return;
+  if (index >= 0 && (controls_[index].hidden || controls_[index].disabled)) return;
+
+  if (input.kind == Kind::Key) {
+    const bool alert =
+        std::find(alertKeys_.begin(), alertKeys_.end(), input.key) != alertKeys_.end();
+    queue(alert ? AlertKey : PreAlertKey, input.control, input.key, input.text);
+    return;
+  }
+
+  ControlState& control = controls_[index];
+  const ControlType type = control.def->type;
+  const int number = control.def->number;
+  switch (input.kind) {
+    case Kind::Press:
+      if (type == ControlType::Check) {
+        control.value = control.value == "1" ? "0" : "1";
+        queue(commit(index) ? Accepted : Rejected, number);
+        control.selected = control.value == "1" ? 1 : 0;
+      } else if (type == ControlType::Radio) {
+        const int groupIndex = indexOf(control.def->parent);
+        if (groupIndex < 0 || controls_[groupIndex].def->type != ControlType::Option) {
+          control.selected = 1;
+          changed_ = true;
+          queue(Accepted, number);
+          break;
+        }
+        const int group = controls_[groupIndex].def->number;
+        int position = 0, radios = 0;
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+          ControlState& other = controls_[i];
+          if (other.def->type != ControlType::Radio || other.def->parent != group) continue;
+          ++radios;
+          other.selected = static_cast<int>(i) == index ? 1 : 0;
+          if (static_cast<int>(i) == index) position = radios;
+        }
+        ControlState& option = controls_[groupIndex];
+        option.selected = position;
+        option.value = control.def->choices.empty() ? control.text : control.def->choices.front();
+        queue(commit(groupIndex) ? Accepted : Rejected, group);
+      } else {
+        queue(Accepted, number);
+      }
+      break;
+    case Kind::Type:
+      if (control.readOnly) break;
+      control.value = input.text;
+      queue(commit(index) ? Accepted : Rejected, number);
+      break;
+    case Kind::Select:
+    case Kind::DoubleClick: {
+      if (input.row < 1) break;
+      const auto row = static_cast<std::size_t>(input.row);
+      if (type == ControlType::DropList && input.kind == Kind::Select) {
+        std::string choice;
+        if (row <= control.def->choices.size()) {
+          choice = control.def->choices[row - 1];
+        } else if (control.rows && row <= control.rows->cells.size() &&
+                   !control.rows->cells[row - 1].empty()) {
+          choice = control.rows->cells[row - 1].front();
+        } else {
+          break;
+        }
+        control.selected = input.row;
+        control.value = std::move(choice);
+        queue(NewSelection, number);
+        queue(commit(index) ? Accepted : Rejected, number);
+        break;
+      }
+      if (control.rows && row > control.rows->cells.size()) break;
+      control.selected = input.row;
+      changed_ = true;
+      queue(NewSelection, number, input.kind == Kind::DoubleClick ? kKeyMouseLeft2 : 0);
+      break;
+    }
+    case Kind::ChooseTab: {
+      int sheet = number;
+      int tab = input.row;
+      if (type == ControlType::Tab) {
+        sheet = control.def->parent;
+        tab = 0;
+      }
+      const int sheetIndex = indexOf(sheet);
+      if (sheetIndex < 0 || controls_[sheetIndex].def->type != ControlType::Sheet) break;
+      int tabs = 0;
+      for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const ControlDef& def = *controls_[i].def;
+        if (def.type != ControlType::Tab || def.parent != sheet) continue;
+        ++tabs;
+        if (static_cast<int>(i) == index) tab = tabs;
+      }
+      ControlState& sheetState = controls_[sheetIndex];
+      if (tab < 1 || tab > tabs || sheetState.selected == tab) break;
+      sheetState.selected = tab;
+      changed_ = true;
+      queue(NewSelection, sheet);
+      break;
+    }
+    case Kind::Key:
+    case Kind::Close:
+    case Kind::Placed:
+      break;  // handled above
+  }
+}
+
+bool Window::accept() {
+  event_ = kNoEvent;
+  field_ = 0;
+  key_ = 0;
+  keyText_.clear();
+  Registry& r = registry();
+  for (;;) {
+    if (!open_) return false;
+    if (rt::thread::ending()) {
+      close();
+      return false;
+    }
+    checkTimer();
+    if (!pending_.empty()) {
+      Pending next = std::move(pending_.front());
+      pending_.pop_front();
+      event_ = next.event;
+      field_ = next.control;
+      key_ = next.key;
+      keyText_ = std::move(next.text);
+      return true;
+    }
+
+    Item item;
+    bool taken = false;
+    {
+      std::lock_guard lock(r.mutex);
+      std::deque<Item>& inbox = r.windows[id_].inbox;
+      if (!inbox.empty()) {
+        item = std::move(inbox.front());
+        inbox.pop_front();
+        taken = true;
+      }
+    }
+    if (taken) {
+      if (item.isInput) {
+        apply(item.input);
+      } else {
+        queue(item.event, item.control);
+      }
+      continue;
+    }
+
+    publish();
+    if (thread_ == 0 || thread_ != rt::thread::current()) return false;  // cannot wait here
+
+    // From here on whoever queues something for this thread wakes it; what came before is
+    // looked at once more first.
+    bool queued = false;
+    {
+      std::lock_guard lock(r.mutex);
+      queued = !r.windows[id_].inbox.empty();
+      if (!queued) r.waiting[thread_] = true;
+    }
+    if (queued) continue;
+    bool woken = false;
+    bool timedOut = false;
+    rt::thread::Event event;
+    if (timerDue()) {
+      timedOut = true;  // the loop queues the timer's event
+    } else {
+      const int limit = waitLimit();
+      woken = limit < 0 ? rt::thread::wait(event) : rt::thread::waitFor(event, limit, &timedOut);
+    }
+    {
+      std::lock_guard lock(r.mutex);
+      r.waiting[thread_] = false;
+    }
+    if (!woken) {
+      if (timedOut) continue;
+      close();  // the program is ending
+      return false;
+    }
+    if (event.code == kWake) continue;
+
+    // An event posted straight to the thread: for the window it names, or the current one.
+    int target = event.window;
+    {
+      std::lock_guard lock(r.mutex);
+      if (target == 0) target = r.stacks[thread_].empty() ? id_ : r.stacks[thread_].back();
+      if (target != id_) {
+        auto it = r.windows.find(target);
+        if (it != r.windows.end() && it->second.open && it->second.thread == thread_) {
+          Item routed;
+          routed.event = event.code;
+          routed.control = event.control;
+          it->second.inbox.push_back(std::move(routed));
+        }
+        continue;
+      }
+    }
+    queue(event.code, event.control);
+  }
+}
+
+std::shared_ptr<const WindowSnapshot> Window::snapshot() const {
+  auto snapshot = std::make_shared<WindowSnapshot>();
+  snapshot->id = id_;
+  snapshot->thread = thread_;
+  snapshot->parent = parent_;
+  snapshot->procedure = procedure_;
+  snapshot->structure = structure_;
+  snapshot->window = window_;
+  snapshot->controls = controls_;
+  snapshot->version = version_;
+  return snapshot;
+}
+
+void Window::publish() {
+  if (!open_ || !changed_) return;
+  ++version_;
+  changed_ = false;
+  rt::host().showWindow(snapshot());
+}
+
+}  // namespace rt::window

@@ -1,0 +1,282 @@
+// Window models: a window built from its structure, the state of its controls, its events and
+// its event loop. A window belongs to the program thread that built it; the host sees it only
+// through immutable snapshots and talks back only through Input, which reaches the window's
+// thread as an event.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/window/structure.h"
+
+namespace rt::window {
+
+// Events, by the runtime's names (eventName gives "EVENT:Accepted" ...). Field events concern
+// a control; window events have control 0.
+enum Event : int {
+  kNoEvent = 0,
+  // field events
+  Accepted = 1,
+  NewSelection,
+  ScrollUp,
+  ScrollDown,
+  PageUp,
+  PageDown,
+  ScrollTop,
+  ScrollBottom,
+  Locate,
+  AlertKey,
+  PreAlertKey,
+  Selected,
+  Rejected,
+  DroppedDown,
+  TabChanging,
+  // window events
+  CloseWindow = 0x201,
+  CloseDown,
+  OpenWindow,
+  LoseFocus,
+  GainFocus,
+  Timer,
+  Moved,
+  Sized,
+  Restored,
+  Maximized,
+  Iconized,
+  Completed,
+};
+// The name of an event; empty for a code that is none of them (kNoEvent included).
+std::string_view eventName(int event);
+// The event for a name ("EVENT:Accepted" or "Accepted", any case); kNoEvent when unknown.
+int eventByName(std::string_view name);
+
+// Key codes of the keys the program names.
+enum Key : int {
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEscape = 27,
+  kKeySpace = 32,
+  kKeyDelete = 0x2E,
+  kKeyInsert = 0x2D,
+  kKeyUp = 0x26,
+  kKeyDown = 0x28,
+  kKeyPageUp = 0x21,
+  kKeyPageDown = 0x22,
+  kKeyHome = 0x24,
+  kKeyEnd = 0x23,
+  kKeyCtrl = 0x100,         // added to a key: Ctrl+H is kKeyCtrl + 'H'
+  kKeyMouseLeft2 = 0x3002,  // double click
+};
+
+// The rows of a list as the host shows them: immutable once made, shared by pointer.
+struct ListRows {
+  std::vector<std::vector<std::string>> cells;  // row by row, column by column
+  std::vector<Colors> rowColors;                // per row; empty: the list's colours
+};
+
+// The state of one control, as the program sets it and the host shows it.
+struct ControlState {
+  const ControlDef* def = nullptr;
+  std::string text;   // caption of a button, prompt, tab, box, window text
+  std::string value;  // what an entry, string, text box or drop list shows
+  bool hidden = false;
+  bool disabled = false;
+  bool readOnly = false;
+  Colors colors;
+  std::string icon;
+  std::string tip;
+  int selected = 0;  // list row (from 1), chosen tab (from 1), choice, radio; 0 none
+  int progress = 0;  // progress bar, 0..100
+  std::shared_ptr<const ListRows> rows;
+};
+
+struct WindowState {
+  std::string title;
+  std::string wallpaper;
+  std::string icon;
+  std::vector<std::string> status;  // status bar zones, from zone 1
+  int toolbarFill = kDefaultColor;
+  Rect at;  // current position and size, dialog units
+  // True once `at` holds a position of its own (restored from the INI file or moved by the
+  // user); until then the window opens at its first position: centred when its structure
+  // says so, else where the host places new windows.
+  bool positioned = false;
+  bool maximized = false;
+  bool minimized = false;
+  bool visible = false;
+  bool acceptsInput = true;  // false while a window called on the same thread runs
+  int timer = 0;             // hundredths of a second; 0 none
+  int focus = 0;             // control with the focus
+};
+
+// What the host receives of a window.
+struct WindowSnapshot {
+  int id = 0;
+  int thread = 0;
+  int parent = 0;  // the window this one was called from on the same thread, 0 none
+  std::string procedure;
+  const WindowStructure* structure = nullptr;
+  WindowState window;
+  std::vector<ControlState> controls;  // in structure order
+  unsigned version = 0;
+  const ControlState* control(std::string_view use) const;
+  const ControlState* control(int number) const;
+};
+
+// What the host sends back when the user acts on a window. Any thread may deliver it.
+struct Input {
+  enum class Kind {
+    Press,        // a button, toolbar button, radio or check
+    Type,         // text typed into an entry or text box (the whole new value), then accepted
+    Select,       // a list row, a drop-list choice (row)
+    DoubleClick,  // a list row
+    ChooseTab,    // a tab of a sheet (row = tab from 1)
+    Key,          // a key pressed in a control (key, and text for printable characters)
+    Close,        // the window's close box
+    Placed,       // the user moved, resized, maximised or minimised the window
+  };
+  Kind kind = Kind::Press;
+  int window = 0;
+  int control = 0;
+  std::string text;
+  int row = 0;
+  int key = 0;
+  Rect at;
+  bool maximized = false;
+  bool minimized = false;
+};
+// Queues the input for its window's thread; false when no such window is open, or when the
+// window takes no input now (a window called over it runs): such input is dropped.
+//
+// Applied by the window's event loop, one input at a time, in the order delivered:
+//   Press        Accepted for the control; a check toggles its value ("1" or "0"), a radio
+//                selects itself in its option group (the group's value becomes the radio's
+//                choice, or its text) and the event is the group's. Hidden or disabled
+//                controls ignore it.
+//   Type         value := text, put back through the binding: Accepted; when the binding
+//                refuses it the value is shown again from the binding: Rejected.
+//   Select       selected := row: NewSelection; a drop list also takes the row's choice as
+//                its value and gets Accepted (or Rejected) after it.
+//   DoubleClick  selected := row: NewSelection with keyCode() kKeyMouseLeft2.
+//   ChooseTab    the sheet's selected := tab: NewSelection for the sheet (none when that tab
+//                is already the chosen one). The control may be the sheet or the tab.
+//   Key          AlertKey when the window registered the key with addAlertKey, otherwise
+//                PreAlertKey; both with keyCode() and keyText().
+//   Close        CloseWindow.
+//   Placed       the window's place and state are taken over, then Maximized, Iconized or
+//                Restored when the state changed, Moved when the position changed, Sized
+//                when the size changed.
+bool deliver(const Input& input);
+
+// A control's value as the program holds it: what the control shows, and how a typed text
+// goes back. The procedure binds its entries to its fields and locals.
+struct Binding {
+  std::function<std::string()> display;
+  std::function<bool(std::string_view typed)> update;  // false: refused
+};
+
+class Window {
+ public:
+  Window(const WindowStructure& structure, std::string procedure);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  int id() const { return id_; }
+  const WindowStructure& structure() const { return *structure_; }
+  const std::string& procedure() const { return procedure_; }
+
+  // Shows the window; it becomes its thread's current window, and the window it was called
+  // over takes no input until it closes. Posts OpenWindow.
+  void open();
+  // Takes it off the screen; the window under it becomes current again.
+  void close();
+  bool isOpen() const { return open_; }
+
+  // Controls by number; the number of a use name (any case), 0 when there is none.
+  int control(std::string_view use) const;
+  ControlState& state(int control);  // marks the window changed
+  const ControlState& state(int control) const;
+  WindowState& window();  // marks the window changed
+  const WindowState& window() const { return window_; }
+  void bind(int control, Binding binding);
+  // Refreshes the value of one bound control, or of all (0), from its binding.
+  void display(int control = 0);
+  // Puts a control's shown value back through its binding; false when it was refused.
+  bool update(int control);
+
+  // The event loop: waits for the next event of this window and returns true, or false when
+  // the window is closed or the program is ending (the window then closes itself). Before
+  // waiting, the host gets a new snapshot when anything changed. Waiting counts as idle. On
+  // a thread that is not a program thread it never waits: it returns false when nothing is
+  // queued, and the window stays open.
+  //
+  // Besides events posted through this layer, an rt::thread::Event with any other code that
+  // reaches the thread's queue is taken as that window event for the window it names (0: the
+  // thread's current window).
+  bool accept();
+  int event() const { return event_; }
+  int field() const { return field_; }  // the control of the event, 0 for a window event
+  int keyCode() const { return key_; }
+  const std::string& keyText() const { return keyText_; }
+
+  // Queues an event behind those already queued for this window; any thread may post.
+  void post(int event, int control = 0);
+  // A Timer event every `hundredths` of the program's clock (0: none). Several periods
+  // passed while the window was busy give one Timer; the next is due a period after it.
+  void setTimer(int hundredths);
+  void addAlertKey(int key);
+
+  // Sends the host a snapshot now if anything changed.
+  void publish();
+  std::shared_ptr<const WindowSnapshot> snapshot() const;
+
+ private:
+  struct Pending {
+    int event;
+    int control;
+    int key;
+    std::string text;
+  };
+  void apply(const Input& input);
+  void queue(int event, int control, int key = 0, std::string text = {});
+  int indexOf(int control) const;  // into controls_; -1 when there is none
+  bool commit(int index);          // update through the binding, or show the bound value again
+  void checkTimer();
+  bool timerDue() const;
+  int waitLimit() const;  // how long a wait may last, in milliseconds; -1: no timer
+
+  const WindowStructure* structure_;
+  std::string procedure_;
+  int id_;
+  int thread_;
+  int parent_ = 0;
+  bool open_ = false;
+  bool changed_ = true;
+  unsigned version_ = 0;
+  WindowState window_;
+  std::vector<ControlState> controls_;
+  std::vector<Binding> bindings_;
+  std::vector<int> alertKeys_;
+  std::deque<Pending> pending_;
+  std::int64_t timerDue_ = 0;  // program-clock hundredths since day 0
+  int timerPeriod_ = 0;        // the period timerDue_ was reckoned with
+  ControlState none_;          // what state() gives for a control that does not exist
+  int event_ = kNoEvent, field_ = 0, key_ = 0;
+  std::string keyText_;
+};
+
+// Posts an event to the current window of a program thread (the last one opened there);
+// false when the thread has no open window.
+bool postToThread(int thread, int event, int control = 0);
+
+// Wakes every window's thread to look at its timers again: after the clock was moved on.
+void clockMoved();
+
+}  // namespace rt::window

@@ -1,0 +1,195 @@
+// Main: the application frame. Its toolbar starts each list on a thread of its own, switches
+// between the dark and the light scheme, resets window positions, shows the About window,
+// opens the printer set-up and ends the program; its status bar shows the weekday, date and
+// time, refreshed once a second. It keeps the training records open for its whole life.
+#include <array>
+#include <string>
+
+#include "dictionary/thread_data.h"
+#include "framework/ini_manager.h"
+#include "runtime/clock.h"
+#include "runtime/host.h"
+#include "runtime/picture.h"
+#include "runtime/text.h"
+#include "runtime/thread/threads.h"
+#include "shell/main_program.h"
+#include "shell/procedures.h"
+
+namespace shell {
+
+namespace {
+
+using rt::window::Event;
+
+constexpr const char* kWallpaper = "images\\Back4.jpg";
+constexpr int kDarkToolbar = 0x262626;
+constexpr int kLightToolbar = 0xC0C0C0;
+constexpr int kTimerHundredths = 100;
+constexpr std::size_t kStack = 25000;
+constexpr std::size_t kMemberHubStack = 50000;
+
+// Seven names, nine characters each: the weekday of day number d starts at (d mod 7) * 9.
+constexpr std::string_view kWeekdays =
+    "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
+
+// A toolbar button that starts a procedure on a new thread, in each scheme.
+struct StartButton {
+  int dark, light;
+  const char* darkProcedure;
+  std::size_t darkStack;
+  const char* lightProcedure;
+  std::size_t lightStack;
+};
+
+constexpr std::array<StartButton, 8> kStartButtons{{
+    {-2, -16, "BrowsesStudents", kMemberHubStack, "BrowsesStudents2", kStack},
+    {-3, -17, "Courses", kStack, "Courses2", kStack},
+    {-4, -20, "Instructors", kStack, "Instructors2", kStack},
+    {-5, -18, "Exercise", kStack, "Exercise2", kStack},
+    {-6, -21, "historic", kStack, "historic2", kStack},
+    {-7, -19, "browseteams", kStack, "browseteams2", kStack},
+    {-8, -14, "BROWSEACTIONITEMS", kStack, "BROWSEACTIONITEMS2", kStack},
+    {-12, -22, "calcstats", kStack, "calcstats2", kStack},
+}};
+
+// The other buttons, by their control numbers in the dark and the light set.
+constexpr int kDarkAbout = -13, kLightAbout = -26;
+constexpr int kDarkReset = -11;  // the light set's Reset Window (-23) does nothing
+constexpr int kDarkExit = -9, kLightExit = -25;
+constexpr int kDarkPrintSetup = -10, kLightPrintSetup = -24;
+constexpr int kLightMode = -15, kDarkMode = -27;
+
+constexpr std::array<int, 13> kDarkSet{-2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -15};
+constexpr std::array<int, 13> kLightSet{-14, -16, -17, -18, -19, -20, -21,
+                                        -22, -23, -24, -25, -26, -27};
+
+// What differs between the two schemes of the frame.
+struct Scheme {
+  const std::array<int, 13>* shown;
+  const std::array<int, 13>* hidden;
+  const char* wallpaper;
+  int toolbarFill;
+};
+const Scheme kDark{&kDarkSet, &kLightSet, kWallpaper, kDarkToolbar};
+const Scheme kLight{&kLightSet, &kDarkSet, "", kLightToolbar};
+
+class Frame : public fw::WindowController {
+ public:
+  Frame() : WindowController("Main", "crewledger$crewledger001", "P17$APPFRAME", threadSlots()) {
+    addFile(dict::relate(dict::FileId::Orders));
+  }
+
+ protected:
+  void prepare() override {
+    // The training records open at once, their related files are counted open on thread 1.
+    dict::relate(dict::FileId::Orders).setForcingOpen();
+  }
+
+  void afterOpen() override {
+    auto& w = window().window();
+    if (w.timer < 1 || w.timer > kTimerHundredths) window().setTimer(kTimerHundredths);
+    w.toolbarFill = kDarkToolbar;
+    showClock();
+  }
+
+  int takeWindowEvent() override {
+    const int result = WindowController::takeWindowEvent();
+    if (window().event() == Event::Timer) showClock();
+    return result;
+  }
+
+  int takeAccepted() override {
+    if (const int result = WindowController::takeAccepted(); result != kContinue) return result;
+    const int control = window().field();
+    for (const auto& b : kStartButtons) {
+      if (control == b.dark) startProcedure(b.darkProcedure, b.darkStack);
+      if (control == b.light) startProcedure(b.lightProcedure, b.lightStack);
+    }
+    switch (control) {
+      case kDarkAbout:
+        startProcedure("about", kStack);
+        break;
+      case kLightAbout:
+        about2();  // on the frame's own thread; returns when the window closes
+        break;
+      case kDarkReset:
+        resetWindows();
+        break;
+      case kDarkPrintSetup:
+      case kLightPrintSetup:
+        rt::host().printSetup();
+        break;
+      case kDarkExit:
+      case kLightExit:
+        return kExitLoop;
+      case kLightMode:
+        switchTo(kLight);
+        break;
+      case kDarkMode:
+        switchTo(kDark);
+        break;
+      default:
+        break;
+    }
+    return kContinue;
+  }
+
+ private:
+  static void startProcedure(const char* name, std::size_t stack) {
+    // A procedure the program does not have yet starts nothing.
+    if (Procedure p = findProcedure(name)) rt::thread::start(p, stack);
+  }
+
+  // EVENT:CloseDown to the current window of every other thread; the frame does not wait.
+  static void closeOtherWindows() {
+    const int own = rt::thread::current();
+    for (int t = 2; t <= rt::thread::kMaxThreads; ++t)
+      if (t != own) rt::window::postToThread(t, Event::CloseDown);
+  }
+
+  void switchTo(const Scheme& scheme) {
+    for (int c : *scheme.hidden) window().state(c).hidden = true;
+    for (int c : *scheme.shown) window().state(c).hidden = false;
+    window().window().wallpaper = scheme.wallpaper;
+    window().window().toolbarFill = scheme.toolbarFill;
+    closeOtherWindows();
+  }
+
+  static void resetWindows() {
+    closeOtherWindows();
+    // The INI file the windows store their positions in goes at once; windows that close
+    // later write a new one.
+    fw::iniManager().deleteFile();
+  }
+
+  void showClock() {
+    static const auto d4 = rt::Picture::parse("D4");
+    static const auto t4 = rt::Picture::parse("T4");
+    const rt::ClockReading now = rt::readClock();
+    auto& status = window().window().status;
+    if (status.size() < 4) status.resize(4);
+    const std::string_view weekday = kWeekdays.substr(static_cast<std::size_t>(now.day % 7) * 9, 9);
+    status[2] = std::string(rt::clip(weekday)) + ", " + rt::format(*d4, now.day);
+    status[3] = rt::format(*t4, now.time);
+  }
+};
+
+}  // namespace
+
+void Main() {
+  Frame frame;
+  frame.run();
+}
+
+Procedure findProcedure(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    Procedure procedure;
+  };
+  static constexpr Entry kProcedures[] = {{"about", about}};
+  for (const auto& e : kProcedures)
+    if (e.name == name) return e.procedure;
+  return nullptr;
+}
+
+}  // namespace shell

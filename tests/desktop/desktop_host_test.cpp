@@ -1,0 +1,718 @@
+// The desktop host on real widgets, on Qt's offscreen platform: windows built from the linked
+// structures, snapshots applied to them, the user's input going back, and the dialogs that
+// block a program thread. Screenshots of the frame and the About window land in the build.
+#include "desktop/desktop_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/qt_support.h"
+#include "dictionary/thread_data.h"
+#include "runtime/host.h"
+#include "runtime/thread/threads.h"
+#include "runtime/window/structure.h"
+#include "runtime/window/window.h"
+#include "shell/main_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace rw = rt::window;
+using desktop::DesktopHost;
+using Kind = rw::Input::Kind;
+
+// Lets the GUI thread work until `done` holds; false when it never did within a generous
+// limit (a hang is a failure, not a wait forever).
+bool pumpUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(20000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+QString screenshotPath(const char* name) {
+  return QStringLiteral(CREWLEDGER_SCREENSHOT_DIR "/") + QLatin1String(name);
+}
+
+const rw::WindowStructure* frameStructure() {
+  return rw::findStructure("crewledger$crewledger001", "P17$APPFRAME");
+}
+
+const rw::WindowStructure* aboutStructure() {
+  return rw::findStructure("crewledger$crewledger004", "P28$QUICKWINDOW");
+}
+
+class DesktopHostTest : public ::testing::Test {
+ public:
+  void SetUp() override { rt::setHost(&host); }
+  void TearDown() override { rt::setHost(nullptr); }
+
+  // Waits until the host shows the window's snapshot of `version` or later.
+  bool shows(int id, unsigned version = 0) {
+    return pumpUntil([&] {
+      const auto shown = host.shown(id);
+      return shown && shown->version >= version;
+    });
+  }
+
+  DesktopHost host;
+};
+
+// Each button of the dark set as the frame shows it at start.
+struct ToolbarButton {
+  int number;
+  const char* text;
+};
+constexpr ToolbarButton kDarkSet[] = {
+    {-2, "Member Records"}, {-3, "Courses"},      {-5, "Exercises"},     {-6, "Historic Records"},
+    {-11, "Reset Window"},  {-13, "About"},       {-9, "Exit"},          {-7, "Assigned Teams"},
+    {-4, "Instructors"},    {-8, "Action Items"}, {-12, "Quick Stats."}, {-10, "Print Setup"},
+    {-15, "Light Mode"},
+};
+constexpr int kLightSet[] = {-14, -16, -17, -18, -19, -20, -21, -22, -23, -24, -25, -26, -27};
+
+TEST_F(DesktopHostTest, FrameAndAboutWindowFromTheLinkedStructures) {
+  const rw::WindowStructure* frameStruct = frameStructure();
+  const rw::WindowStructure* aboutStruct = aboutStructure();
+  ASSERT_NE(frameStruct, nullptr) << "no structure P17$APPFRAME in crewledger$crewledger001";
+  ASSERT_NE(aboutStruct, nullptr) << "no structure P28$QUICKWINDOW in crewledger$crewledger004";
+
+  rw::Window frame(*frameStruct, "Main");
+  frame.window().status = {"", "", "Thursday, March 14, 2024", "10:15:00"};
+  frame.open();
+  ASSERT_TRUE(shows(frame.id())) << "the frame never showed";
+  QMainWindow* main = host.frame();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("Crew Ledger"));
+  EXPECT_FALSE(main->windowIcon().isNull());
+
+  for (const ToolbarButton& expected : kDarkSet) {
+    SCOPED_TRACE(expected.text);
+    auto* button = qobject_cast<QToolButton*>(host.control(frame.id(), expected.number));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisibleTo(main));
+    EXPECT_EQ(button->text(), QString::fromUtf8(expected.text));
+    EXPECT_FALSE(button->icon().isNull());
+    // Legible on the dark fill.
+    EXPECT_GT(button->palette().color(QPalette::ButtonText).lightness(), 200);
+  }
+  for (int number : kLightSet) {
+    QWidget* button = host.control(frame.id(), number);
+    ASSERT_NE(button, nullptr) << number;
+    EXPECT_FALSE(button->isVisibleTo(main)) << number;
+  }
+  const QList<QLabel*> zones = main->statusBar()->findChildren<QLabel*>();
+  ASSERT_GE(zones.size(), 4);
+  EXPECT_EQ(zones[2]->text(), QStringLiteral("Thursday, March 14, 2024"));
+  EXPECT_EQ(zones[3]->text(), QStringLiteral("10:15:00"));
+
+  // The About window as its own thread shows it, over the frame.
+  rw::Window about(*aboutStruct, "about");
+  auto aboutShot = std::make_shared<rw::WindowSnapshot>(*about.snapshot());
+  aboutShot->window.visible = true;
+  host.showWindow(aboutShot);
+  ASSERT_TRUE(shows(about.id())) << "the About window never showed";
+  auto* sub = qobject_cast<QMdiSubWindow*>(host.window(about.id()));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->mdiArea(), host.documentArea());
+  EXPECT_EQ(sub->windowTitle(), QStringLiteral("About Crew Ledger"));
+  EXPECT_TRUE(sub->isVisible());
+  auto* close = qobject_cast<QAbstractButton*>(host.control(about.id(), 2));
+  ASSERT_NE(close, nullptr);
+  EXPECT_FALSE(close->icon().isNull());
+  EXPECT_EQ(close->toolTip(), QStringLiteral("Cancel Operation"));
+
+  // The pointer off the toolbar, so that no button shows as under it.
+  QTest::mouseMove(main, QPoint(main->width() - 2, main->height() / 2));
+  QTest::qWait(50);
+  EXPECT_TRUE(main->grab().save(screenshotPath("frame.png")));
+  EXPECT_TRUE(sub->grab().save(screenshotPath("about.png")));
+}
+
+// The frame's "Light Mode": the program swaps the button sets, removes the wallpaper and sets
+// the light fill; the same widgets change, none is built again.
+TEST_F(DesktopHostTest, NewSnapshotsChangeTheWidgetsInPlace) {
+  const rw::WindowStructure* frameStruct = frameStructure();
+  ASSERT_NE(frameStruct, nullptr) << "no structure P17$APPFRAME in crewledger$crewledger001";
+  rw::Window frame(*frameStruct, "Main");
+  frame.open();
+  ASSERT_TRUE(shows(frame.id()));
+  QMainWindow* main = host.frame();
+  QWidget* courses = host.control(frame.id(), -3);
+  QMdiArea* area = host.documentArea();
+  ASSERT_NE(area, nullptr);
+  const QPoint middle = area->viewport()->rect().center();
+  const QColor withWallpaper = area->viewport()->grab().toImage().pixelColor(middle);
+
+  for (const ToolbarButton& dark : kDarkSet) frame.state(dark.number).hidden = true;
+  for (int light : kLightSet) frame.state(light).hidden = false;
+  frame.window().wallpaper.clear();
+  frame.window().toolbarFill = 0xC0C0C0;
+  frame.state(-17).text = "Courses ";
+  frame.publish();
+  ASSERT_TRUE(shows(frame.id(), frame.snapshot()->version));
+
+  EXPECT_EQ(host.frame(), main);
+  EXPECT_EQ(host.control(frame.id(), -3), courses);
+  EXPECT_FALSE(courses->isVisibleTo(main));
+  auto* lightCourses = qobject_cast<QToolButton*>(host.control(frame.id(), -17));
+  ASSERT_NE(lightCourses, nullptr);
+  EXPECT_TRUE(lightCourses->isVisibleTo(main));
+  EXPECT_EQ(lightCourses->text(), QStringLiteral("Courses "));
+  EXPECT_LT(lightCourses->palette().color(QPalette::ButtonText).lightness(), 60);
+  const QColor plain = area->viewport()->grab().toImage().pixelColor(middle);
+  EXPECT_EQ(plain.rgb(), area->background().color().rgb());
+  EXPECT_NE(plain.rgb(), withWallpaper.rgb());
+  QTest::mouseMove(main, QPoint(main->width() - 2, main->height() / 2));
+  EXPECT_TRUE(main->grab().save(screenshotPath("frame-light.png")));
+}
+
+// A pressed toolbar button reaches the frame's model as its Accepted event.
+TEST_F(DesktopHostTest, APressedToolbarButtonReachesTheWindowModel) {
+  const rw::WindowStructure* frameStruct = frameStructure();
+  ASSERT_NE(frameStruct, nullptr) << "no structure P17$APPFRAME in crewledger$crewledger001";
+  rw::Window frame(*frameStruct, "Main");
+  frame.open();
+  ASSERT_TRUE(shows(frame.id()));
+  while (frame.accept()) {
+  }  // OpenWindow and whatever else came first
+
+  auto* about = qobject_cast<QToolButton*>(host.control(frame.id(), -13));
+  ASSERT_NE(about, nullptr);
+  QTest::mouseClick(about, Qt::LeftButton);
+  ASSERT_TRUE(frame.accept());
+  EXPECT_EQ(frame.event(), rw::Accepted);
+  EXPECT_EQ(frame.field(), -13);
+}
+
+// A window with one control of each kind that takes input.
+constexpr const char* kInputWindow = R"(module test$inputs
+window INPUTS
+  title "Inputs"
+  at 10 10 300 170
+  font "Microsoft Sans Serif" 10
+  color FFFFFFH 1F1F1FH
+  flags resizable mdi
+  control 1 list ?BROWSE:1
+    at 4 4 150 60
+    format "80L(2)|M~Last Name~@s20@60L(2)|M~First Name~@s20@"
+  control 2 entry ?NAME
+    at 160 4 80 10
+  control 3 button ?OK
+    at 250 4 40 14
+    text "&OK"
+  control 4 sheet ?SHEET
+    at 4 70 200 80
+  control 5 tab ?TAB1
+    text "First"
+    parent 4
+  control 6 check ?ACTIVE
+    at 10 90 60 10
+    text "Active"
+    parent 5
+  control 7 tab ?TAB2
+    text "Second"
+    parent 4
+  control 8 droplist ?TEAM
+    at 10 90 80 12
+    choices "Red" "Blue" "Green"
+    parent 7
+  control 9 option ?KIND
+    at 210 70 80 40
+    text "Kind"
+  control 10 radio ?KIND:1
+    at 215 80 60 10
+    text "Staff"
+    parent 9
+  control 11 radio ?KIND:2
+    at 215 92 60 10
+    text "Volunteer"
+    parent 9
+  control 12 text ?NOTES
+    at 160 20 130 40
+  control 13 prompt ?NAME:PROMPT
+    at 160 62 60 10
+    text "&Last && first:"
+    color 00FFFFH default
+end
+)";
+
+class DesktopInputTest : public DesktopHostTest {
+ public:
+  void SetUp() override {
+    DesktopHostTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(rw::parseStructures("test$inputs", kInputWindow, &structures, &error)) << error;
+    host.setInputSink([this](const rw::Input& input) {
+      inputs.push_back(input);
+      return true;
+    });
+    // Under a frame, as every window of the program.
+    ASSERT_NE(frameStructure(), nullptr) << "no structure P17$APPFRAME in crewledger$crewledger001";
+    frame = std::make_unique<rw::Window>(*frameStructure(), "Main");
+    frame->open();
+    window = std::make_unique<rw::Window>(structures.front(), "Inputs");
+    auto rows = std::make_shared<rw::ListRows>();
+    rows->cells = {{"Adams", "Alice"}, {"Baker", "Bob"}, {"Clark", "Carol"}};
+    window->state(1).rows = rows;
+    window->state(1).selected = 1;
+    window->state(2).value = "Adams";
+    window->open();
+    ASSERT_TRUE(shows(window->id()));
+    inputs.clear();
+  }
+
+  template <typename W>
+  W* widget(int control) {
+    return qobject_cast<W*>(host.control(window->id(), control));
+  }
+
+  std::vector<rw::WindowStructure> structures;
+  std::unique_ptr<rw::Window> frame;
+  std::unique_ptr<rw::Window> window;
+  std::vector<rw::Input> inputs;
+};
+
+// The input a user action should give.
+rw::Input expected(Kind kind, int control, int row = 0, std::string text = {}, int key = 0) {
+  rw::Input input;
+  input.kind = kind;
+  input.control = control;
+  input.row = row;
+  input.text = std::move(text);
+  input.key = key;
+  return input;
+}
+
+struct InputCase {
+  const char* name;
+  std::function<void(DesktopInputTest&)> act;
+  rw::Input expected;
+};
+
+TEST_F(DesktopInputTest, UserActionsBecomeInput) {
+  const InputCase cases[] = {
+      {"button click",
+       [](DesktopInputTest& t) { QTest::mouseClick(t.widget<QAbstractButton>(3), Qt::LeftButton); },
+       expected(Kind::Press, 3)},
+      {"typing into an entry, then Enter",
+       [](DesktopInputTest& t) {
+         auto* entry = t.widget<QLineEdit>(2);
+         entry->setFocus();
+         entry->selectAll();
+         QTest::keyClicks(entry, "Baker");
+         QTest::keyClick(entry, Qt::Key_Return);
+       },
+       expected(Kind::Type, 2, 0, "Baker")},
+      {"the next list row by the keyboard",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Down); },
+       expected(Kind::Select, 1, 2)},
+      {"a letter typed into a list",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_B); },
+       expected(Kind::Key, 1, 0, "b", 'B')},
+      {"Ctrl+H in a list",
+       [](DesktopInputTest& t) {
+         QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_H, Qt::ControlModifier);
+       },
+       expected(Kind::Key, 1, 0, "", rw::kKeyCtrl + 'H')},
+      {"a double click on a row",
+       [](DesktopInputTest& t) {
+         auto* list = t.widget<QTreeWidget>(1);
+         const QRect row = list->visualItemRect(list->topLevelItem(2));
+         // As a user's: a click, then the second click that makes it double.
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+       },
+       expected(Kind::DoubleClick, 1, 3)},
+      {"a check box",
+       [](DesktopInputTest& t) { QTest::mouseClick(t.widget<QCheckBox>(6), Qt::LeftButton); },
+       expected(Kind::Press, 6)},
+      {"a radio",
+       [](DesktopInputTest& t) { QTest::mouseClick(t.widget<QRadioButton>(11), Qt::LeftButton); },
+       expected(Kind::Press, 11)},
+      {"the second tab", [](DesktopInputTest& t) { t.widget<QTabWidget>(4)->setCurrentIndex(1); },
+       expected(Kind::ChooseTab, 4, 2)},
+      {"a memo left after typing",
+       [](DesktopInputTest& t) {
+         auto* notes = t.widget<QPlainTextEdit>(12);
+         notes->setFocus();
+         QTest::keyClicks(notes, "Medic");
+         t.widget<QLineEdit>(2)->setFocus();
+       },
+       expected(Kind::Type, 12, 0, "Medic")},
+      {"the close box", [](DesktopInputTest& t) { t.host.window(t.window->id())->close(); },
+       expected(Kind::Close, 0)},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    inputs.clear();
+    c.act(*this);
+    ASSERT_TRUE(pumpUntil([&] { return !inputs.empty(); })) << "no input";
+    // The last input is the action's own (a double click selects its row first).
+    const rw::Input& input = inputs.back();
+    EXPECT_EQ(input.kind, c.expected.kind);
+    EXPECT_EQ(input.window, window->id());
+    EXPECT_EQ(input.control, c.expected.control);
+    EXPECT_EQ(input.row, c.expected.row);
+    EXPECT_EQ(input.text, c.expected.text);
+    EXPECT_EQ(input.key, c.expected.key);
+  }
+  // The close box only asks: the window stays until the program closes it.
+  EXPECT_TRUE(host.window(window->id())->isVisible());
+}
+
+TEST_F(DesktopInputTest, TheDropListOnTheSecondTab) {
+  auto* team = widget<QComboBox>(8);
+  auto* active = widget<QCheckBox>(6);
+  ASSERT_NE(team, nullptr);
+  EXPECT_FALSE(team->isVisible());
+  EXPECT_TRUE(active->isVisible());
+  widget<QTabWidget>(4)->setCurrentIndex(1);
+  // What lies on a tab shows with its tab, at once.
+  EXPECT_TRUE(team->isVisible());
+  EXPECT_FALSE(active->isVisible());
+  inputs.clear();
+  team->setFocus();
+  QTest::keyClick(team, Qt::Key_Down);
+  ASSERT_TRUE(pumpUntil([&] { return !inputs.empty(); }));
+  EXPECT_EQ(inputs.front().kind, Kind::Select);
+  EXPECT_EQ(inputs.front().control, 8);
+  EXPECT_EQ(inputs.front().row, 1);
+}
+
+TEST_F(DesktopInputTest, SnapshotsUpdateTheSameWidgets) {
+  auto* list = widget<QTreeWidget>(1);
+  auto* entry = widget<QLineEdit>(2);
+  auto* prompt = widget<QLabel>(13);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Last Name"));
+  EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("First Name"));
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Bob"));
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  EXPECT_EQ(entry->text(), QStringLiteral("Adams"));
+  EXPECT_EQ(prompt->text(), QStringLiteral("Last & first:"));
+  EXPECT_EQ(prompt->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
+  EXPECT_TRUE(host.window(window->id())->grab().save(screenshotPath("controls.png")));
+
+  auto rows = std::make_shared<rw::ListRows>();
+  rows->cells = {{"Dunn", "Dora"}, {"Evans", "Eve"}};
+  window->state(1).rows = rows;
+  window->state(1).selected = 2;
+  window->state(2).value = "Dunn";
+  window->state(3).hidden = true;
+  window->state(12).disabled = true;
+  window->window().title = "Inputs again";
+  window->window().focus = 2;
+  window->publish();
+  ASSERT_TRUE(shows(window->id(), window->snapshot()->version));
+
+  EXPECT_EQ(widget<QTreeWidget>(1), list);
+  EXPECT_EQ(widget<QLineEdit>(2), entry);
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+  EXPECT_EQ(entry->text(), QStringLiteral("Dunn"));
+  EXPECT_FALSE(widget<QWidget>(3)->isVisible());
+  EXPECT_FALSE(widget<QWidget>(12)->isEnabled());
+  EXPECT_EQ(host.window(window->id())->windowTitle(), QStringLiteral("Inputs again"));
+  EXPECT_EQ(host.window(window->id())->focusWidget(), entry);
+  // Applying a snapshot is not the user's doing.
+  EXPECT_TRUE(inputs.empty());
+}
+
+TEST_F(DesktopInputTest, AWindowCalledOverAnotherTakesItsInput) {
+  rw::Window called(structures.front(), "Called");
+  called.open();  // on this thread: the window under it takes no input meanwhile
+  ASSERT_TRUE(shows(window->id(), window->snapshot()->version));
+  ASSERT_TRUE(shows(called.id()));
+  auto* sub = qobject_cast<QMdiSubWindow*>(host.window(window->id()));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_FALSE(sub->widget()->isEnabled());
+  called.close();
+  ASSERT_TRUE(pumpUntil([&] { return host.window(called.id()) == nullptr; }));
+  ASSERT_TRUE(shows(window->id(), window->snapshot()->version));
+  EXPECT_TRUE(sub->widget()->isEnabled());
+}
+
+TEST_F(DesktopInputTest, MovingAWindowTellsWhereInDialogUnits) {
+  QWidget* sub = host.window(window->id());
+  const desktop::DialogUnits units = desktop::DialogUnits::of(widget<QWidget>(2)->font());
+  sub->move(units.toX(40), units.toY(30));
+  ASSERT_TRUE(pumpUntil([&] { return !inputs.empty(); }));
+  const rw::Input& placed = inputs.back();
+  EXPECT_EQ(placed.kind, Kind::Placed);
+  EXPECT_EQ(placed.at.x, 40);
+  EXPECT_EQ(placed.at.y, 30);
+  EXPECT_EQ(placed.at.width, 300);
+  EXPECT_EQ(placed.at.height, 170);
+  EXPECT_FALSE(placed.maximized);
+}
+
+// The real program on the desktop host, in a fresh working folder: the frame with its clock,
+// the About window on a thread of its own, and Exit ending the program.
+TEST_F(DesktopHostTest, TheProgramRunsOnTheDesktop) {
+  testsupport::TempDir folder;
+  dict::installThreadHooks();
+  std::atomic<bool> ended{false};
+  std::thread program([&] {
+    rt::thread::runMain([] { shell::mainProgram(shell::Main); });
+    ended = true;
+  });
+  // Ends the test's program whatever happened: a hung program is a failure, not a hung test.
+  auto finish = [&] {
+    if (!pumpUntil([&] { return ended.load(); })) {
+      program.detach();
+      return false;
+    }
+    program.join();
+    return true;
+  };
+  auto toolbarButton = [&](const char* text) -> QToolButton* {
+    QMainWindow* main = host.frame();
+    if (!main) return nullptr;
+    for (QToolButton* button : main->findChildren<QToolButton*>()) {
+      if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
+    }
+    return nullptr;
+  };
+  auto aboutWindow = [&]() -> QMdiSubWindow* {
+    QMdiArea* area = host.documentArea();
+    if (!area) return nullptr;
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+      if (sub->isVisible() && sub->windowTitle() == QStringLiteral("About Crew Ledger")) return sub;
+    }
+    return nullptr;
+  };
+
+  if (!pumpUntil([&] { return toolbarButton("About") && toolbarButton("Exit"); })) {
+    EXPECT_TRUE(finish());
+    FAIL() << "the frame never showed its toolbar";
+  }
+  QMainWindow* main = host.frame();
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("Crew Ledger"));
+  const QList<QLabel*> zones = main->statusBar()->findChildren<QLabel*>();
+  ASSERT_GE(zones.size(), 4);
+  EXPECT_TRUE(pumpUntil([&] { return zones[2]->text().contains(QStringLiteral(", ")); }))
+      << "no date in the status bar";
+
+  QTest::mouseClick(toolbarButton("About"), Qt::LeftButton);
+  const bool aboutShown = pumpUntil([&] { return aboutWindow() != nullptr; });
+  EXPECT_TRUE(aboutShown) << "no About window";
+  if (aboutShown) {
+    QTest::mouseMove(main, QPoint(main->width() - 2, main->height() / 2));
+    QTest::qWait(50);
+    EXPECT_TRUE(main->grab().save(screenshotPath("program.png")));
+    QMdiSubWindow* about = aboutWindow();
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : about->findChildren<QAbstractButton*>()) {
+      if (button->toolTip() == QStringLiteral("Cancel Operation")) close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return aboutWindow() == nullptr; })) << "the About window stayed";
+  }
+
+  QTest::mouseClick(toolbarButton("Exit"), Qt::LeftButton);
+  EXPECT_TRUE(finish()) << "Exit did not end the program";
+  EXPECT_TRUE(pumpUntil([&] { return host.frame() == nullptr; })) << "the frame stayed";
+}
+
+// Message boxes of each kind the program shows, answered by the user.
+struct BoxCase {
+  const char* name;
+  rt::MessageBox box;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton;
+  QMessageBox::StandardButton click;
+  rt::Button answer;
+};
+
+TEST_F(DesktopHostTest, AMessageBoxBlocksItsThreadUntilAnswered) {
+  const BoxCase cases[] = {
+      {"question",
+       {"Confirm Delete", "Are you sure you want to delete the highlighted record?",
+        rt::BoxIcon::Question, rt::kButtonYes | rt::kButtonNo, rt::kButtonYes},
+       QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::Yes,
+       QMessageBox::No,
+       rt::kButtonNo},
+      {"notice on three lines",
+       {"Record Insert Error",
+        "An error was experienced during the creation of a record.\nFile: "
+        "ORDERS\nError: Disk full (5).",
+        rt::BoxIcon::Warning, rt::kButtonOk, rt::kButtonOk},
+       QMessageBox::Ok,
+       QMessageBox::Ok,
+       QMessageBox::Ok,
+       rt::kButtonOk},
+      {"save with cancel the default",
+       {"Save Record", "Do you want to save the changes to this record?", rt::BoxIcon::Question,
+        rt::kButtonYes | rt::kButtonNo | rt::kButtonCancel, rt::kButtonCancel},
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+       QMessageBox::Cancel,
+       QMessageBox::Yes,
+       rt::kButtonYes},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<unsigned> answer{999};
+    std::thread program([&] { answer = host.showMessage(c.box); });
+    QMessageBox* box = nullptr;
+    const bool opened = pumpUntil([&] {
+      box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      return box != nullptr;
+    });
+    if (!opened) {
+      program.detach();
+      FAIL() << "no message box";
+    }
+    EXPECT_EQ(box->windowTitle(), QString::fromStdString(c.box.title));
+    EXPECT_EQ(box->text(), QString::fromStdString(c.box.text));
+    EXPECT_EQ(box->standardButtons(), c.buttons);
+    EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+    EXPECT_EQ(answer.load(), 999u) << "answered before the user did";
+    box->button(c.click)->click();
+    program.join();
+    EXPECT_EQ(answer.load(), static_cast<unsigned>(c.answer));
+  }
+}
+
+TEST_F(DesktopHostTest, ThePrinterSetUpTellsWhetherItWasConfirmed) {
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    std::atomic<int> result{-1};
+    std::thread program([&] { result = host.printSetup() ? 1 : 0; });
+    QPrintDialog* dialog = nullptr;
+    const bool opened = pumpUntil([&] {
+      dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      return dialog != nullptr;
+    });
+    if (!opened) {
+      program.detach();
+      FAIL() << "no printer set-up dialog";
+    }
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Print Setup"));
+    if (confirm) {
+      dialog->accept();
+    } else {
+      dialog->reject();
+    }
+    program.join();
+    EXPECT_EQ(result.load(), confirm ? 1 : 0);
+  }
+}
+
+// The program ends while one of its threads waits for a box: the thread gets no answer and the
+// box goes away.
+TEST_F(DesktopHostTest, TheEndOfTheProgramReleasesABoxNobodyAnswered) {
+  std::promise<void> boxShown;
+  std::atomic<unsigned> answer{999};
+  std::atomic<bool> started{false};
+  std::thread program([&] {
+    started = rt::thread::runMain([&] {
+      const int second = rt::thread::start(
+          [&] {
+            answer = host.showMessage({"Notice", "Waiting", rt::BoxIcon::None});
+          },
+          0);
+      if (second == 0) return;
+      boxShown.get_future().wait();
+    });
+  });
+  const bool opened = pumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+  boxShown.set_value();
+  ASSERT_TRUE(opened) << "no message box";
+  ASSERT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  program.join();
+  EXPECT_TRUE(started.load());
+  EXPECT_EQ(answer.load(), static_cast<unsigned>(rt::kButtonNone));
+}
+
+struct FormatCase {
+  const char* format;
+  std::vector<const char*> headers;
+  std::vector<int> widths;
+};
+
+TEST(ListFormat, ColumnsAndHeaders) {
+  const FormatCase cases[] = {
+      {"80L(2)|M~Last Name~@s20@60L(2)|M~First Name~@s20@", {"Last Name", "First Name"}, {80, 60}},
+      {"40R(2)|M~No.~C(0)@n_6@#1#", {"No."}, {40}},
+      {"[50L(2)|M~Course~@s30@40L(2)|M~Date~@d17@]|~Training~60L~Team~",
+       {"Course", "Date", "Team"},
+       {50, 40, 60}},
+      {"Name|Team", {"Name", "Team"}, {0, 0}},
+      {"", {}, {}},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::vector<desktop::ListColumn> columns = desktop::parseListFormat(c.format);
+    ASSERT_EQ(columns.size(), c.headers.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i].header, QString::fromUtf8(c.headers[i]));
+      EXPECT_EQ(columns[i].width, c.widths[i]);
+    }
+  }
+}
+
+TEST(DialogUnits, ForeignFontsGetAMetricCompatibleStandIn) {
+  const QFont font = desktop::makeFont({"Microsoft Sans Serif", 10, false, false}, QFont());
+  EXPECT_TRUE(font.family() == QStringLiteral("Liberation Sans") ||
+              font.family() == QStringLiteral("DejaVu Sans"))
+      << font.family().toStdString();
+  const desktop::DialogUnits units = desktop::DialogUnits::of(font);
+  // A 10-point sans serif at the usual resolution: characters about 7 pixels wide, 16 high.
+  EXPECT_GT(units.x, 1.2);
+  EXPECT_LT(units.x, 2.5);
+  EXPECT_GT(units.y, 1.5);
+  EXPECT_LT(units.y, 3.0);
+  for (const rw::Rect r : {rw::Rect{0, 0, 62, 15}, rw::Rect{40, 30, 273, 124}}) {
+    const rw::Rect back = units.fromPixels(units.toPixels(r));
+    EXPECT_EQ(back.x, r.x);
+    EXPECT_EQ(back.y, r.y);
+    EXPECT_EQ(back.width, r.width);
+    EXPECT_EQ(back.height, r.height);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No display needed: the widgets draw into memory.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

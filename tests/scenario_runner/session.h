@@ -1,0 +1,94 @@
+// One scenario run: the real program on the headless host, in the working folder the caller
+// has entered, driven command by command, with a transcript on stdout.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "runtime/headless_host.h"
+#include "scenario_runner/script.h"
+
+namespace scenario {
+
+struct Options {
+  // How long the program may take to come to rest after an action, in real time.
+  int settleLimitMs = 10000;
+  // The program clock before `today` and `time` change it.
+  std::int32_t day = 0;   // 0: 2024-03-14
+  std::int32_t time = 0;  // 0: 10:00:00
+};
+
+class Session {
+ public:
+  explicit Session(Options options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the script and ends the program if it still runs. True when every command did what
+  // it said and every expectation held. After a hang the program cannot be ended: the caller
+  // must leave the process without destroying the session (hung() tells).
+  bool run(const Script& script);
+  bool hung() const { return hung_; }
+
+ private:
+  enum class Outcome { Done, Failed, Stop };
+  enum class Rest { Idle, Ended, Hang };
+  using Snapshot = std::shared_ptr<const rt::window::WindowSnapshot>;
+
+  Outcome execute(const Command& c);
+  Outcome action(const Command& c);
+  Outcome expectation(const Command& c);
+
+  // Waits until every program thread is idle or the program has ended, within the limit.
+  Rest settle();
+  // Settles after an action and prints what happened meanwhile; Stop after a hang.
+  Outcome afterAction(const Command& c);
+  void printNews();
+  void finish();
+
+  // Windows.
+  Snapshot frame() const;                                // the open frame, null when none
+  Snapshot anyWindow(std::string_view procedure) const;  // the newest open, input or not
+  // The window actions go to: the chosen procedure's current window, or the window chosen by
+  // number; null with `why` set when it is not open or takes no input.
+  Snapshot targetForAction(std::string* why) const;
+  // The same for reading, also when the window takes no input.
+  Snapshot targetForReading(std::string* why) const;
+  // `w`, or null with `why` set when a message box waits on its thread.
+  Snapshot takesInput(Snapshot w, std::string* why) const;
+  Outcome deliver(const Command& c, const rt::window::Input& input);
+  // Why a control or toolbar button is not hidden, shown, enabled or disabled as `what` says;
+  // empty when it is.
+  std::string controlState(const std::string& what, const Arg& target) const;
+
+  // Reports.
+  Outcome fail(const Command& c, const std::string& why);  // an action: stops the scenario
+  Outcome check(const Command& c, bool held, const std::string& why);  // an expectation
+  void say(const std::string& line);
+
+  Options options_;
+  rt::HeadlessHost host_;
+  std::thread program_;
+  bool started_ = false;
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> programRan_{false};
+  bool endReported_ = false;
+  bool hung_ = false;
+  std::int32_t day_, time_;
+
+  std::string procedure_ = "Main";   // the procedure whose window later actions go to
+  int pinned_ = 0;                   // a window chosen by number, 0 for the procedure's current
+  std::size_t windowsPrinted_ = 0;   // entries of the host's window log the transcript showed
+  std::size_t boxesPrinted_ = 0;     // boxes the transcript showed
+  std::uint64_t messageCursor_ = 0;  // the box an `expect message` matched last
+  int expectations_ = 0;
+  int failures_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace scenario

@@ -1,0 +1,160 @@
+// Window positions in the INI file: what a closing window stores and an opening one restores,
+// and a damaged file that never stops the program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "framework/ini_manager.h"
+#include "framework/window_controller.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using fw::iniManager;
+
+// A window procedure whose position handling the tests drive directly.
+class Probe : public fw::WindowController {
+ public:
+  Probe(const char* procedure, const char* module, const char* label)
+      : WindowController(procedure, module, label, {}) {}
+  using WindowController::restorePosition;
+  using WindowController::storePosition;
+};
+
+// The frame is resizable; the About window is not.
+constexpr const char* kFrame[] = {"Main", "crewledger$crewledger001", "P17$APPFRAME"};
+constexpr const char* kAbout[] = {"about", "crewledger$crewledger004", "P28$QUICKWINDOW"};
+
+class WindowPositionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { iniManager().init(".\\crewledger.INI"); }
+  void TearDown() override { iniManager().init(""); }
+
+  static std::optional<std::string> key(const char* section, const char* name) {
+    const std::string v = iniManager().fetch(section, name, "\x01");
+    return v == "\x01" ? std::nullopt : std::optional<std::string>(v);
+  }
+
+  testsupport::TempDir dir;
+};
+
+TEST_F(WindowPositionTest, AClosingWindowStoresWhatItsStateAllows) {
+  using Keys =
+      std::array<std::optional<std::string>, 6>;  // Maximize Minimize XPos YPos Width Height
+  const struct Case {
+    const char* const* window;
+    bool maximized, minimized;
+    Keys expected;
+  } cases[] = {
+      {kFrame, false, false, {"No", "No", "10", "20", "300", "200"}},
+      {kFrame, true, false, {"Yes", "No", {}, {}, {}, {}}},
+      {kFrame, false, true, {"No", "Yes", {}, {}, {}, {}}},
+      {kAbout, false, false, {"No", "No", "10", "20", {}, {}}},  // not resizable: no size
+      {kAbout, true, false, {"Yes", "No", {}, {}, {}, {}}},
+  };
+  const char* names[] = {"Maximize", "Minimize", "XPos", "YPos", "Width", "Height"};
+  for (const auto& c : cases) {
+    Probe p(c.window[0], c.window[1], c.window[2]);
+    auto& w = p.window().window();
+    w.at = {10, 20, 300, 200};
+    w.maximized = c.maximized;
+    w.minimized = c.minimized;
+    p.storePosition();
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(key(c.window[0], names[i]), c.expected[i]) << c.window[0] << " " << names[i];
+  }
+}
+
+TEST_F(WindowPositionTest, AnOpeningWindowRestoresItsSection) {
+  using Value = std::optional<int>;  // unset: as designed
+  const struct Case {
+    const char* const* window;
+    const char* ini;  // the section's lines
+    bool wasMaximized;
+    Value x, y, width, height;
+    bool positioned, maximized, minimized;
+  } cases[] = {
+      // No section: the designed size and first position.
+      {kFrame, "", false, {}, {}, {}, {}, false, false, false},
+      {kFrame, "XPos=5\nYPos=6\nWidth=400\nHeight=250\nMaximize=No\nMinimize=No\n", false, 5, 6,
+       400, 250, true, false, false},
+      // Maximised when closed: the designed size, then maximised.
+      {kFrame, "Maximize=Yes\nMinimize=No\n", false, {}, {}, {}, {}, false, true, false},
+      // A stored "No" un-maximises a window that opened maximised.
+      {kFrame, "Maximize=No\nXPos=1\nYPos=2\n", true, 1, 2, {}, {}, true, false, false},
+      {kFrame, "Minimize=Yes\n", false, {}, {}, {}, {}, false, false, true},
+      // A window that cannot be resized keeps its size.
+      {kAbout, "XPos=7\nYPos=8\nWidth=999\nHeight=999\n", false, 7, 8, {}, {}, true, false, false},
+      // Values that are not numbers, or not sizes, are ignored.
+      {kFrame,
+       "XPos=left\nYPos=12\nWidth=-5\nHeight=abc\n",
+       false,
+       {},
+       12,
+       {},
+       {},
+       true,
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream ini("crewledger.INI", std::ios::trunc);
+      if (*c.ini) ini << "[" << c.window[0] << "]\n" << c.ini;
+    }
+    Probe p(c.window[0], c.window[1], c.window[2]);
+    auto& w = p.window().window();
+    const rt::window::Rect designed = w.at;
+    w.maximized = c.wasMaximized;
+    p.restorePosition();
+    EXPECT_EQ(w.at.x, c.x.value_or(designed.x)) << c.ini;
+    EXPECT_EQ(w.at.y, c.y.value_or(designed.y)) << c.ini;
+    EXPECT_EQ(w.at.width, c.width.value_or(designed.width)) << c.ini;
+    EXPECT_EQ(w.at.height, c.height.value_or(designed.height)) << c.ini;
+    EXPECT_EQ(w.positioned, c.positioned) << c.ini;
+    EXPECT_EQ(w.maximized, c.maximized) << c.ini;
+    EXPECT_EQ(w.minimized, c.minimized) << c.ini;
+  }
+}
+
+TEST_F(WindowPositionTest, ADamagedFileIsReadAsFarAsItMakesSense) {
+  {
+    std::ofstream ini("crewledger.INI", std::ios::binary);
+    ini << "garbage without a section\n=\n[about\nXPos=3\n[about]\n\x01\x02\xff junk\nYPos==4\n  "
+           "XPos = 9 \n";
+  }
+  const auto p = iniManager().restorePlacement("ABOUT");  // section names ignore case
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->x, 9);
+  EXPECT_FALSE(p->y.has_value());  // "=4" is not a number
+  // Storing into it keeps it readable and the other lines' meaning.
+  iniManager().store("about", "Width", std::string("50"));
+  EXPECT_EQ(iniManager().fetch("about", "XPos"), "9");
+  EXPECT_EQ(iniManager().fetch("about", "Width"), "50");
+}
+
+TEST_F(WindowPositionTest, DeletingTheFileLeavesTheNextStoreAFreshOne) {
+  iniManager().store("Main", "XPos", std::string("1"));
+  EXPECT_TRUE(std::filesystem::exists("crewledger.INI"));
+  EXPECT_TRUE(iniManager().deleteFile());
+  EXPECT_FALSE(std::filesystem::exists("crewledger.INI"));
+  EXPECT_TRUE(iniManager().deleteFile());  // a missing file is not an error
+  EXPECT_FALSE(iniManager().hasSection("Main"));
+  iniManager().store("about", "XPos", std::string("2"));
+  EXPECT_EQ(iniManager().fetch("about", "XPos"), "2");
+  EXPECT_FALSE(iniManager().hasSection("Main"));
+}
+
+TEST_F(WindowPositionTest, KillWritesTheSectionsItStored) {
+  iniManager().store("Main", "XPos", std::string("1"));
+  iniManager().store("about", "XPos", std::string("2"));
+  iniManager().kill();
+  iniManager().init(".\\crewledger.INI");
+  EXPECT_EQ(iniManager().fetch("__Dont_Touch_Me__", "Sectors"), "Main,about");
+}
+
+}  // namespace
