@@ -2,6 +2,7 @@
 
 #include "framework/error_manager.h"
 #include "framework/ini_manager.h"
+#include "runtime/thread/threads.h"
 
 namespace fw {
 
@@ -55,7 +56,8 @@ void WindowController::kill() {
   if (filesOpened)
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) (*it)->close();
   filesOpened = false;
-  if (opened) storePosition();
+  // A program halted by a fatal error stores no window position.
+  if (opened && !rt::thread::halting()) storePosition();
   if (nameOnList_) errorManager().popProcedure();
   nameOnList_ = false;
 }

@@ -3,6 +3,7 @@
 // opens the printer set-up and ends the program; its status bar shows the weekday, date and
 // time, refreshed once a second. It keeps the training records open for its whole life.
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "dictionary/thread_data.h"
@@ -137,7 +138,11 @@ class Frame : public fw::WindowController {
  private:
   static void startProcedure(const char* name, std::size_t stack) {
     // A procedure the program does not have yet starts nothing.
-    if (Procedure p = findProcedure(name)) rt::thread::start(p, stack);
+    Procedure p = findProcedure(name);
+    if (p == nullptr) return;
+    // All 64 threads in use: the window cannot open; the frame goes on.
+    if (rt::thread::start(p, stack) == 0)
+      std::fprintf(stderr, "Crew Ledger: no thread left to start %s\n", name);
   }
 
   // EVENT:CloseDown to the current window of every other thread; the frame does not wait.
@@ -159,7 +164,9 @@ class Frame : public fw::WindowController {
     closeOtherWindows();
     // The INI file the windows store their positions in goes at once; windows that close
     // later write a new one.
-    fw::iniManager().deleteFile();
+    if (!fw::iniManager().deleteFile())
+      std::fprintf(stderr, "Crew Ledger: could not delete %s\n",
+                   fw::iniManager().fileName().c_str());
   }
 
   void showClock() {
@@ -178,7 +185,8 @@ class Frame : public fw::WindowController {
 
 void Main() {
   Frame frame;
-  frame.run();
+  // Without its structure the program has no frame to show.
+  if (!frame.run()) std::fprintf(stderr, "Crew Ledger: the frame's window structure is missing\n");
 }
 
 Procedure findProcedure(std::string_view name) {

@@ -5,6 +5,7 @@
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
 #include "framework/word_matcher.h"
+#include "runtime/thread/threads.h"
 
 namespace shell {
 
@@ -43,6 +44,8 @@ void mainProgram(const std::function<void()>& frame) {
   dict::DictionaryInit();
   setting(programIconName, kProgramIcon);
   frame();
+  // After a fatal error the process ends without the rest of the shutdown.
+  if (rt::thread::halting()) return;
   fw::iniManager().update();
   fw::iniManager().kill();
   matcher.kill();

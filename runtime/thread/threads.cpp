@@ -205,8 +205,10 @@ void endOthers() {
     if (!next) return;
     next->claimed = true;
     r.finished.wait(lock, [&] { return next->finished || r.halting; });
-    if (!next->finished) {
-      next->claimed = false;  // the halting thread joins it
+    // Once a halt has begun the halting thread ends the process; a thread that halted second
+    // is finished but parked for good, and joining it would never return.
+    if (r.halting) {
+      if (!next->finished) next->claimed = false;  // the halting thread joins it
       return;
     }
     lock.unlock();
@@ -473,6 +475,12 @@ void removeEndingWaker(int id) {
 }
 
 bool ending() { return registry().ending.load(); }
+
+bool halting() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.halting;
+}
 
 void setIdle(bool idle) {
   const int self = local.number;

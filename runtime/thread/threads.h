@@ -89,6 +89,9 @@ void removeEndingWaker(int id);
 // has returned. Blocking waits of program threads return early then, so that every thread
 // reaches its end; start() makes no thread meanwhile.
 bool ending();
+// True once a halt has begun: the program is ending after a fatal error, and nothing of the
+// normal shutdown (stored window positions, the INI manager's last write) should happen.
+bool halting();
 
 // Idle program threads: a thread is idle while it waits in wait() with an empty queue, or
 // while it is blocked in a host call that has nothing to answer it with yet. A test driver

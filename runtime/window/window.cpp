@@ -186,14 +186,20 @@ bool deliver(const Input& input) {
 
 bool postToThread(int thread, int event, int control) {
   if (!isProgramThread(thread)) return false;
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  const std::vector<int>& stack = r.stacks[thread];
-  if (stack.empty()) return false;
-  Item item;
-  item.event = event;
-  item.control = control;
-  return enqueueLocked(r, stack.back(), std::move(item));
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const std::vector<int>& stack = r.stacks[thread];
+    if (!stack.empty()) {
+      Item item;
+      item.event = event;
+      item.control = control;
+      return enqueueLocked(r, stack.back(), std::move(item));
+    }
+  }
+  // A thread that runs but has not opened its window yet gets the event on its own queue;
+  // its window takes it after opening, so a close-down is never lost.
+  return rt::thread::post(thread, {event, control, 0});
 }
 
 void clockMoved() {
@@ -477,7 +483,8 @@ void Window::apply(const Input& input) {
   switch (input.kind) {
     case Kind::Press:
       if (type == ControlType::Check) {
-        control.value = control.value == "1" ? "0" : "1";
+        const bool wasOn = control.value == "1";
+        control.value.assign(1, wasOn ? '0' : '1');
         queue(commit(index) ? Accepted : Rejected, number);
         control.selected = control.value == "1" ? 1 : 0;
       } else if (type == ControlType::Radio) {

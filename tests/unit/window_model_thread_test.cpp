@@ -501,7 +501,9 @@ TEST_F(WindowThreadTest, PostToThreadReachesItsCurrentWindow) {
   EXPECT_TRUE(act("List", Kind::Press, kOpenForm));
   ASSERT_EQ(journal_.lines().back(), "Form EVENT:OpenWindow");
 
-  EXPECT_FALSE(w::postToThread(3, w::CloseDown)) << "a thread without windows";
+  // A thread that has not opened its window yet gets the event on its own queue, for the
+  // window it opens next.
+  EXPECT_TRUE(w::postToThread(3, w::CloseDown)) << "a thread without windows yet";
   EXPECT_FALSE(w::postToThread(5, w::CloseDown)) << "no such thread";
   EXPECT_FALSE(w::postToThread(0, w::CloseDown));
 
