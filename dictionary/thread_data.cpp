@@ -73,7 +73,11 @@ void DictionaryKill() {
   if (!current) return;
   for (FileId id : kMakeOrder) {
     auto& access = current->access[index(id)];
-    if (access) access->file().close();
+    if (access) {
+      // A record reserved for a form that never saved it goes with the thread.
+      access->cancelAutoIncrement();
+      access->file().close();
+    }
     current->relations[index(id)].reset();
     access.reset();
   }

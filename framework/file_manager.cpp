@@ -204,7 +204,10 @@ int FileAccessManager::autoNumber() {
       // The number is read and the record added under one write lock, so two threads never
       // take the same number; the record is in the file from now on, reserved for its form.
       const bool ownTransaction = !file_.inTransaction();
-      if (ownTransaction && file_.begin(kTransactionTimeout) != kNoError) continue;
+      if (ownTransaction && file_.begin(kTransactionTimeout) != kNoError) {
+        errorStatus().error = file_.lastError();  // for message 38
+        continue;
+      }
       int code = nextNumber(keyIndex);
       if (code != kDone) {
         if (ownTransaction) file_.rollback();
@@ -298,10 +301,13 @@ int FileAccessManager::deleteRecord(bool ask) {
 
 int FileAccessManager::cancelAutoIncrement() {
   if (!autoIncDone_) return kDone;
+  if (use() != kDone) return kUnusable;
   const int code = file_.eraseAt(reserved_);
+  // Kept on failure, so that the cancel can be tried again.
+  if (code != kNoError && code != kRecordNotFound) return kFailed;
   autoIncDone_ = false;
   reserved_ = 0;
-  return code == kNoError || code == kRecordNotFound ? kDone : kFailed;
+  return kDone;
 }
 
 int FileAccessManager::tryFetch(int key) {

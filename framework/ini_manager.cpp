@@ -1,5 +1,6 @@
 #include "framework/ini_manager.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "runtime/store/layout.h"
@@ -54,27 +54,35 @@ std::vector<Section> readIni(const std::string& path) {
   return sections;
 }
 
-// Writes the whole file under a temporary name and renames it into place, so a crash never
-// leaves half a file. Returns false when it could not be written.
+// Writes the whole file under a temporary name of its own and renames it into place once it is
+// on disk, so a crash never leaves half a file. Returns false when it could not be written.
 bool writeIni(const std::string& path, const std::vector<Section>& sections) {
-  std::ostringstream out;
+  std::string text;
   for (const auto& s : sections) {
-    out << '[' << s.name << "]\n";
-    for (const auto& e : s.entries) out << e.key << '=' << e.value << '\n';
+    text += '[' + s.name + "]\n";
+    for (const auto& e : s.entries) text += e.key + '=' + e.value + '\n';
   }
-  const std::string tmp = path + ".new";
-  {
-    std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << out.str();
-    file.flush();
-    if (!file) return false;
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0644) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+// A file that is there but cannot be read is never written over: its other sections would
+// be lost.
+bool readable(const std::string& path) {
+  return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), R_OK) == 0;
 }
 
 Section* findSection(std::vector<Section>& sections, const std::string& name) {
@@ -135,7 +143,7 @@ void IniManager::init(const std::string& fileName) {
 
 void IniManager::kill() {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!fileName_.empty() && !written_.empty()) {
+  if (!fileName_.empty() && !written_.empty() && readable(fileName_)) {
     auto sections = readIni(fileName_);
     std::string list;
     for (const auto& s : written_) list += (list.empty() ? "" : ",") + s;
@@ -170,6 +178,7 @@ void IniManager::store(const std::string& section, const std::string& key,
                        const std::optional<std::string>& value) {
   std::lock_guard<std::mutex> guard(lock_);
   if (fileName_.empty()) return;
+  if (!readable(fileName_)) return;
   auto sections = readIni(fileName_);
   setEntry(sectionFor(sections, section), key, value);
   if (writeIni(fileName_, sections)) written_.insert(section);
@@ -180,7 +189,7 @@ void IniManager::storePlacement(const std::string& procedure, const WindowPlacem
     return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
   };
   std::lock_guard<std::mutex> guard(lock_);
-  if (fileName_.empty()) return;
+  if (fileName_.empty() || !readable(fileName_)) return;
   auto sections = readIni(fileName_);
   Section& s = sectionFor(sections, procedure);
   setEntry(s, "Maximize", std::string(p.maximized ? "Yes" : "No"));

@@ -58,8 +58,11 @@ void FileRelationManager::closeSweep(unsigned sweep) {
   access_.close();
   for (auto& r : relations_) {
     if (r.opened == 0) continue;
-    --r.opened;
+    // Only a close that reached the related file settles one of the opens it counted; one
+    // already closed earlier in this sweep stays owed.
+    const int before = r.related->access().openCount();
     r.related->closeSweep(sweep);
+    if (r.related->access().openCount() < before) --r.opened;
   }
 }
 
@@ -70,7 +73,10 @@ int FileRelationManager::checkDeleteRules() {
   for (auto& r : relations_) {
     if (r.onDelete == RelationMode::None || r.related == nullptr) continue;
     FileAccessManager& other = r.related->access();
-    if (other.use() != kDone) return kFailed;
+    if (other.use() != kDone) {
+      access_.file().rollback();
+      return kFailed;
+    }
     DataFile& file = other.file();
     const auto saved = file.saveState();
     // Position the related file's key at this record's linking values and see whether the
@@ -87,8 +93,11 @@ int FileRelationManager::checkDeleteRules() {
         theirs.setNumber(rel, mine.number(own));
     }
     const RecordBuffer wanted = theirs;
+    // A record reserved for a form that was never saved refers to nothing yet.
+    file.setReadReserved(false);
     int code = file.setAt(r.key);
     if (code == kNoError) code = file.next();
+    file.setReadReserved(true);
     bool found = false;
     if (code == kNoError) {
       found = true;
@@ -138,9 +147,10 @@ int FileRelationManager::deleteRecord(bool ask) {
     if (openForTransaction() != kDone) return kFailed;
     bool failed = false;
     if (file.getPosition(pos) != kNoError) {
+      const FileError error = file.lastError();
       file.rollback();
       errorManager().setFileName(access_.name());
-      errorManager().recordError(13, file.lastError());
+      errorManager().recordError(13, error);
       errorManager().showRecordedMessage();
       failed = true;
     } else if (checkDeleteRules() != kDone) {
@@ -162,6 +172,9 @@ int FileRelationManager::deleteRecord(bool ask) {
 
 int FileRelationManager::change(bool fromForm) {
   DataFile& file = access_.file();
+  // A field that fails its check says why (message 18) and nothing is written.
+  if (access_.use() != kDone) return kFailed;
+  if (access_.validateRecord(true) != kDone) return kInvalid;
   if (openForTransaction() != kDone) return kFailed;
   const Position pos = file.position();
   const int code = access_.update(false);

@@ -308,20 +308,19 @@ int DataFile::rebuildKeys() {
   for (int k = 0; k < layout_->keyCount(); ++k)
     sql += "DROP INDEX IF EXISTS " + quoted(schema_.indexName(k)) + ";";
   int code = execute(sql);
-  // Recompute the folded texts, in case a tool changed a text without its folded twin.
-  if (code == kNoError) {
+  // Recompute the folded texts, in case a tool changed a text without its folded twin. Only
+  // those columns change: versions and reservations stay as they are.
+  if (code == kNoError && !schema_.foldUpdateSql().empty()) {
     RecordBuffer rec(*layout_);
     sqlite3_stmt* all =
-        statement("SELECT " + schema_.selectList("", true) + " FROM " + schema_.table());
-    sqlite3_stmt* upd = statement(schema_.updateSql());
+        statement("SELECT " + schema_.selectList("", false) + " FROM " + schema_.table());
+    sqlite3_stmt* upd = statement(schema_.foldUpdateSql());
     int rc = all && upd ? SQLITE_ROW : SQLITE_ERROR;
     while (all && upd && (rc = sqlite3_step(all)) == SQLITE_ROW) {
-      sqlite3_int64 version = 0;
-      const sqlite3_int64 id = schema_.readRecord(all, 0, rec, true, &version);
-      const int n = schema_.writeParameterCount();
-      rc = schema_.bindRecord(upd, rec, 1);
+      const sqlite3_int64 id = schema_.readRecord(all, 0, rec, false, nullptr);
+      int n = 0;
+      rc = schema_.bindFolds(upd, rec, &n);
       if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upd, n + 1, id);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upd, n + 2, version);
       if (rc == SQLITE_OK) rc = sqlite3_step(upd) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
       sqlite3_reset(upd);
       if (rc != SQLITE_OK) break;
@@ -526,7 +525,7 @@ int DataFile::step(bool forward) {
     return fail(kRecordNotAvailable, 0, "");
   std::string sql = "SELECT " + schema_.selectList("", readMemos_);
   if (key_ >= 0) sql += ", " + keyValueColumns(schema_, key_);
-  sql += " FROM " + schema_.table() + " WHERE 1";
+  sql += " FROM " + schema_.table() + (readReserved_ ? " WHERE 1" : " WHERE \"_RESERVED\" = 0");
   if (key_ >= 0 && layout_->key(key_).optional)
     sql += " AND (" + schema_.optionalCondition(key_) + ")";
   const std::size_t parts = key_ >= 0 ? layout_->key(key_).components.size() : 0;
@@ -611,9 +610,13 @@ int DataFile::commit() {
 }
 
 int DataFile::rollback() {
-  if (!inTransaction_) return succeed();
+  if (!inTransaction_) return kNoError;
   inTransaction_ = false;
-  return execute("ROLLBACK");
+  // The error that made the caller roll back stays for its message.
+  const FileError kept = error_;
+  const int code = execute("ROLLBACK");
+  if (code == kNoError) error_ = kept;
+  return code;
 }
 
 }  // namespace rt::store

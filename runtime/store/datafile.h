@@ -84,6 +84,8 @@ class DataFile {
   int next();
   int previous();
   void setReadMemos(bool on) { readMemos_ = on; }
+  // Whether set/next/previous see records reserved for a form that has not saved them.
+  void setReadReserved(bool on) { readReserved_ = on; }
   std::int64_t records();
 
   Position position() const { return position_; }
@@ -137,6 +139,7 @@ class DataFile {
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
   bool readMemos_ = true;
+  bool readReserved_ = true;
   bool inTransaction_ = false;
   FileError error_;
   std::unordered_map<std::string, Statement> statements_;

@@ -69,7 +69,9 @@ std::int32_t RecordBuffer::date(int field) const {
 
 void RecordBuffer::setDate(int field, std::int32_t day) {
   unsigned char* p = bytes_.data() + layout_->offset(field);
-  const CivilDate c = civilDate(day);
+  // A day the field cannot hold (past 31 December 9999) becomes no date rather than another.
+  static const std::int32_t kLastDay = dayNumber(9999, 12, 31);
+  const CivilDate c = day > 0 && day <= kLastDay ? civilDate(day) : CivilDate{};
   p[0] = static_cast<unsigned char>(c.day);
   p[1] = static_cast<unsigned char>(c.month);
   p[2] = static_cast<unsigned char>(c.year & 0xFF);

@@ -130,6 +130,23 @@ std::string Schema::updateSql() const {
   return "UPDATE " + table_ + " SET " + sets + " WHERE \"_ID\" = ? AND \"_VERSION\" = ?";
 }
 
+std::string Schema::foldUpdateSql() const {
+  std::string sets;
+  for (int i = 1; i <= layout_->fieldCount(); ++i)
+    if (folded_[i - 1])
+      sets += (sets.empty() ? "" : ", ") + quoted("_" + layout_->columnName(i)) + " = ?";
+  return sets.empty() ? std::string() : "UPDATE " + table_ + " SET " + sets + " WHERE \"_ID\" = ?";
+}
+
+int Schema::bindFolds(sqlite3_stmt* stmt, const RecordBuffer& rec, int* count) const {
+  int p = 1;
+  int rc = SQLITE_OK;
+  for (int i = 1; i <= layout_->fieldCount() && rc == SQLITE_OK; ++i)
+    if (folded_[i - 1]) rc = bindOrderValue(stmt, p++, rec, i);
+  *count = p - 1;
+  return rc;
+}
+
 int Schema::writeParameterCount() const {
   int n = layout_->fieldCount() + layout_->memoCount();
   for (bool f : folded_) n += f;

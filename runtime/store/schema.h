@@ -47,6 +47,12 @@ class Schema {
   std::string insertSql() const;  // parameter 1 is _RESERVED, the record from parameter 2
   std::string updateSql() const;  // the record from parameter 1, then _ID and _VERSION
   int writeParameterCount() const;
+  // Sets only the folded columns of the record at parameter 1 + the number of folded columns
+  // ("_ID"); empty when the file has none.
+  std::string foldUpdateSql() const;
+  // Binds the folded texts from parameter 1; returns the SQLite result code and the number
+  // of parameters bound in `count`.
+  int bindFolds(sqlite3_stmt* stmt, const RecordBuffer& rec, int* count) const;
 
   // Binds the buffer's fields, memos and folded texts in the order of insertSql/updateSql,
   // starting at parameter `first`. Returns the SQLite result code.

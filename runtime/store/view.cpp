@@ -303,6 +303,12 @@ int View::fetch(bool forward) {
   const RecordBuffer savedPrimary = pbuf;
   std::unique_ptr<RecordBuffer> savedSecondary;
   if (secondary_) savedSecondary = std::make_unique<RecordBuffer>(secondary_->buffer());
+  // Rows the filter looked at went through the buffers; a read that ends without a row of
+  // its own leaves them as they were, so they still match the files' current records.
+  auto restore = [&] {
+    pbuf = savedPrimary;
+    if (secondary_) secondary_->buffer() = *savedSecondary;
+  };
 
   while (true) {
     // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
@@ -310,9 +316,11 @@ int View::fetch(bool forward) {
                                    : from == Anchor::Values ? anchorValues_.size()
                                                             : 0;
     sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount));
-    if (st == nullptr)
+    if (st == nullptr) {
+      restore();
       return fail(primary_.lastError().code, primary_.lastError().driverCode,
                   primary_.lastError().driverText);
+    }
     int p = 1;
     int rc = SQLITE_OK;
     for (const auto& r : range_) {
@@ -334,6 +342,7 @@ int View::fetch(bool forward) {
     if (rc != SQLITE_OK) {
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
+      restore();
       return failSql(rc);
     }
 
@@ -375,7 +384,10 @@ int View::fetch(bool forward) {
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) return failSql(rc);
+    if (rc != SQLITE_DONE) {
+      restore();
+      return failSql(rc);
+    }
 
     haveChunk_ = true;
     chunkForward_ = forward;
@@ -383,8 +395,7 @@ int View::fetch(bool forward) {
     if (chunkSize_ < kLargestChunk) chunkSize_ *= 2;
     if (rowCount_ > 0) return kNoError;
     if (chunkEnded_) {
-      pbuf = savedPrimary;
-      if (secondary_) secondary_->buffer() = *savedSecondary;
+      restore();
       return kRecordNotAvailable;
     }
     from = Anchor::Row;

@@ -284,3 +284,61 @@ TEST_F(FileRulesTest, AMissingFileIsCreatedSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileRulesTest, OpensAndClosesThroughRelationsStayBalanced) {
+  auto count = [](FileId id) { return dict::access(id).openCount(); };
+  fw::FileRelationManager& orders = dict::relate(FileId::Orders);
+  fw::FileRelationManager& members = dict::relate(FileId::Customer);
+  for (int round = 0; round < 3; ++round) {
+    members.open();
+    orders.open();
+    orders.setForcingOpen();
+    orders.open();
+    orders.close();
+    orders.close();
+    members.close();
+    for (FileId id : dict::allFiles())
+      EXPECT_EQ(count(id), 0) << dict::layoutOf(id).label() << " round " << round;
+  }
+  EXPECT_FALSE(dict::file(FileId::Orders).isOpen());
+}
+
+TEST_F(FileRulesTest, AChangeToAnUnknownMemberSaysWhy) {
+  ASSERT_EQ(addMember("Adams"), 1);
+  ASSERT_EQ(addTraining(1, "CPR", 0), fw::kDone);
+  takeShown();
+  fw::FileRelationManager& training = dict::relate(FileId::Orders);
+  training.open();
+  dict::record(FileId::Orders).setNumber(ord::CUSTNUMBER, 99);
+  EXPECT_EQ(training.change(true), fw::kInvalid);
+  EXPECT_EQ(
+      takeShown(),
+      (std::vector<std::pair<std::string, std::string>>{
+          {"Field contents error",
+           "The value of Customer's Identification Number must be found in the Customer file."}}));
+  training.close();
+}
+
+TEST_F(FileRulesTest, AReservationLeftByAnEndedThreadIsGoneAndBlocksNothing) {
+  ASSERT_EQ(addMember("Adams"), 1);
+  std::thread([] {
+    dict::DictionaryInit();
+    fw::FileRelationManager& training = dict::relate(FileId::Orders);
+    training.open();
+    dict::record(FileId::Orders).setNumber(ord::CUSTNUMBER, 1);
+    EXPECT_EQ(training.access().primeRecord(/*keepBuffer=*/true), fw::kDone);
+    dict::endThreadData();  // the form never saved it
+  }).join();
+  EXPECT_EQ(count(FileId::Orders), 0);
+
+  fw::FileRelationManager& members = dict::relate(FileId::Customer);
+  members.open();
+  dict::record(FileId::Customer).setNumber(cus::CUSTNUMBER, 1);
+  ASSERT_EQ(members.access().tryFetch(cus::KeyCustNumber), fw::kDone);
+  EXPECT_EQ(members.deleteRecord(/*ask=*/false), fw::kDone);
+  members.close();
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/date.h"
+#include "runtime/store/view.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
 
@@ -102,6 +103,36 @@ TEST_F(DataFileTest, FieldsAndMemosSurviveTheRoundTrip) {
   EXPECT_EQ(o.buffer().date(fieldOf(o.buffer(), "ORD:FOLLOWUP")), day);
   EXPECT_EQ(number(o.buffer(), "ORD:ORDERDATE"), day);
   EXPECT_EQ(number(o.buffer(), "ORD:ORDERSHIPPED"), 300 % 256);
+
+  // A day past what a date field can hold is no date, never another date.
+  setDate(o.buffer(), "ORD:FOLLOWUP", rt::dayNumber(9999, 12, 31) + 1);
+  EXPECT_EQ(o.buffer().date(fieldOf(o.buffer(), "ORD:FOLLOWUP")), 0);
+  EXPECT_TRUE(o.buffer().isBlank(fieldOf(o.buffer(), "ORD:FOLLOWUP")));
+}
+
+TEST_F(DataFileTest, RebuildingKeysKeepsVersionsAndReservations) {
+  DataFile f(customers);
+  ASSERT_EQ(openOrCreate(f), kNoError);
+  ASSERT_EQ(addMember(f, "Kept", 1), kNoError);
+  const Position kept = f.position();
+  f.buffer().clear();
+  setNumber(f.buffer(), "CUS:CUSTNUMBER", 2);
+  ASSERT_EQ(f.add(/*reserve=*/true), kNoError);
+  ASSERT_EQ(f.getPosition(kept), kNoError);  // read before the rebuild
+
+  DataFile other(customers);
+  ASSERT_EQ(other.open(OpenMode::ReadWrite), kNoError);
+  ASSERT_EQ(other.rebuildKeys(), kNoError);
+
+  // The record read before can still be changed, and the reservation stays out of views.
+  setText(f.buffer(), "CUS:FIRSTNAME", "Ann");
+  EXPECT_EQ(f.put(), kNoError);
+  EXPECT_EQ(f.records(), 2);
+  rt::store::View v(f);
+  ASSERT_EQ(v.open(), kNoError);
+  int rows = 0;
+  while (v.next() == kNoError) ++rows;
+  EXPECT_EQ(rows, 1);
 }
 
 TEST_F(DataFileTest, KeysIgnoreCaseAndKeepDuplicatesInTheOrderAdded) {
