@@ -1,6 +1,7 @@
 // Window positions in the INI file: what a closing window stores and an opening one restores,
 // and a damaged file that never stops the program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -8,8 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "dictionary/thread_data.h"
+#include "framework/error_manager.h"
 #include "framework/ini_manager.h"
 #include "framework/window_controller.h"
+#include "runtime/headless_host.h"
+#include "runtime/thread/threads.h"
+#include "shell/procedures.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -155,6 +161,30 @@ TEST_F(WindowPositionTest, KillWritesTheSectionsItStored) {
   iniManager().kill();
   iniManager().init(".\\crewledger.INI");
   EXPECT_EQ(iniManager().fetch("__Dont_Touch_Me__", "Sectors"), "Main,about");
+}
+
+}  // namespace
+
+namespace {
+
+// A fatal error ends the program at once: no window stores its position on the way out.
+TEST_F(WindowPositionTest, AFatalErrorStoresNoPosition) {
+  auto child = [] {
+    rt::HeadlessHost host;
+    rt::setHost(&host);
+    dict::installThreadHooks();
+    rt::thread::runMain([&host] {
+      rt::thread::start(shell::about, 25000);
+      // Until the About window is open and waiting for the user.
+      for (int i = 0; i < 5000 && !host.currentWindow("about"); ++i) usleep(1000);
+      if (!host.currentWindow("about")) _exit(1);
+      fw::errorManager().setFileName("ORDERS");
+      fw::errorManager().message(29);
+    });
+    _exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(fw::kFatalExitCode), "");
+  EXPECT_FALSE(std::filesystem::exists("crewledger.INI"));
 }
 
 }  // namespace
