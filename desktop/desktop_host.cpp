@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -150,7 +151,21 @@ void DesktopHost::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
     const bool isFrame = snapshot->structure && snapshot->structure->frame;
     QMdiArea* area = !isFrame && frameView_ ? frameView_->area() : nullptr;
     auto view = std::make_unique<WindowView>(*this, *snapshot, area);
-    if (isFrame && !frameView_) frameView_ = view.get();
+    if (isFrame && !frameView_) {
+      frameView_ = view.get();
+      // A child window brought to the front gains the focus: its procedure may refresh.
+      QObject::connect(frameView_->area(), &QMdiArea::subWindowActivated, frameView_->area(),
+                       [this](QMdiSubWindow* activated) {
+                         if (activated == nullptr) return;
+                         for (const auto& [id, v] : views_) {
+                           if (v->top() != activated) continue;
+                           rw::Input input;
+                           input.kind = rw::Input::Kind::Activated;
+                           input.window = id;
+                           send(input);
+                         }
+                       });
+    }
     it = views_.emplace(snapshot->id, std::move(view)).first;
   }
   it->second->apply(std::move(snapshot));

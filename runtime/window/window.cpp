@@ -446,9 +446,14 @@ void Window::apply(const Input& input) {
     queue(CloseWindow, 0);
     return;
   }
+  if (input.kind == Kind::Activated) {
+    queue(GainFocus, 0);
+    return;
+  }
   if (input.kind == Kind::Placed) {
     const WindowState before = window_;
     window_.at = input.at;
+    window_.positioned = true;
     window_.maximized = input.maximized;
     window_.minimized = input.minimized;
     changed_ = true;
@@ -569,6 +574,7 @@ void Window::apply(const Input& input) {
     case Kind::Key:
     case Kind::Close:
     case Kind::Placed:
+    case Kind::Activated:
       break;  // handled above
   }
 }

@@ -140,6 +140,7 @@ struct Input {
     Key,          // a key pressed in a control (key, and text for printable characters)
     Close,        // the window's close box
     Placed,       // the user moved, resized, maximised or minimised the window
+    Activated,    // the user brought the window to the front (GainFocus)
   };
   Kind kind = Kind::Press;
   int window = 0;

@@ -274,10 +274,11 @@ TEST_F(WindowThreadTest, OpenPublishesAndCloseEndsTheLoop) {
   EXPECT_EQ(shown->control("?NOSUCH"), nullptr);
 
   const int id = shown->id;
+  EXPECT_TRUE(act("Main", Kind::Activated));
   EXPECT_TRUE(act("Main", Kind::Close));
   EXPECT_TRUE(join()) << "the main program returned once its window closed";
-  EXPECT_EQ(journal_.lines(),
-            (Lines{"Main EVENT:OpenWindow", "Main EVENT:CloseWindow", "Main ended"}));
+  EXPECT_EQ(journal_.lines(), (Lines{"Main EVENT:OpenWindow", "Main EVENT:GainFocus",
+                                     "Main EVENT:CloseWindow", "Main ended"}));
   EXPECT_EQ(host_.closed(), std::vector<int>{id});
   w::Input late;
   late.window = id;
