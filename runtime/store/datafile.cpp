@@ -123,6 +123,12 @@ sqlite3_stmt* DataFile::statement(const std::string& sql) {
   return it->second.get();
 }
 
+int DataFile::bindFailed(sqlite3_stmt* stmt, int rc) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return fail(rc);
+}
+
 void DataFile::forgetStatements(const std::string& part) {
   std::erase_if(statements_,
                 [&](const auto& entry) { return entry.first.find(part) != std::string::npos; });
@@ -223,7 +229,9 @@ int DataFile::configure(OpenMode mode) {
 int DataFile::checkSchema() {
   sqlite3_stmt* cols = statement("SELECT name, type FROM pragma_table_info(?1)");
   if (cols == nullptr) return error_.code;
-  sqlite3_bind_text(cols, 1, layout_->label().c_str(), -1, SQLITE_TRANSIENT);
+  if (const int rc = sqlite3_bind_text(cols, 1, layout_->label().c_str(), -1, SQLITE_TRANSIENT);
+      rc != SQLITE_OK)
+    return bindFailed(cols, rc);
   const auto expected = schema_.expectedColumns();
   std::size_t n = 0;
   std::string mismatch;
@@ -246,7 +254,8 @@ int DataFile::checkSchema() {
   if (idx == nullptr) return error_.code;
   for (int k = 0; k < layout_->keyCount(); ++k) {
     const std::string name = schema_.indexName(k);
-    sqlite3_bind_text(idx, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(idx, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) return bindFailed(idx, rc);
     rc = sqlite3_step(idx);
     const auto* sql =
         rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(idx, 0)) : nullptr;
@@ -390,7 +399,8 @@ int DataFile::put() {
   // Nothing written: the record is gone, or another station changed it since it was read.
   sqlite3_stmt* q = statement("SELECT 1 FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (q == nullptr) return error_.code;
-  sqlite3_bind_int64(q, 1, position_);
+  rc = sqlite3_bind_int64(q, 1, position_);
+  if (rc != SQLITE_OK) return bindFailed(q, rc);
   rc = sqlite3_step(q);
   sqlite3_reset(q);
   if (rc == SQLITE_ROW) return fail(kRecordChanged, 0, "");
@@ -410,7 +420,8 @@ int DataFile::eraseAt(Position pos) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   sqlite3_stmt* st = statement("DELETE FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
-  sqlite3_bind_int64(st, 1, pos);
+  if (const int bound = sqlite3_bind_int64(st, 1, pos); bound != SQLITE_OK)
+    return bindFailed(st, bound);
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return fail(rc);
@@ -432,13 +443,18 @@ int DataFile::duplicateKey(Position exclude) {
     for (int c : key.components) sql += " AND " + schema_.orderColumn(c) + " = ?";
     sqlite3_stmt* st = statement(sql + " LIMIT 1");
     if (st == nullptr) return -1;
-    sqlite3_bind_int64(st, 1, exclude);
+    int rc = sqlite3_bind_int64(st, 1, exclude);
     int p = 2;
-    for (int c : key.components) schema_.bindOrderValue(st, p++, buffer_, c);
-    const int rc = sqlite3_step(st);
+    for (int c : key.components)
+      if (rc == SQLITE_OK) rc = schema_.bindOrderValue(st, p++, buffer_, c);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (rc == SQLITE_ROW) return k;
+    if (rc != SQLITE_DONE) {
+      fail(rc);  // the caller's message then names no key, but shows this error
+      return -1;
+    }
   }
   return -1;
 }
@@ -475,7 +491,10 @@ int DataFile::get(int key) {
   sqlite3_stmt* st = statement(sql + " ORDER BY \"_ID\" LIMIT 1");
   if (st == nullptr) return error_.code;
   int p = 1;
-  for (int c : k.components) schema_.bindOrderValue(st, p++, buffer_, c);
+  int rc = SQLITE_OK;
+  for (int c : k.components)
+    if (rc == SQLITE_OK) rc = schema_.bindOrderValue(st, p++, buffer_, c);
+  if (rc != SQLITE_OK) return bindFailed(st, rc);
   return readOne(st, false);
 }
 
@@ -484,7 +503,7 @@ int DataFile::getPosition(Position pos) {
   sqlite3_stmt* st = statement("SELECT " + schema_.selectList("", readMemos_) + " FROM " +
                                schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
-  sqlite3_bind_int64(st, 1, pos);
+  if (const int rc = sqlite3_bind_int64(st, 1, pos); rc != SQLITE_OK) return bindFailed(st, rc);
   return readOne(st, false);
 }
 
@@ -538,9 +557,12 @@ int DataFile::step(bool forward) {
   sqlite3_stmt* st = statement(sql + " ORDER BY " + orderBy(schema_, key_, forward) + " LIMIT 1");
   if (st == nullptr) return error_.code;
   int p = 1;
+  int rc = SQLITE_OK;
   if (boundMode_ >= 2)
-    for (const auto& v : bound_) bindOrderValue(st, p++, v);
-  if (boundMode_ == 3) sqlite3_bind_int64(st, p, boundId_);
+    for (const auto& v : bound_)
+      if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, v);
+  if (boundMode_ == 3 && rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p, boundId_);
+  if (rc != SQLITE_OK) return bindFailed(st, rc);
   const int code = readOne(st, true);
   if (code == kRecordNotAvailable) boundMode_ = forward ? 1 : 0;
   return code;
@@ -587,10 +609,16 @@ void DataFile::restoreState(const State& s) {
 int DataFile::begin(int timeoutSeconds) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   if (inTransaction_) return fail(kTransactionFailed, 0, "a transaction is already active");
-  sqlite3_busy_timeout(db_, (timeoutSeconds > 0 ? timeoutSeconds : 1) * 1000);
+  if (const int rc = sqlite3_busy_timeout(db_, (timeoutSeconds > 0 ? timeoutSeconds : 1) * 1000);
+      rc != SQLITE_OK)
+    return fail(kTransactionFailed, rc, sqlite3_errstr(rc));
   // A file open for reading only cannot take the write lock; its writes then fail on their own.
   const int code = execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      rc != SQLITE_OK && code == kNoError) {
+    execute("ROLLBACK");
+    return fail(kTransactionFailed, rc, sqlite3_errstr(rc));
+  }
   if (code != kNoError) return fail(kTransactionFailed, error_.driverCode, error_.driverText);
   inTransaction_ = true;
   return succeed();

@@ -130,6 +130,8 @@ class DataFile {
   int checkSchema();
   int execute(const std::string& sql);
   int readOne(sqlite3_stmt* stmt, bool keepCursor);
+  // A parameter could not be bound: the statement is made ready again and the error kept.
+  int bindFailed(sqlite3_stmt* stmt, int rc);
   int step(bool forward);
 
   const FileLayout* layout_;
