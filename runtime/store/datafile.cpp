@@ -37,12 +37,6 @@ std::string orderBy(const Schema& schema, int key, bool forward) {
   return s + "\"_ID\"" + dir;
 }
 
-std::string placeholders(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
-  return s;
-}
-
 int errnoCode(int err) {
   return err == ENOENT                                     ? kFileNotFound
          : (err == EACCES || err == EPERM || err == EROFS) ? kAccessDenied
@@ -52,18 +46,6 @@ int errnoCode(int err) {
 std::atomic<unsigned> createCounter{0};
 
 }  // namespace
-
-int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v) {
-  if (const auto* n = std::get_if<sqlite3_int64>(&v)) return sqlite3_bind_int64(stmt, param, *n);
-  const auto& s = std::get<std::string>(v);
-  return sqlite3_bind_text(stmt, param, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
-OrderValue columnOrderValue(sqlite3_stmt* stmt, int col) {
-  if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) return sqlite3_column_int64(stmt, col);
-  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-  return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
-}
 
 DataFile::DataFile(const FileLayout& layout, std::string path)
     : layout_(&layout),
@@ -79,10 +61,7 @@ int DataFile::succeed() {
 }
 
 int DataFile::fail(int code, int driverCode, std::string driverText) {
-  error_.code = code;
-  error_.driverCode = driverCode;
-  error_.driverText = std::move(driverText);
-  return code;
+  return error_.set(code, driverCode, std::move(driverText));
 }
 
 int DataFile::fail(int rc) {
@@ -523,15 +502,7 @@ int DataFile::setAt(int key) {
   key_ = key;
   boundMode_ = 2;
   bound_.clear();
-  for (int c : layout_->key(key).components) {
-    const auto& f = layout_->field(c);
-    if (f.type == FieldType::String)
-      bound_.emplace_back(foldKey(buffer_.text(c)));
-    else if (f.type == FieldType::Date)
-      bound_.emplace_back(storedDate(buffer_.data() + layout_->offset(c)));
-    else
-      bound_.emplace_back(static_cast<sqlite3_int64>(buffer_.number(c)));
-  }
+  for (int c : layout_->key(key).components) bound_.push_back(orderValueOf(buffer_, c));
   return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
 }
 

@@ -22,11 +22,6 @@
 
 namespace rt::store {
 
-// A value as an order column holds it (folded text or integer).
-using OrderValue = std::variant<sqlite3_int64, std::string>;
-int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v);
-OrderValue columnOrderValue(sqlite3_stmt* stmt, int col);
-
 // The position of a record: its _ID, which is never reused. 0 means none.
 using Position = std::int64_t;
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace rt::store {
 
@@ -37,6 +38,14 @@ struct FileError {
   // The text the messages show as %ErrorText: "Creating Duplicate Key (40)". For the errors
   // the driver explains itself (47, 90, 100) its own text and code stand instead.
   std::string errorTextWithCode() const;
+
+  // Records an error; returns its number.
+  int set(int newCode, int newDriverCode, std::string newDriverText) {
+    code = newCode;
+    driverCode = newDriverCode;
+    driverText = std::move(newDriverText);
+    return code;
+  }
 };
 
 }  // namespace rt::store

@@ -35,6 +35,32 @@ void loadDate(unsigned char* p, sqlite3_int64 v) {
   p[3] = static_cast<unsigned char>(year >> 8 & 0xFF);
 }
 
+int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v) {
+  if (const auto* n = std::get_if<sqlite3_int64>(&v)) return sqlite3_bind_int64(stmt, param, *n);
+  const auto& s = std::get<std::string>(v);
+  return sqlite3_bind_text(stmt, param, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+OrderValue columnOrderValue(sqlite3_stmt* stmt, int col) {
+  if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) return sqlite3_column_int64(stmt, col);
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+  return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+OrderValue orderValueOf(const RecordBuffer& rec, int field) {
+  const auto& layout = rec.layout();
+  switch (layout.field(field).type) {
+    case FieldType::String:
+      return foldKey(rec.text(field));
+    case FieldType::Date:
+      return storedDate(rec.data() + layout.offset(field));
+    case FieldType::Long:
+    case FieldType::Byte:
+      break;
+  }
+  return static_cast<sqlite3_int64>(rec.number(field));
+}
+
 Schema::Schema(const FileLayout& layout)
     : layout_(&layout), table_(quoted(layout.label())), folded_(layout.fieldCount(), false) {
   for (int k = 0; k < layout.keyCount(); ++k)
@@ -155,20 +181,7 @@ int Schema::writeParameterCount() const {
 
 int Schema::bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& rec,
                            int number) const {
-  const auto& f = layout_->field(number);
-  switch (f.type) {
-    case FieldType::String: {
-      const std::string folded = foldKey(rec.text(number));
-      return sqlite3_bind_text(stmt, param, folded.data(), static_cast<int>(folded.size()),
-                               SQLITE_TRANSIENT);
-    }
-    case FieldType::Date:
-      return sqlite3_bind_int64(stmt, param, storedDate(rec.data() + layout_->offset(number)));
-    case FieldType::Long:
-    case FieldType::Byte:
-      break;
-  }
-  return sqlite3_bind_int64(stmt, param, rec.number(number));
+  return store::bindOrderValue(stmt, param, orderValueOf(rec, number));
 }
 
 int Schema::bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec, int first) const {

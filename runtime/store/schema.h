@@ -16,12 +16,20 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "runtime/store/layout.h"
 #include "runtime/store/record.h"
 
 namespace rt::store {
+
+// A value as an order column holds it (folded text or integer).
+using OrderValue = std::variant<sqlite3_int64, std::string>;
+int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v);
+OrderValue columnOrderValue(sqlite3_stmt* stmt, int col);
+// A field's value as a key orders it (folded text, date as YYYYMMDD, number).
+OrderValue orderValueOf(const RecordBuffer& rec, int field);
 
 class Schema {
  public:

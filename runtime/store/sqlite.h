@@ -61,4 +61,11 @@ inline std::string quoted(std::string_view name) {
   return s;
 }
 
+// "?, ?, ?": the parameters of a row value of n columns.
+inline std::string placeholders(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
+  return s;
+}
+
 }  // namespace rt::store

@@ -14,37 +14,14 @@ std::atomic<unsigned> attachCounter{0};
 constexpr std::size_t kFirstChunk = 32;
 constexpr std::size_t kLargestChunk = 1024;
 
-std::string placeholders(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
-  return s;
-}
-
 }  // namespace
-
-OrderValue orderValueOf(const RecordBuffer& rec, int field) {
-  const auto& layout = rec.layout();
-  switch (layout.field(field).type) {
-    case FieldType::String:
-      return foldKey(rec.text(field));
-    case FieldType::Date:
-      return storedDate(rec.data() + layout.offset(field));
-    case FieldType::Long:
-    case FieldType::Byte:
-      break;
-  }
-  return static_cast<sqlite3_int64>(rec.number(field));
-}
 
 View::View(DataFile& primary) : primary_(primary) {}
 
 View::~View() { close(); }
 
 int View::fail(int code, int driverCode, std::string text) {
-  error_.code = code;
-  error_.driverCode = driverCode;
-  error_.driverText = std::move(text);
-  return code;
+  return error_.set(code, driverCode, std::move(text));
 }
 
 int View::failSql(int rc) {

@@ -32,9 +32,6 @@ struct RangeLimit {
   OrderValue high;
 };
 
-// A field's value as a key orders it (folded text, date as YYYYMMDD, number).
-OrderValue orderValueOf(const RecordBuffer& rec, int field);
-
 class View {
  public:
   explicit View(DataFile& primary);
