@@ -116,8 +116,8 @@ void setNumberField(RecordBuffer& b, const char* name, long long value) {
   b.setNumber(b.layout().fieldNumber(name), value);
 }
 
-int openOrCreate(DataFile& f) {
-  int code = f.open(OpenMode::ReadWrite);
+ErrorCode openOrCreate(DataFile& f) {
+  ErrorCode code = f.open(OpenMode::ReadWrite);
   if (code == kFileNotFound) {
     code = f.create();
     if (code == kNoError) code = f.open(OpenMode::ReadWrite);

@@ -12,7 +12,7 @@ namespace {
 
 // A training record's member number must be 0 or belong to a member. The look-up leaves the
 // thread's member record and position as they were.
-int checkTrainingField(int field, bool report) {
+fw::Result checkTrainingField(int field, bool report) {
   if (field != ord::CUSTNUMBER) return fw::kDone;
   fw::errorManager().setFieldText(kMemberNumberFieldText);
   const std::int32_t number = record(FileId::Orders).number(ord::CUSTNUMBER);
@@ -20,7 +20,7 @@ int checkTrainingField(int field, bool report) {
   fw::FileAccessManager& members = access(FileId::Customer);
   const auto saved = members.saveFile();
   members.buffer().setNumber(cus::CUSTNUMBER, number);
-  const int found = members.tryFetch(cus::KeyCustNumber);
+  const fw::Result found = members.tryFetch(cus::KeyCustNumber);
   members.restoreFile(saved);
   if (found == fw::kDone) return fw::kDone;
   if (report) access(FileId::Orders).throwMessage(18, "Customer");

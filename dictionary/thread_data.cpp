@@ -74,8 +74,9 @@ void DictionaryKill() {
   for (FileId id : kMakeOrder) {
     auto& access = current->access[index(id)];
     if (access) {
-      // A record reserved for a form that never saved it goes with the thread.
-      access->cancelAutoIncrement();
+      // A record reserved for a form that never saved it goes with the thread. One that cannot
+      // be removed now is removed when the files are next opened, as its owner is gone then.
+      static_cast<void>(access->cancelAutoIncrement());
       access->file().close();
     }
     current->relations[index(id)].reset();

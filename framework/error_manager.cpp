@@ -134,7 +134,7 @@ const MessageDef* ErrorManager::find(int number) {
 
 std::string ErrorManager::build(const MessageDef& def) const {
   const ErrorStatus& status = errorStatus();
-  const std::string errorCode = std::to_string(status.error.code);
+  const std::string errorCode = std::to_string(rt::store::number(status.error.code));
   const std::string driverCode = std::to_string(status.error.driverCode);
   // Longer names come before the shorter names that begin them, so that %File never takes
   // the front of %FileError.
@@ -179,8 +179,8 @@ std::string ErrorManager::build(const MessageDef& def) const {
   return out;
 }
 
-int ErrorManager::show(const MessageDef& def, unsigned buttons, rt::Button defaultButton,
-                       rt::Button* pressed) {
+MessageResult ErrorManager::show(const MessageDef& def, unsigned buttons, rt::Button defaultButton,
+                                 rt::Button* pressed) {
   rt::MessageBox box;
   box.title = def.title;
   box.text = build(def);
@@ -217,7 +217,7 @@ int ErrorManager::show(const MessageDef& def, unsigned buttons, rt::Button defau
   return kLevelCancel;
 }
 
-int ErrorManager::message(int number) {
+MessageResult ErrorManager::message(int number) {
   const MessageDef* def = find(number);
   if (def == nullptr) {
     std::string text;
@@ -236,7 +236,7 @@ int ErrorManager::message(int number) {
   return show(*def, rt::kButtonOk, rt::kButtonOk, nullptr);
 }
 
-int ErrorManager::messageWithText(int number, std::string_view text) {
+MessageResult ErrorManager::messageWithText(int number, std::string_view text) {
   errorStatus().message = clipped(text);
   return message(number);
 }
@@ -262,7 +262,7 @@ void ErrorManager::recordError(int number, const rt::store::FileError& error) {
   status.recordedMessage = number;
 }
 
-int ErrorManager::showRecordedMessage() {
+MessageResult ErrorManager::showRecordedMessage() {
   const int number = errorStatus().recordedMessage;
   // Nothing recorded on this thread: there is nothing to tell the user.
   if (number == 0) return kLevelBenign;

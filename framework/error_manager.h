@@ -21,10 +21,14 @@ namespace fw {
 
 enum class Level : std::uint8_t { Question = 1, ProgramError = 2, Fatal = 3, Notice = 5 };
 
-// Results of showing a message, by level.
-constexpr int kLevelBenign = 0;  // a question answered Yes
-constexpr int kLevelCancel = 4;  // a question answered No or closed
-constexpr int kLevelNotify = 5;  // a notice acknowledged
+// Results of showing a message, by level: a family of their own, apart from the results of
+// file operations that share some of their numbers.
+enum class MessageResult : int {
+  kLevelBenign = 0,  // a question answered Yes
+  kLevelCancel = 4,  // a question answered No or closed
+  kLevelNotify = 5,  // a notice acknowledged
+};
+using enum MessageResult;
 
 struct MessageDef {
   int number;
@@ -65,13 +69,14 @@ class ErrorManager {
 
   // Shows a message by its level; returns kLevelBenign, kLevelCancel or kLevelNotify. A fatal
   // message or a program error ends the program and does not return.
-  int message(int number);
+  [[nodiscard]] MessageResult message(int number);
   // The same with %Message set to `text` without its trailing blanks.
-  int messageWithText(int number, std::string_view text);
+  [[nodiscard]] MessageResult messageWithText(int number, std::string_view text);
   // Shows the message with the caller's buttons; returns the button pressed. A box closed
   // without an answer counts as Cancel when the box has it, else No, else its default button.
   // An unknown number shows a notice naming it (message() then returns kLevelCancel).
-  rt::Button messageWithButtons(int number, unsigned buttons, rt::Button defaultButton);
+  [[nodiscard]] rt::Button messageWithButtons(int number, unsigned buttons,
+                                              rt::Button defaultButton);
 
   void setFieldText(std::string_view text);
   void setFileName(std::string_view text);
@@ -79,7 +84,7 @@ class ErrorManager {
   // Saves the file error into the thread's status and remembers the message to show later.
   void recordError(int number, const rt::store::FileError& error);
   // Shows the message recorded last on this thread.
-  int showRecordedMessage();
+  [[nodiscard]] MessageResult showRecordedMessage();
 
   // The list of running procedures, shared by all threads.
   void pushProcedure(std::string_view name);
@@ -89,7 +94,8 @@ class ErrorManager {
   std::string currentProcedure() const;
 
  private:
-  int show(const MessageDef& def, unsigned buttons, rt::Button defaultButton, rt::Button* pressed);
+  MessageResult show(const MessageDef& def, unsigned buttons, rt::Button defaultButton,
+                     rt::Button* pressed);
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // Index of the calling thread's last entry, or kNone; lock_ held.

@@ -67,50 +67,49 @@ void FileAccessManager::setUp() {
   setUp_ = true;
 }
 
-int FileAccessManager::throwMessage(int number) {
-  ErrorManager& em = errorManager();
-  em.setFileName(name());
-  errorStatus().error = file_.lastError();
-  return em.message(number);
+void FileAccessManager::throwMessage(int number) { throwError(number, file_.lastError()); }
+
+void FileAccessManager::throwMessage(int number, std::string_view text) {
+  errorStatus().message = std::string(rt::clip(text));
+  throwMessage(number);
 }
 
-int FileAccessManager::throwMessage(int number, std::string_view text) {
+void FileAccessManager::throwError(int number, const FileError& error) {
   ErrorManager& em = errorManager();
   em.setFileName(name());
-  errorStatus().error = file_.lastError();
-  return em.messageWithText(number, text);
+  errorStatus().error = error;
+  // A notice is only acknowledged, and a fatal message does not return: the answer decides
+  // nothing here.
+  static_cast<void>(em.message(number));
 }
 
 void FileAccessManager::recordFileError() { errorStatus().error = file_.lastError(); }
 
-int FileAccessManager::open() {
+void FileAccessManager::open() {
   if (!setUp_) setUp();
   ++openCount_;
-  return kDone;
 }
 
-int FileAccessManager::close() {
+void FileAccessManager::close() {
   if (openCount_ > 0) --openCount_;
   if (openCount_ == 0 && file_.isOpen()) file_.close();
-  return kDone;
 }
 
-int FileAccessManager::use() {
+Result FileAccessManager::use() {
   if (!setUp_) setUp();
   if (!file_.isOpen()) {
     if (openCount_ == 0) openCount_ = 1;
-    openPhysically();
   }
-  if (!file_.isOpen()) {
+  if (!file_.isOpen() && openPhysically() != kDone) {
     throwMessage(45);  // a program error: the program ends
     return kUnusable;
   }
   return kDone;
 }
 
-int FileAccessManager::openPhysically() {
+Result FileAccessManager::openPhysically() {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int code = file_.open(openMode_);
+    ErrorCode code = file_.open(openMode_);
     if (code == kAccessDenied) {
       file_.sendOption("Recover=" + std::to_string(kLockRecovery));
       code = file_.open(openMode_);
@@ -149,7 +148,7 @@ const KeyDef* FileAccessManager::autoKey() const {
   return nullptr;
 }
 
-int FileAccessManager::primeRecord(bool keepBuffer) {
+Result FileAccessManager::primeRecord(bool keepBuffer) {
   if (!keepBuffer) buffer().clear();
   if (rules_.defaults) rules_.defaults(buffer());
   return autoNumber();
@@ -158,13 +157,13 @@ int FileAccessManager::primeRecord(bool keepBuffer) {
 // The value of the auto-numbered component for the buffer: one more than the last record's
 // whose leading components equal the buffer's, or 1. Leaves the buffer as it found it and
 // returns the value in `next`.
-int FileAccessManager::nextNumber(int key) {
+ErrorCode FileAccessManager::nextNumber(int key) {
   const auto& k = file_.layout().key(key);
   const int field = k.components[k.autoNumber - 1];
   RecordBuffer& rec = buffer();
   const RecordBuffer saved = rec;
   file_.setReadMemos(false);
-  int code;
+  ErrorCode code;
   if (k.components.size() == 1) {
     code = file_.setEnd(key);
     if (code == kNoError) code = file_.previous();
@@ -183,16 +182,16 @@ int FileAccessManager::nextNumber(int key) {
   rec = saved;
   if (code == kNoError) {
     setOneMore(rec, field, last);
-    return kDone;
+    return kNoError;
   }
   if (code == kRecordNotAvailable || code == kRecordNotFound) {
     setOne(rec, field);
-    return kDone;
+    return kNoError;
   }
   return code;
 }
 
-int FileAccessManager::autoNumber() {
+Result FileAccessManager::autoNumber() {
   const KeyDef* key = autoKey();
   if (key == nullptr || autoIncDone_) return kDone;
   if (use() != kDone) return kUnusable;
@@ -208,8 +207,8 @@ int FileAccessManager::autoNumber() {
         errorStatus().error = file_.lastError();  // for message 38
         continue;
       }
-      int code = nextNumber(keyIndex);
-      if (code != kDone) {
+      ErrorCode code = nextNumber(keyIndex);
+      if (code != kNoError) {
         if (ownTransaction) file_.rollback();
         throwMessage(1);
         return kFailed;
@@ -234,21 +233,21 @@ int FileAccessManager::autoNumber() {
   }
 }
 
-int FileAccessManager::validateField(int field, bool report) {
+Result FileAccessManager::validateField(int field, bool report) {
   return rules_.checkField ? rules_.checkField(field, report) : kDone;
 }
 
-int FileAccessManager::validateRecord(bool report) {
+Result FileAccessManager::validateRecord(bool report) {
   for (int f = 1; f <= file_.layout().fieldCount(); ++f)
-    if (const int level = validateField(f, report); level != kDone) return level;
+    if (const Result level = validateField(f, report); level != kDone) return level;
   return kDone;
 }
 
-int FileAccessManager::insert(bool showMessages) {
+Result FileAccessManager::insert(bool showMessages) {
   if (use() != kDone) return kUnusable;
   if (validateRecord(showMessages) != kDone) return kFailed;
   if (!autoIncDone_ && autoKey() != nullptr && autoNumber() != kDone) return kFailed;
-  int code;
+  ErrorCode code;
   if (autoIncDone_) {
     // The buffer goes over the record reserved when it was numbered.
     file_.adopt(reserved_, 1);
@@ -271,16 +270,18 @@ int FileAccessManager::insert(bool showMessages) {
   return kFailed;
 }
 
-int FileAccessManager::update(bool showMessages) {
+Result FileAccessManager::update(bool showMessages) {
   if (use() != kDone) return kUnusable;
   if (validateRecord(showMessages) != kDone) return kInvalid;
   const Position pos = file_.position();
-  const int code = file_.put();
+  const ErrorCode code = file_.put();
   if (code == kNoError) return kDone;
   const FileError failure = file_.lastError();
   if (code == kRecordChanged) {
     if (showMessages) throwMessage(7);
-    file_.getPosition(pos);
+    // A record deleted meanwhile cannot be read again; the buffer then keeps what was typed
+    // and the change is refused all the same.
+    static_cast<void>(file_.getPosition(pos));
   } else if (showMessages) {
     throwMessage(31);
   }
@@ -288,7 +289,7 @@ int FileAccessManager::update(bool showMessages) {
   return kFailed;
 }
 
-int FileAccessManager::deleteRecord(bool ask) {
+Result FileAccessManager::deleteRecord(bool ask) {
   if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
   if (use() != kDone) return kUnusable;
   if (file_.erase() != kNoError) {
@@ -299,10 +300,10 @@ int FileAccessManager::deleteRecord(bool ask) {
   return kDone;
 }
 
-int FileAccessManager::cancelAutoIncrement() {
+Result FileAccessManager::cancelAutoIncrement() {
   if (!autoIncDone_) return kDone;
   if (use() != kDone) return kUnusable;
-  const int code = file_.eraseAt(reserved_);
+  const ErrorCode code = file_.eraseAt(reserved_);
   // Kept on failure, so that the cancel can be tried again.
   if (code != kNoError && code != kRecordNotFound) return kFailed;
   autoIncDone_ = false;
@@ -310,9 +311,9 @@ int FileAccessManager::cancelAutoIncrement() {
   return kDone;
 }
 
-int FileAccessManager::tryFetch(int key) {
+Result FileAccessManager::tryFetch(int key) {
   if (use() != kDone) return kUnusable;
-  return file_.get(key) == kNoError ? kDone : kFailed;
+  return resultOf(file_.get(key));
 }
 
 }  // namespace fw

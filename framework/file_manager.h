@@ -6,16 +6,29 @@
 #include <functional>
 #include <string>
 
+#include "framework/error_manager.h"
 #include "runtime/store/datafile.h"
 
 namespace fw {
 
-// Results of file, relation and window operations.
-constexpr int kDone = 0;
-constexpr int kInvalid = 1;    // a check failed
-constexpr int kUnusable = 3;   // the file cannot be used
-constexpr int kCancelled = 4;  // cancelled by the user
-constexpr int kFailed = 5;     // failed; a message has been shown
+// Results of file, relation and window operations: a family of their own, apart from the
+// store's error numbers and the answers to messages.
+enum class Result : int {
+  kDone = 0,
+  kInvalid = 1,    // a check failed
+  kUnusable = 3,   // the file cannot be used
+  kCancelled = 4,  // cancelled by the user
+  kFailed = 5,     // failed; a message has been shown
+};
+using enum Result;
+
+// The one way from a store error to a result: done, unusable when the file is not open, else
+// failed.
+[[nodiscard]] constexpr Result resultOf(rt::store::ErrorCode code) {
+  return code == rt::store::kNoError       ? kDone
+         : code == rt::store::kFileNotOpen ? kUnusable
+                                           : kFailed;
+}
 
 // What differs from file to file: defaults of a new record and the field check.
 struct FileRules {
@@ -23,7 +36,7 @@ struct FileRules {
   std::function<void(rt::store::RecordBuffer&)> defaults;
   // Checks one field (number from 1) before an insert or a change; returns kDone when valid,
   // otherwise the failure level. Shows its own message when `report` is set.
-  std::function<int(int field, bool report)> checkField;
+  std::function<Result(int field, bool report)> checkField;
 };
 
 class FileAccessManager {
@@ -38,38 +51,42 @@ class FileAccessManager {
   // The name messages show as %File: the file's label ("ORDERS").
   const std::string& name() const { return file_.layout().label(); }
 
-  int open();
-  int close();
+  // Count one opener more or less; the last close closes the file.
+  void open();
+  void close();
   // Sets the file up and opens it physically if needed. kDone, or kUnusable.
-  int use();
+  [[nodiscard]] Result use();
   int openCount() const { return openCount_; }
   bool isOpen() const { return file_.isOpen(); }
 
-  int primeRecord(bool keepBuffer = false);
-  int insert(bool showMessages = true);
+  [[nodiscard]] Result primeRecord(bool keepBuffer = false);
+  [[nodiscard]] Result insert(bool showMessages = true);
   // Writes the changed record back. With messages off the caller reports a failure itself
   // (from file().lastError()); a record changed since it was read is read again either way.
-  int update(bool showMessages = true);
-  int deleteRecord(bool ask);
-  int cancelAutoIncrement();
+  [[nodiscard]] Result update(bool showMessages = true);
+  [[nodiscard]] Result deleteRecord(bool ask);
+  [[nodiscard]] Result cancelAutoIncrement();
   bool autoIncrementDone() const { return autoIncDone_; }
 
-  int tryFetch(int key);
+  [[nodiscard]] Result tryFetch(int key);
   rt::store::DataFile::State saveFile() const { return file_.saveState(); }
   void restoreFile(const rt::store::DataFile::State& state) { file_.restoreState(state); }
 
-  int validateField(int field, bool report);
-  int validateRecord(bool report);
+  [[nodiscard]] Result validateField(int field, bool report);
+  [[nodiscard]] Result validateRecord(bool report);
 
-  // Shows a message naming this file, with its last error in the thread's status.
-  int throwMessage(int number);
-  int throwMessage(int number, std::string_view text);
+  // Show a notice or a fatal message naming this file, with its last error (or `error`) in the
+  // thread's status. Questions go through the error manager, whose answer the caller needs.
+  void throwMessage(int number);
+  void throwMessage(int number, std::string_view text);
+  void throwError(int number, const rt::store::FileError& error);
 
  private:
   void setUp();
-  int openPhysically();
-  int autoNumber();
-  int nextNumber(int key);
+  [[nodiscard]] Result openPhysically();
+  [[nodiscard]] Result autoNumber();
+  // Stores the next value of the key's auto-numbered component into the buffer.
+  [[nodiscard]] rt::store::ErrorCode nextNumber(int key);
   const rt::store::KeyDef* autoKey() const;
   void recordFileError();
 

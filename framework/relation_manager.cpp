@@ -27,18 +27,18 @@ void FileRelationManager::registerIfNeeded() {
   if (registerRelations_) registerRelations_(*this);
 }
 
-int FileRelationManager::open() {
+void FileRelationManager::open() {
   const bool forcing = forcing_;
   forcing_ = false;
   openSweep(nextSweep(), true, forcing);
-  return kDone;
 }
 
 void FileRelationManager::openSweep(unsigned sweep, bool top, bool forcing) {
   if (lastSweep_ == sweep) return;
   lastSweep_ = sweep;
   access_.open();
-  if (top) access_.use();
+  // A file that cannot be used has shown its fatal message; a later use says so again.
+  if (top) static_cast<void>(access_.use());
   if (top || forcing) registerIfNeeded();
   for (auto& r : relations_) {
     const int before = r.related->access().openCount();
@@ -47,10 +47,7 @@ void FileRelationManager::openSweep(unsigned sweep, bool top, bool forcing) {
   }
 }
 
-int FileRelationManager::close() {
-  closeSweep(nextSweep());
-  return kDone;
-}
+void FileRelationManager::close() { closeSweep(nextSweep()); }
 
 void FileRelationManager::closeSweep(unsigned sweep) {
   if (lastSweep_ == sweep) return;
@@ -66,9 +63,9 @@ void FileRelationManager::closeSweep(unsigned sweep) {
   }
 }
 
-int FileRelationManager::insert() { return access_.insert(true); }
+Result FileRelationManager::insert() { return access_.insert(true); }
 
-int FileRelationManager::checkDeleteRules() {
+Result FileRelationManager::checkDeleteRules() {
   const RecordBuffer& mine = access_.buffer();
   for (auto& r : relations_) {
     if (r.onDelete == RelationMode::None || r.related == nullptr) continue;
@@ -95,7 +92,7 @@ int FileRelationManager::checkDeleteRules() {
     const RecordBuffer wanted = theirs;
     // A record reserved for a form that was never saved refers to nothing yet.
     file.setReadReserved(false);
-    int code = file.setAt(r.key);
+    ErrorCode code = file.setAt(r.key);
     if (code == kNoError) code = file.next();
     file.setReadReserved(true);
     bool found = false;
@@ -114,15 +111,12 @@ int FileRelationManager::checkDeleteRules() {
     file.restoreState(saved);
     if (code != kNoError && code != kRecordNotAvailable) {
       access_.file().rollback();
-      errorStatus().error = error;
-      errorManager().setFileName(other.name());
-      errorManager().message(code == kAccessDenied ? 34 : 1);
+      other.throwError(code == kAccessDenied ? 34 : 1, error);
       return kFailed;
     }
     if (found && r.onDelete == RelationMode::Restrict) {
       access_.file().rollback();
-      errorManager().setFileName(other.name());
-      errorManager().message(36);
+      other.throwMessage(36);
       return kFailed;
     }
     // Clear and cascade rules: no relation of this program has them.
@@ -130,7 +124,7 @@ int FileRelationManager::checkDeleteRules() {
   return kDone;
 }
 
-int FileRelationManager::openForTransaction() {
+Result FileRelationManager::openForTransaction() {
   setForcingOpen();
   open();
   if (access_.file().begin(kTransactionTimeout) == kNoError) return kDone;
@@ -139,7 +133,7 @@ int FileRelationManager::openForTransaction() {
   return kFailed;
 }
 
-int FileRelationManager::deleteRecord(bool ask) {
+Result FileRelationManager::deleteRecord(bool ask) {
   if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
   DataFile& file = access_.file();
   while (true) {
@@ -147,18 +141,16 @@ int FileRelationManager::deleteRecord(bool ask) {
     if (openForTransaction() != kDone) return kFailed;
     bool failed = false;
     if (file.getPosition(pos) != kNoError) {
-      const FileError error = file.lastError();
       file.rollback();
-      errorManager().setFileName(access_.name());
-      errorManager().recordError(13, error);
-      errorManager().showRecordedMessage();
+      access_.throwMessage(13);
       failed = true;
     } else if (checkDeleteRules() != kDone) {
       close();
       return kFailed;
     } else if (access_.deleteRecord(false) != kDone) {
       file.rollback();
-      errorManager().showRecordedMessage();
+      // The access manager recorded message 13 with the delete's error.
+      access_.throwError(13, errorStatus().error);
       failed = true;
     } else if (file.commit() != kNoError) {
       access_.throwMessage(13);
@@ -170,14 +162,14 @@ int FileRelationManager::deleteRecord(bool ask) {
   }
 }
 
-int FileRelationManager::change(bool fromForm) {
+Result FileRelationManager::change(bool fromForm) {
   DataFile& file = access_.file();
   // A field that fails its check says why (message 18) and nothing is written.
   if (access_.use() != kDone) return kFailed;
   if (access_.validateRecord(true) != kDone) return kInvalid;
   if (openForTransaction() != kDone) return kFailed;
   const Position pos = file.position();
-  const int code = access_.update(false);
+  const Result code = access_.update(false);
   if (code != kDone) {
     const FileError error =
         file.lastError().code != kNoError ? file.lastError() : errorStatus().error;
@@ -186,21 +178,20 @@ int FileRelationManager::change(bool fromForm) {
       close();
       return kInvalid;
     }
-    errorStatus().error = error;
-    errorManager().setFileName(access_.name());
     if (error.code == kRecordChanged) {
-      // Show the other station's values: the record is read again after the rollback.
-      file.getPosition(pos);
-      errorManager().message(fromForm ? 8 : 7);
+      // Show the other station's values: the record is read again after the rollback. A
+      // record deleted meanwhile cannot be read again: the form keeps what was typed.
+      static_cast<void>(file.getPosition(pos));
+      access_.throwError(fromForm ? 8 : 7, error);
       close();
       return kFailed;
     }
-    errorManager().message(31);
+    access_.throwError(31, error);
     close();
     return kInvalid;
   }
   // Update rules: no relation of this program has one.
-  const int committed = file.commit();
+  const ErrorCode committed = file.commit();
   if (committed != kNoError) access_.throwMessage(31);
   close();
   return committed == kNoError ? kDone : kInvalid;

@@ -46,11 +46,11 @@ class FileRelationManager {
   bool registered() const { return registered_; }
 
   void setForcingOpen() { forcing_ = true; }
-  int open();
-  int close();
-  int insert();
-  int change(bool fromForm);
-  int deleteRecord(bool ask);
+  void open();
+  void close();
+  [[nodiscard]] Result insert();
+  [[nodiscard]] Result change(bool fromForm);
+  [[nodiscard]] Result deleteRecord(bool ask);
   // Sends "QUICKSCAN=on" or "=off" to the file and, when asked, to its related files.
   void setQuickScan(bool on, bool related);
 
@@ -61,11 +61,11 @@ class FileRelationManager {
   void registerIfNeeded();
   // Opens the web of related files and starts the transaction of a change or a delete; on
   // failure shows "Transaction cancelled" and closes again.
-  int openForTransaction();
+  [[nodiscard]] Result openForTransaction();
   void openSweep(unsigned sweep, bool top, bool forcing);
   void closeSweep(unsigned sweep);
   // kDone when no related record blocks the delete; otherwise the message has been shown.
-  int checkDeleteRules();
+  [[nodiscard]] Result checkDeleteRules();
 
   FileAccessManager& access_;
   std::function<void(FileRelationManager&)> registerRelations_;

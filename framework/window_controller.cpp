@@ -33,7 +33,7 @@ bool WindowController::run() {
   return true;
 }
 
-int WindowController::init() {
+WindowController::Handled WindowController::init() {
   errorManager().pushProcedure(procedure_);
   nameOnList_ = true;
   request = slots_.request ? *slots_.request : 0;
@@ -62,9 +62,9 @@ void WindowController::kill() {
   nameOnList_ = false;
 }
 
-int WindowController::takeEvent() {
+WindowController::Handled WindowController::takeEvent() {
   rt::window::Window& w = *window_;
-  int result = kContinue;
+  Handled result = kContinue;
   if (w.field() == 0) {
     result = takeWindowEvent();
   } else if (w.event() == Event::Accepted) {
@@ -77,7 +77,7 @@ int WindowController::takeEvent() {
   return result;
 }
 
-int WindowController::takeWindowEvent() {
+WindowController::Handled WindowController::takeWindowEvent() {
   rt::window::Window& w = *window_;
   switch (w.event()) {
     case Event::OpenWindow:
@@ -99,7 +99,7 @@ int WindowController::takeWindowEvent() {
   }
 }
 
-int WindowController::takeAccepted() {
+WindowController::Handled WindowController::takeAccepted() {
   const int control = window_->field();
   for (const auto& [button, buttonResponse] : buttons) {
     if (button != control) continue;
@@ -109,7 +109,7 @@ int WindowController::takeAccepted() {
   return kContinue;
 }
 
-int WindowController::takeCloseEvent() { return kExitLoop; }
+WindowController::Handled WindowController::takeCloseEvent() { return kExitLoop; }
 
 void WindowController::restorePosition() {
   const auto stored = iniManager().restorePlacement(procedure_);

@@ -56,11 +56,11 @@ class WindowController {
   void addFile(FileRelationManager& file) { files_.push_back(&file); }
 
  protected:
-  // Results of the event handlers.
-  static constexpr int kContinue = 0;
-  static constexpr int kExitLoop = 1;
+  // Results of the event handlers: whether the event loop goes on.
+  enum class Handled : int { kContinue = 0, kExitLoop = 1 };
+  using enum Handled;
 
-  virtual int init();
+  [[nodiscard]] virtual Handled init();
   virtual void kill();
   // Kind-specific preparation before the files open (forms, lists).
   virtual void prepare() {}
@@ -69,14 +69,14 @@ class WindowController {
   // Brings components up to date (lists refill); `force` when it must happen.
   virtual void resetComponents(bool force) { (void)force; }
 
-  virtual int takeEvent();
-  virtual int takeWindowEvent();
+  [[nodiscard]] virtual Handled takeEvent();
+  [[nodiscard]] virtual Handled takeWindowEvent();
   // The framework's handling of an accepted control; procedures add theirs after calling it.
-  virtual int takeAccepted();
+  [[nodiscard]] virtual Handled takeAccepted();
   // Any event of a control, after the framework's handling.
-  virtual int takeFieldEvent() { return kContinue; }
+  [[nodiscard]] virtual Handled takeFieldEvent() { return kContinue; }
   // A close request (close box, EVENT:CloseDown): other windows close at once.
-  virtual int takeCloseEvent();
+  [[nodiscard]] virtual Handled takeCloseEvent();
 
   void restorePosition();
   void storePosition();

@@ -93,14 +93,14 @@ class Frame : public fw::WindowController {
     showClock();
   }
 
-  int takeWindowEvent() override {
-    const int result = WindowController::takeWindowEvent();
+  Handled takeWindowEvent() override {
+    const Handled result = WindowController::takeWindowEvent();
     if (window().event() == Event::Timer) showClock();
     return result;
   }
 
-  int takeAccepted() override {
-    if (const int result = WindowController::takeAccepted(); result != kContinue) return result;
+  Handled takeAccepted() override {
+    if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
     const int control = window().field();
     for (const auto& b : kStartButtons) {
       if (control == b.dark) startProcedure(b.darkProcedure, b.darkStack);

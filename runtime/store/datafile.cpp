@@ -37,7 +37,7 @@ std::string orderBy(const Schema& schema, int key, bool forward) {
   return s + "\"_ID\"" + dir;
 }
 
-int errnoCode(int err) {
+ErrorCode errnoCode(int err) {
   return err == ENOENT                                     ? kFileNotFound
          : (err == EACCES || err == EPERM || err == EROFS) ? kAccessDenied
                                                            : kFileSystemError;
@@ -55,18 +55,18 @@ DataFile::DataFile(const FileLayout& layout, std::string path)
 
 DataFile::~DataFile() { close(); }
 
-int DataFile::succeed() {
+ErrorCode DataFile::succeed() {
   error_ = {};
   return kNoError;
 }
 
-int DataFile::fail(int code, int driverCode, std::string driverText) {
+ErrorCode DataFile::fail(ErrorCode code, int driverCode, std::string driverText) {
   return error_.set(code, driverCode, std::move(driverText));
 }
 
-int DataFile::fail(int rc) {
+ErrorCode DataFile::fail(int rc) {
   const int primary = rc & 0xFF;
-  int code = kFileSystemError;
+  ErrorCode code = kFileSystemError;
   switch (primary) {
     case SQLITE_CONSTRAINT:
       code = kDuplicateKey;
@@ -102,7 +102,7 @@ sqlite3_stmt* DataFile::statement(const std::string& sql) {
   return it->second.get();
 }
 
-int DataFile::bindFailed(sqlite3_stmt* stmt, int rc) {
+ErrorCode DataFile::bindFailed(sqlite3_stmt* stmt, int rc) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return fail(rc);
@@ -113,7 +113,7 @@ void DataFile::forgetStatements(const std::string& part) {
                 [&](const auto& entry) { return entry.first.find(part) != std::string::npos; });
 }
 
-int DataFile::execute(const std::string& sql) {
+ErrorCode DataFile::execute(const std::string& sql) {
   char* msg = nullptr;
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
@@ -127,7 +127,7 @@ int DataFile::execute(const std::string& sql) {
 
 // ---- opening ---------------------------------------------------------------------------------
 
-int DataFile::open(OpenMode mode) {
+ErrorCode DataFile::open(OpenMode mode) {
   close();
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) return fail(errnoCode(errno), errno, std::strerror(errno));
@@ -153,14 +153,14 @@ int DataFile::open(OpenMode mode) {
   }
   // The schema is checked before configure() writes anything, so that a file that is not a
   // data file of this layout (another program's database, an empty file) is left untouched.
-  const int checked = checkSchema();
+  const ErrorCode checked = checkSchema();
   // Keys that need rebuilding leave the file open so that they can be rebuilt.
   if (checked != kNoError && checked != kKeysNeedRebuilding) {
     close();
     return checked;
   }
   const FileError schemaError = error_;
-  if (int code = configure(mode); code != kNoError) {
+  if (ErrorCode code = configure(mode); code != kNoError) {
     close();
     return code;
   }
@@ -188,7 +188,7 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-int DataFile::configure(OpenMode mode) {
+ErrorCode DataFile::configure(OpenMode mode) {
   if (const int rc =
           sqlite3_create_function_v2(db_, "IXDFOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                      foldFunction, nullptr, nullptr, nullptr);
@@ -197,15 +197,15 @@ int DataFile::configure(OpenMode mode) {
   // Write-ahead logging with a full sync at every commit: a committed record survives a crash
   // of the program or of the machine, and a crash never leaves the file half written.
   if (mode == OpenMode::ReadWrite) {
-    if (int code = execute("PRAGMA journal_mode=WAL"); code != kNoError) return code;
+    if (ErrorCode code = execute("PRAGMA journal_mode=WAL"); code != kNoError) return code;
   }
-  if (int code = execute("PRAGMA synchronous=FULL"); code != kNoError) return code;
+  if (ErrorCode code = execute("PRAGMA synchronous=FULL"); code != kNoError) return code;
   // Lists and reports read whole files in key order; a larger page cache keeps that near the
   // speed of a plain SELECT. The cache grows only as far as it is used.
   return execute("PRAGMA cache_size=-16384");
 }
 
-int DataFile::checkSchema() {
+ErrorCode DataFile::checkSchema() {
   sqlite3_stmt* cols = statement("SELECT name, type FROM pragma_table_info(?1)");
   if (cols == nullptr) return error_.code;
   if (const int rc = sqlite3_bind_text(cols, 1, layout_->label().c_str(), -1, SQLITE_TRANSIENT);
@@ -247,7 +247,7 @@ int DataFile::checkSchema() {
   return succeed();
 }
 
-int DataFile::create() {
+ErrorCode DataFile::create() {
   close();
   const std::string tmp = path_ + ".new-" + std::to_string(::getpid()) + "-" +
                           std::to_string(createCounter.fetch_add(1));
@@ -266,7 +266,7 @@ int DataFile::create() {
   if (rc != SQLITE_OK) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    const int code =
+    const ErrorCode code =
         (rc & 0xFF) == SQLITE_CANTOPEN ? errnoCode(err == ENOENT ? EACCES : err) : kFileSystemError;
     return fail(code, rc, text);
   }
@@ -289,13 +289,13 @@ int DataFile::create() {
   return succeed();
 }
 
-int DataFile::rebuildKeys() {
+ErrorCode DataFile::rebuildKeys() {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
-  if (int code = execute("BEGIN IMMEDIATE"); code != kNoError) return code;
+  if (ErrorCode code = execute("BEGIN IMMEDIATE"); code != kNoError) return code;
   std::string sql;
   for (int k = 0; k < layout_->keyCount(); ++k)
     sql += "DROP INDEX IF EXISTS " + quoted(schema_.indexName(k)) + ";";
-  int code = execute(sql);
+  ErrorCode code = execute(sql);
   // Recompute the folded texts, in case a tool changed a text without its folded twin. Only
   // those columns change: versions and reservations stay as they are.
   if (code == kNoError && !schema_.foldUpdateSql().empty()) {
@@ -320,7 +320,7 @@ int DataFile::rebuildKeys() {
     code = execute(schema_.createIndexSql(k));
   if (code != kNoError) {
     const FileError saved = error_;
-    execute("ROLLBACK");
+    dropTransaction();
     error_ = saved;
     return code;
   }
@@ -341,11 +341,11 @@ void DataFile::close() {
   boundMode_ = 0;
 }
 
-int DataFile::sendOption(const std::string&) { return succeed(); }
+void DataFile::sendOption(const std::string&) {}
 
 // ---- writing ---------------------------------------------------------------------------------
 
-int DataFile::add(bool reserve) {
+ErrorCode DataFile::add(bool reserve) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   sqlite3_stmt* st = statement(schema_.insertSql());
   if (st == nullptr) return error_.code;
@@ -359,7 +359,7 @@ int DataFile::add(bool reserve) {
   return succeed();
 }
 
-int DataFile::put() {
+ErrorCode DataFile::put() {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   if (position_ == 0) return fail(kRecordNotFound, 0, "no current record");
   sqlite3_stmt* st = statement(schema_.updateSql());
@@ -387,15 +387,15 @@ int DataFile::put() {
   return fail(rc);
 }
 
-int DataFile::erase() {
+ErrorCode DataFile::erase() {
   if (position_ == 0)
     return fail(isOpen() ? kRecordNotFound : kFileNotOpen, 0, "no current record");
-  const int code = eraseAt(position_);
+  const ErrorCode code = eraseAt(position_);
   if (code == kNoError) position_ = 0;
   return code;
 }
 
-int DataFile::eraseAt(Position pos) {
+ErrorCode DataFile::eraseAt(Position pos) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   sqlite3_stmt* st = statement("DELETE FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
@@ -440,7 +440,7 @@ int DataFile::duplicateKey(Position exclude) {
 
 // ---- reading ---------------------------------------------------------------------------------
 
-int DataFile::readOne(sqlite3_stmt* st, bool keepCursor) {
+ErrorCode DataFile::readOne(sqlite3_stmt* st, bool keepCursor) {
   const int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
     position_ = schema_.readRecord(st, 0, buffer_, readMemos_, &version_);
@@ -460,7 +460,7 @@ int DataFile::readOne(sqlite3_stmt* st, bool keepCursor) {
   return fail(rc);
 }
 
-int DataFile::get(int key) {
+ErrorCode DataFile::get(int key) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   const auto& k = layout_->key(key);
   std::string sql =
@@ -477,7 +477,7 @@ int DataFile::get(int key) {
   return readOne(st, false);
 }
 
-int DataFile::getPosition(Position pos) {
+ErrorCode DataFile::getPosition(Position pos) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   sqlite3_stmt* st = statement("SELECT " + schema_.selectList("", readMemos_) + " FROM " +
                                schema_.table() + " WHERE \"_ID\" = ?1");
@@ -486,19 +486,19 @@ int DataFile::getPosition(Position pos) {
   return readOne(st, false);
 }
 
-int DataFile::set(int key) {
+ErrorCode DataFile::set(int key) {
   key_ = key;
   boundMode_ = 0;
   return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
 }
 
-int DataFile::setEnd(int key) {
+ErrorCode DataFile::setEnd(int key) {
   key_ = key;
   boundMode_ = 1;
   return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
 }
 
-int DataFile::setAt(int key) {
+ErrorCode DataFile::setAt(int key) {
   key_ = key;
   boundMode_ = 2;
   bound_.clear();
@@ -506,10 +506,10 @@ int DataFile::setAt(int key) {
   return isOpen() ? succeed() : fail(kFileNotOpen, 0, "");
 }
 
-int DataFile::next() { return step(true); }
-int DataFile::previous() { return step(false); }
+ErrorCode DataFile::next() { return step(true); }
+ErrorCode DataFile::previous() { return step(false); }
 
-int DataFile::step(bool forward) {
+ErrorCode DataFile::step(bool forward) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   if ((forward && boundMode_ == 1) || (!forward && boundMode_ == 0))
     return fail(kRecordNotAvailable, 0, "");
@@ -534,7 +534,7 @@ int DataFile::step(bool forward) {
       if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, v);
   if (boundMode_ == 3 && rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p, boundId_);
   if (rc != SQLITE_OK) return bindFailed(st, rc);
-  const int code = readOne(st, true);
+  const ErrorCode code = readOne(st, true);
   if (code == kRecordNotAvailable) boundMode_ = forward ? 1 : 0;
   return code;
 }
@@ -577,17 +577,17 @@ void DataFile::restoreState(const State& s) {
 
 // ---- transactions ----------------------------------------------------------------------------
 
-int DataFile::begin(int timeoutSeconds) {
+ErrorCode DataFile::begin(int timeoutSeconds) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   if (inTransaction_) return fail(kTransactionFailed, 0, "a transaction is already active");
   if (const int rc = sqlite3_busy_timeout(db_, (timeoutSeconds > 0 ? timeoutSeconds : 1) * 1000);
       rc != SQLITE_OK)
     return fail(kTransactionFailed, rc, sqlite3_errstr(rc));
   // A file open for reading only cannot take the write lock; its writes then fail on their own.
-  const int code = execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+  const ErrorCode code = execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
   if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs);
       rc != SQLITE_OK && code == kNoError) {
-    execute("ROLLBACK");
+    dropTransaction();
     return fail(kTransactionFailed, rc, sqlite3_errstr(rc));
   }
   if (code != kNoError) return fail(kTransactionFailed, error_.driverCode, error_.driverText);
@@ -595,27 +595,30 @@ int DataFile::begin(int timeoutSeconds) {
   return succeed();
 }
 
-int DataFile::commit() {
+ErrorCode DataFile::commit() {
   if (!inTransaction_) return fail(kTransactionFailed, 0, "no transaction is active");
-  const int code = execute("COMMIT");
+  const ErrorCode code = execute("COMMIT");
   if (code != kNoError) {
-    const FileError saved = error_;
-    rollback();
-    error_ = saved;
+    rollback();  // keeps the commit's error
     return code;
   }
   inTransaction_ = false;
   return succeed();
 }
 
-int DataFile::rollback() {
-  if (!inTransaction_) return kNoError;
+void DataFile::rollback() {
+  if (!inTransaction_) return;
   inTransaction_ = false;
   // The error that made the caller roll back stays for its message.
   const FileError kept = error_;
-  const int code = execute("ROLLBACK");
-  if (code == kNoError) error_ = kept;
-  return code;
+  dropTransaction();
+  error_ = kept;
+}
+
+void DataFile::dropTransaction() {
+  if (execute("ROLLBACK") == kNoError) return;
+  // Closing the connection drops what the transaction wrote; the next use opens it again.
+  close();
 }
 
 }  // namespace rt::store

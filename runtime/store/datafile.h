@@ -48,36 +48,38 @@ class DataFile {
   // Opening and closing. open() answers kFileNotFound for a missing file, kAccessDenied when
   // the file cannot be opened in the mode asked, kInvalidRecordDeclaration when the file is
   // not a data file of this layout and kKeysNeedRebuilding when an index is missing or wrong.
-  int open(OpenMode mode);
+  [[nodiscard]] ErrorCode open(OpenMode mode);
   // Creates the file empty, with its keys. Creating a file that appeared meanwhile succeeds.
-  int create();
-  int rebuildKeys();
+  [[nodiscard]] ErrorCode create();
+  [[nodiscard]] ErrorCode rebuildKeys();
   void close();
   bool isOpen() const { return db_ != nullptr; }
   bool isReadOnly() const { return readOnly_; }
   // Options the driver is sent by name ("Recover=10", "QUICKSCAN=on"); none changes anything here.
-  int sendOption(const std::string& option);
+  void sendOption(const std::string& option);
 
   // Writes of the buffer.
   // Adds the buffer as a new record; it becomes the current record. A reserved record holds
   // its key values for a form that is still being filled in: views leave it out until the
   // next put() writes it.
-  int add(bool reserve = false);
-  int put();    // writes the buffer over the current record, unless it changed since read
-  int erase();  // deletes the current record
-  int eraseAt(Position pos);
+  [[nodiscard]] ErrorCode add(bool reserve = false);
+  [[nodiscard]] ErrorCode
+  put();  // writes the buffer over the current record, unless it changed since read
+  [[nodiscard]] ErrorCode erase();  // deletes the current record
+  [[nodiscard]] ErrorCode eraseAt(Position pos);
   // The first unique key (declaration order) whose value in the buffer another record than
   // the one at `exclude` has; -1 when there is none.
   int duplicateKey(Position exclude);
 
   // Reads into the buffer.
-  int get(int key);               // the first record whose key components equal the buffer's
-  int getPosition(Position pos);  // the record at a position
-  int set(int key);               // before the first record in key order (-1: position order)
-  int setAt(int key);             // at the buffer's key values
-  int setEnd(int key);            // after the last record in key order
-  int next();
-  int previous();
+  [[nodiscard]] ErrorCode get(int key);  // the first record whose key components equal the buffer's
+  [[nodiscard]] ErrorCode getPosition(Position pos);  // the record at a position
+  [[nodiscard]] ErrorCode set(
+      int key);  // before the first record in key order (-1: position order)
+  [[nodiscard]] ErrorCode setAt(int key);   // at the buffer's key values
+  [[nodiscard]] ErrorCode setEnd(int key);  // after the last record in key order
+  [[nodiscard]] ErrorCode next();
+  [[nodiscard]] ErrorCode previous();
   void setReadMemos(bool on) { readMemos_ = on; }
   // Whether set/next/previous see records reserved for a form that has not saved them.
   void setReadReserved(bool on) { readReserved_ = on; }
@@ -104,9 +106,11 @@ class DataFile {
   void restoreState(const State& state);
 
   // Transactions.
-  int begin(int timeoutSeconds);
-  int commit();
-  int rollback();
+  [[nodiscard]] ErrorCode begin(int timeoutSeconds);
+  [[nodiscard]] ErrorCode commit();
+  // Drops the transaction's writes and keeps the last error for the caller's message. When
+  // SQLite refuses, the connection is closed instead, which drops them too.
+  void rollback();
   bool inTransaction() const { return inTransaction_; }
 
   // The connection, for views over this file. Null while closed.
@@ -116,18 +120,20 @@ class DataFile {
   // Drops the kept statements whose text contains `part` (those of a view being closed).
   void forgetStatements(const std::string& part);
   // Records a driver failure: maps the SQLite result to an error number and keeps the texts.
-  int fail(int sqliteResult);
-  int fail(int code, int driverCode, std::string driverText);
-  int succeed();
+  ErrorCode fail(int sqliteResult);
+  ErrorCode fail(ErrorCode code, int driverCode, std::string driverText);
+  ErrorCode succeed();
 
  private:
-  int configure(OpenMode mode);
-  int checkSchema();
-  int execute(const std::string& sql);
-  int readOne(sqlite3_stmt* stmt, bool keepCursor);
+  [[nodiscard]] ErrorCode configure(OpenMode mode);
+  // Rolls back whatever transaction the connection has, closing it when that is refused.
+  void dropTransaction();
+  [[nodiscard]] ErrorCode checkSchema();
+  [[nodiscard]] ErrorCode execute(const std::string& sql);
+  [[nodiscard]] ErrorCode readOne(sqlite3_stmt* stmt, bool keepCursor);
   // A parameter could not be bound: the statement is made ready again and the error kept.
-  int bindFailed(sqlite3_stmt* stmt, int rc);
-  int step(bool forward);
+  [[nodiscard]] ErrorCode bindFailed(sqlite3_stmt* stmt, int rc);
+  [[nodiscard]] ErrorCode step(bool forward);
 
   const FileLayout* layout_;
   Schema schema_;

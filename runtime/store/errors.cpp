@@ -2,7 +2,7 @@
 
 namespace rt::store {
 
-std::string_view errorText(int code) {
+std::string_view errorText(ErrorCode code) {
   switch (code) {
     case kNoError:
       return "No Error";
@@ -30,9 +30,8 @@ std::string_view errorText(int code) {
       return "File System Error";
     case kInvalidExpression:
       return "Invalid Expression";
-    default:
-      return "Unknown Error";
   }
+  return "Unknown Error";
 }
 
 std::string FileError::errorTextWithCode() const {
@@ -40,7 +39,7 @@ std::string FileError::errorTextWithCode() const {
       code == kInvalidRecordDeclaration || code == kFileSystemError || code == kInvalidExpression;
   if (driverExplains && !driverText.empty())
     return driverText + " (" + std::to_string(driverCode) + ")";
-  return std::string(errorText(code)) + " (" + std::to_string(code) + ")";
+  return std::string(errorText(code)) + " (" + std::to_string(number(code)) + ")";
 }
 
 }  // namespace rt::store

@@ -10,7 +10,9 @@
 
 namespace rt::store {
 
-enum ErrorCode : int {
+// The numbers are the program's error numbers (%ErrorCode), so they never change. They are a
+// family of their own: an error number is never a result of the managers above the store.
+enum class ErrorCode : int {
   kNoError = 0,
   kFileNotFound = 2,
   kAccessDenied = 5,
@@ -25,13 +27,17 @@ enum ErrorCode : int {
   kFileSystemError = 90,
   kInvalidExpression = 100,  // a view's filter or order could not be compiled
 };
+using enum ErrorCode;
+
+// The error number as messages show it.
+constexpr int number(ErrorCode code) { return static_cast<int>(code); }
 
 // The standard text of an error number ("Creating Duplicate Key").
-std::string_view errorText(int code);
+std::string_view errorText(ErrorCode code);
 
 // The last error of a data file: the number with its text, and the driver's own code and text.
 struct FileError {
-  int code = kNoError;
+  ErrorCode code = kNoError;
   int driverCode = 0;
   std::string driverText;
 
@@ -40,7 +46,7 @@ struct FileError {
   std::string errorTextWithCode() const;
 
   // Records an error; returns its number.
-  int set(int newCode, int newDriverCode, std::string newDriverText) {
+  ErrorCode set(ErrorCode newCode, int newDriverCode, std::string newDriverText) {
     code = newCode;
     driverCode = newDriverCode;
     driverText = std::move(newDriverText);

@@ -20,11 +20,11 @@ View::View(DataFile& primary) : primary_(primary) {}
 
 View::~View() { close(); }
 
-int View::fail(int code, int driverCode, std::string text) {
+ErrorCode View::fail(ErrorCode code, int driverCode, std::string text) {
   return error_.set(code, driverCode, std::move(text));
 }
 
-int View::failSql(int rc) {
+ErrorCode View::failSql(int rc) {
   sqlite3* db = primary_.connection();
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return fail(
@@ -43,7 +43,7 @@ void View::setOrder(int key) {
   appended_.clear();
 }
 
-int View::appendOrder(std::string_view text) {
+ErrorCode View::appendOrder(std::string_view text) {
   while (!text.empty()) {
     const auto comma = text.find(',');
     std::string_view item = text.substr(0, comma);
@@ -103,7 +103,7 @@ void View::pushDown() {
   }
 }
 
-int View::setFilter(std::string_view text, const expr::Scope& scope) {
+ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
   if (clip(text).empty()) return kNoError;
@@ -115,7 +115,7 @@ int View::setFilter(std::string_view text, const expr::Scope& scope) {
   return kNoError;
 }
 
-int View::open() {
+ErrorCode View::open() {
   close();
   if (!primary_.isOpen()) return fail(kFileNotOpen, 0, "");
   if (secondary_ != nullptr) {
@@ -252,7 +252,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
   return sql + " ORDER BY " + orderBy + " LIMIT ?";
 }
 
-int View::fetch(bool forward) {
+ErrorCode View::fetch(bool forward) {
   Anchor from = anchor_;
   RowPosition fromPos = anchorPos_;
   if (haveChunk_ && chunkForward_ == forward) {
@@ -402,7 +402,7 @@ void View::load(const Row& row) {
   anchorPos_ = row.pos;
 }
 
-int View::read(bool forward) {
+ErrorCode View::read(bool forward) {
   if (!open_) return fail(kFileNotOpen, 0, "");
   const bool sameDirection = haveChunk_ && chunkForward_ == forward;
   if (!sameDirection || rowNext_ >= rowCount_) {
@@ -412,7 +412,7 @@ int View::read(bool forward) {
       return fail(kRecordNotAvailable, 0, "");
     }
     if (!sameDirection) haveChunk_ = false;
-    const int code = fetch(forward);
+    const ErrorCode code = fetch(forward);
     if (code == kRecordNotAvailable) {
       anchor_ = forward ? Anchor::End : Anchor::Start;
       haveChunk_ = false;
@@ -425,14 +425,14 @@ int View::read(bool forward) {
   return kNoError;
 }
 
-int View::next() { return read(true); }
-int View::previous() { return read(false); }
+ErrorCode View::next() { return read(true); }
+ErrorCode View::previous() { return read(false); }
 
-int View::reget(const RowPosition& pos) {
+ErrorCode View::reget(const RowPosition& pos) {
   if (!open_) return fail(kFileNotOpen, 0, "");
   const Schema& ps = primary_.schema();
   auto readAt = [&](const Schema& s, const std::string& table, RecordBuffer& buf, Position at,
-                    sqlite3_int64* version) -> int {
+                    sqlite3_int64* version) -> ErrorCode {
     sqlite3_stmt* st = primary_.statement("SELECT " + s.selectList("", readMemos_) + " FROM " +
                                           table + " WHERE \"_ID\" = ?1");
     if (st == nullptr)
@@ -447,7 +447,7 @@ int View::reget(const RowPosition& pos) {
     return rc == SQLITE_DONE ? fail(kRecordNotFound, 0, "") : failSql(rc);
   };
   sqlite3_int64 pver = 0, sver = 0;
-  if (const int code = readAt(ps, ps.table(), primary_.buffer(), pos.primary, &pver);
+  if (const ErrorCode code = readAt(ps, ps.table(), primary_.buffer(), pos.primary, &pver);
       code != kNoError)
     return code;
   primary_.adopt(pos.primary, pver);
@@ -456,8 +456,8 @@ int View::reget(const RowPosition& pos) {
       secondary_->buffer().clear();
     } else {
       const Schema& ss = secondary_->schema();
-      const int code = readAt(ss, quoted(schemaName_) + "." + ss.table(), secondary_->buffer(),
-                              pos.secondary, &sver);
+      const ErrorCode code = readAt(ss, quoted(schemaName_) + "." + ss.table(),
+                                    secondary_->buffer(), pos.secondary, &sver);
       if (code == kRecordNotFound)
         secondary_->buffer().clear();
       else if (code != kNoError)

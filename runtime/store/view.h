@@ -44,14 +44,14 @@ class View {
   void setOrder(int key);  // -1: the order records were added in
   // Appends fields to the order: "+CUS:Team" (several separated by commas). kInvalidExpression
   // for a name neither file has.
-  int appendOrder(std::string_view text);
+  [[nodiscard]] ErrorCode appendOrder(std::string_view text);
   void setRange(std::vector<RangeLimit> limits) { range_ = std::move(limits); }
   // Compiles the filter; an empty text removes it. kInvalidExpression with the reason in
   // lastError() when it cannot be compiled (the view then has no filter).
-  int setFilter(std::string_view text, const expr::Scope& scope);
+  [[nodiscard]] ErrorCode setFilter(std::string_view text, const expr::Scope& scope);
   void setReadMemos(bool on) { readMemos_ = on; }
 
-  int open();
+  [[nodiscard]] ErrorCode open();
   void close();
   bool isOpen() const { return open_; }
 
@@ -62,13 +62,13 @@ class View {
   void seek(const RowPosition& pos);
   // At the first row whose leading order values are at least `values` (for locators).
   void seekValues(std::vector<OrderValue> values);
-  int next();
-  int previous();
+  [[nodiscard]] ErrorCode next();
+  [[nodiscard]] ErrorCode previous();
   // The row last read.
   const RowPosition& position() const { return current_; }
   // Reads the row at `pos` again into the buffers; kRecordNotFound when its primary record
   // is gone.
-  int reget(const RowPosition& pos);
+  [[nodiscard]] ErrorCode reget(const RowPosition& pos);
 
   const FileError& lastError() const { return error_; }
 
@@ -86,12 +86,12 @@ class View {
 
   std::string orderColumns() const;
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount) const;
-  int fetch(bool forward);
-  int read(bool forward);
+  ErrorCode fetch(bool forward);
+  ErrorCode read(bool forward);
   void load(const Row& row);
   void pushDown();
-  int fail(int code, int driverCode, std::string text);
-  int failSql(int rc);
+  ErrorCode fail(ErrorCode code, int driverCode, std::string text);
+  ErrorCode failSql(int rc);
 
   DataFile& primary_;
   DataFile* secondary_ = nullptr;

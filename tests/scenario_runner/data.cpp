@@ -160,7 +160,7 @@ std::string fileError(const rt::store::DataFile& file, const char* what) {
 
 // Opens the file read-only for looking; false with `error` set when it cannot be.
 bool openForReading(rt::store::DataFile& file, std::string* error) {
-  const int code = file.open(rt::store::OpenMode::ReadOnly);
+  const rt::store::ErrorCode code = file.open(rt::store::OpenMode::ReadOnly);
   if (code == rt::store::kFileNotFound) {
     *error = "there is no file " + file.path();
     return false;
@@ -201,10 +201,7 @@ bool insertRecord(dict::FileId id, const std::vector<Arg>& fields, std::string* 
         *error += "; and its reserved number could not be given back";
     }
   }
-  if (access.close() != fw::kDone && ok) {
-    *error = fileError(access.file(), "closing");
-    ok = false;
-  }
+  access.close();
   return ok;
 }
 
@@ -218,7 +215,7 @@ bool findRecord(dict::FileId id, const std::vector<Arg>& fields, Lookup* result,
   bool ok = file.set(-1) == rt::store::kNoError;
   if (!ok) *error = fileError(file, "reading");
   while (ok) {
-    const int code = file.next();
+    const rt::store::ErrorCode code = file.next();
     if (code == rt::store::kRecordNotAvailable) break;
     if (code != rt::store::kNoError) {
       *error = fileError(file, "reading");

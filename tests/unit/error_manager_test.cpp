@@ -207,7 +207,7 @@ TEST_F(ErrorManagerTest, ShownBoxCarriesTitleLinesAndTheButtonsOfItsLevel) {
     if (isFatal(c.level)) continue;
     SCOPED_TRACE(c.number);
     host_.answer(c.level == Level::Question ? rt::kButtonYes : rt::kButtonOk);
-    em_.message(c.number);
+    static_cast<void>(em_.message(c.number));
     ASSERT_FALSE(host_.shown().empty());
     const rt::MessageBox box = host_.shown().back();
     EXPECT_EQ(box.title, c.title);
@@ -226,7 +226,7 @@ TEST_F(ErrorManagerTest, ShownBoxCarriesTitleLinesAndTheButtonsOfItsLevel) {
 
 TEST_F(ErrorManagerTest, Message4ShowsThreeLines) {
   setOrdersStatus();
-  em_.message(4);
+  static_cast<void>(em_.message(4));
   ASSERT_EQ(host_.shown().size(), 1u);
   std::vector<std::string> lines;
   std::istringstream in(host_.shown()[0].text);
@@ -302,7 +302,7 @@ TEST_F(ErrorManagerTest, QuestionsAndNoticesReturnTheirLevelsResult) {
   struct Case {
     int number;
     rt::Button answer;
-    int result;
+    fw::MessageResult result;
   };
   const Case cases[] = {
       {11, rt::kButtonYes, fw::kLevelBenign},  {11, rt::kButtonNo, fw::kLevelCancel},
@@ -346,7 +346,7 @@ TEST_F(ErrorManagerTest, MessageWithButtonsShowsTheCallersButtonsAndReturnsThePr
 }
 
 TEST_F(ErrorManagerTest, MessageWithTextSetsMessageWithoutTrailingBlanks) {
-  em_.messageWithText(15, "ORD:KeyCustOrderNumber   ");
+  static_cast<void>(em_.messageWithText(15, "ORD:KeyCustOrderNumber   "));
   EXPECT_EQ(host_.shown().back().text,
             "Adding this record creates a duplicate entry for the key: ORD:KeyCustOrderNumber");
   EXPECT_EQ(fw::errorStatus().message, "ORD:KeyCustOrderNumber");
@@ -356,8 +356,8 @@ TEST_F(ErrorManagerTest, SettersFillFileKeyAndFieldWithoutTrailingBlanks) {
   em_.setFileName("ORDERS  ");
   em_.setKeyName("ORD:KeyCustOrderNumber ");
   em_.setFieldText("Customer's Identification Number ");
-  em_.messageWithText(18, "Customer");
-  em_.message(38);
+  static_cast<void>(em_.messageWithText(18, "Customer"));
+  static_cast<void>(em_.message(38));
   ASSERT_EQ(host_.shown().size(), 2u);
   EXPECT_EQ(host_.shown()[0].text,
             "The value of Customer's Identification Number must be found in the Customer file.");
@@ -394,14 +394,14 @@ TEST_F(ErrorManagerTest, EachThreadShowsItsOwnValues) {
     em_.setFileName("ORDERS");
     fw::errorStatus().error.code = rt::store::kDuplicateKey;
   });
-  b.run([&] { em_.message(2); });
-  a.run([&] { em_.message(4); });
+  b.run([&] { static_cast<void>(em_.message(2)); });
+  a.run([&] { static_cast<void>(em_.message(4)); });
   b.run([&] {
     em_.setFileName("CUSTOMER");
-    em_.message(2);
+    static_cast<void>(em_.message(2));
   });
-  a.run([&] { em_.message(2); });
-  em_.message(2);  // the test's own thread has set nothing
+  a.run([&] { static_cast<void>(em_.message(2)); });
+  static_cast<void>(em_.message(2));  // the test's own thread has set nothing
 
   std::vector<std::string> texts;
   for (const rt::MessageBox& box : host_.shown()) texts.push_back(box.text);
@@ -496,7 +496,7 @@ void showFatal(int number, int raiser) {
   rt::setHost(&host);
   const auto raise = [number] {
     fw::errorManager().setFileName("ORDERS");
-    fw::errorManager().message(number);
+    static_cast<void>(fw::errorManager().message(number));
     // Going on would leave the program threads waiting for good: end with the wrong code.
     (void)std::fputs("<went on>\n", stderr);
     std::_Exit(0);

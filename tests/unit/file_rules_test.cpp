@@ -35,7 +35,7 @@ class FileRulesTest : public ProgramTest {
   }
 
   // Primes a training record as the training form does (the completion date back to none).
-  int addTraining(int member, std::string_view course, int followup) {
+  fw::Result addTraining(int member, std::string_view course, int followup) {
     fw::FileRelationManager& training = dict::relate(FileId::Orders);
     training.open();
     auto& r = dict::record(FileId::Orders);
@@ -45,8 +45,11 @@ class FileRulesTest : public ProgramTest {
     EXPECT_EQ(training.access().primeRecord(/*keepBuffer=*/true), fw::kDone);
     r.setDate(ord::FOLLOWUP, followup);
     r.setText(ord::ACTIVE, "Yes");
-    const int result = training.insert();
-    if (result != fw::kDone) training.access().cancelAutoIncrement();  // as the form's Cancel does
+    const fw::Result result = training.insert();
+    // As the form's Cancel does.
+    if (result != fw::kDone) {
+      EXPECT_EQ(training.access().cancelAutoIncrement(), fw::kDone);
+    }
     training.close();
     return result;
   }
@@ -79,7 +82,7 @@ TEST_F(FileRulesTest, MembersAreNumberedFromTheHighestAndNewRecordsGetTheirDefau
   ASSERT_EQ(dict::access(FileId::Orders).primeRecord(), fw::kDone);
   EXPECT_EQ(t.text(ord::FOLLOWUPCOMPLETE), "No   ");
   EXPECT_EQ(t.number(ord::ORDERDATE), rt::dayNumber(2024, 3, 14));
-  dict::access(FileId::Orders).cancelAutoIncrement();
+  EXPECT_EQ(dict::access(FileId::Orders).cancelAutoIncrement(), fw::kDone);
   dict::relate(FileId::Orders).close();
 }
 
@@ -151,7 +154,7 @@ TEST_F(FileRulesTest, AReservedTrainingRecordIsNotCountedAsCompleted) {
   int rows = 0;
   while (completed.next() == rt::store::kNoError) ++rows;
   EXPECT_EQ(rows, 1);
-  training.access().cancelAutoIncrement();
+  EXPECT_EQ(training.access().cancelAutoIncrement(), fw::kDone);
   training.close();
 }
 

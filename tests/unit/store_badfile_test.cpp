@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ struct DamageCase {
   const char* content;
 };
 
+// A case shows as its name, so that the test's name is the same in every build.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedFileTest : public BadFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedFileTest, IsReportedAsNotADataFile) {
@@ -127,6 +131,9 @@ struct ForeignCase {
   const char* name;
   std::string sql;
 };
+
+// A case shows as its name, so that the test's name is the same in every build.
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
 
 std::string tableWith(std::vector<std::pair<std::string, std::string>> columns) {
   std::string sql = "CREATE TABLE ORDERS (";
@@ -179,6 +186,9 @@ struct KeyDamageCase {
   const char* name;
   const char* sql;
 };
+
+// A case shows as its name, so that the test's name is the same in every build.
+void PrintTo(const KeyDamageCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyDamageTest : public BadFileTest, public ::testing::WithParamInterface<KeyDamageCase> {};
 

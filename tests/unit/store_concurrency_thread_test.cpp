@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,21 +119,22 @@ TEST_F(ConcurrencyTest, ViewsReadInOrderWhileOthersAddChangeAndDelete) {
       for (int i = 0; problem.empty() && i < kSteps; ++i) {
         const int base = 1000 * (w + 1);
         fillMember(f.buffer(), base + i);
-        if (const int code = f.add(); code != kNoError) problem = "add " + std::to_string(code);
+        if (const ErrorCode code = f.add(); code != kNoError)
+          problem = "add " + std::to_string(number(code));
         if (i >= 1) {
           fillMember(f.buffer(), base + i - 1);
-          if (const int code = f.get(byNumber); code != kNoError)
-            problem = "get " + std::to_string(code);
+          if (const ErrorCode code = f.get(byNumber); code != kNoError)
+            problem = "get " + std::to_string(number(code));
           fillMember(f.buffer(), base + i - 1, 1);
-          if (const int code = f.put(); problem.empty() && code != kNoError)
-            problem = "put " + std::to_string(code);
+          if (const ErrorCode code = f.put(); problem.empty() && code != kNoError)
+            problem = "put " + std::to_string(number(code));
         }
         if (i >= 2 && i % 2 == 0) {
           fillMember(f.buffer(), base + i - 2);
-          if (const int code = f.get(byNumber); problem.empty() && code != kNoError)
-            problem = "get " + std::to_string(code);
-          if (const int code = f.erase(); problem.empty() && code != kNoError)
-            problem = "erase " + std::to_string(code);
+          if (const ErrorCode code = f.get(byNumber); problem.empty() && code != kNoError)
+            problem = "get " + std::to_string(number(code));
+          if (const ErrorCode code = f.erase(); problem.empty() && code != kNoError)
+            problem = "erase " + std::to_string(number(code));
         }
       }
       --writersLeft;
@@ -154,7 +156,7 @@ TEST_F(ConcurrencyTest, ViewsReadInOrderWhileOthersAddChangeAndDelete) {
         if (v.open() != kNoError) problem = "view open";
         RowPosition previous;
         bool first = true;
-        int code = kNoError;
+        ErrorCode code = kNoError;
         while (problem.empty() && (code = v.next()) == kNoError) {
           const RowPosition& at = v.position();
           if (!isWhole(f.buffer())) problem = "torn record";
@@ -165,12 +167,12 @@ TEST_F(ConcurrencyTest, ViewsReadInOrderWhileOthersAddChangeAndDelete) {
           first = false;
         }
         if (problem.empty() && code != kRecordNotAvailable)
-          problem = "next " + std::to_string(code) + " " + v.lastError().driverText;
+          problem = "next " + std::to_string(number(code)) + " " + v.lastError().driverText;
         // The last row read again: there still, or deleted meanwhile.
         if (problem.empty() && !first) {
           code = v.reget(previous);
           if (code != kNoError && code != kRecordNotFound)
-            problem = "reget " + std::to_string(code);
+            problem = "reget " + std::to_string(number(code));
         }
       }
     });
@@ -189,8 +191,11 @@ TEST_F(ConcurrencyTest, ViewsReadInOrderWhileOthersAddChangeAndDelete) {
 struct StaleWriteCase {
   const char* name;
   bool deleteIt;
-  int expected;
+  ErrorCode expected;
 };
+
+// A case shows as its name, so that the test's name is the same in every build.
+void PrintTo(const StaleWriteCase& c, std::ostream* os) { *os << c.name; }
 
 class StaleWriteTest : public ConcurrencyTest,
                        public ::testing::WithParamInterface<StaleWriteCase> {};
@@ -205,10 +210,10 @@ TEST_P(StaleWriteTest, TheLaterWriterIsRefused) {
   ASSERT_EQ(mine.getPosition(pos), kNoError);
 
   // The other station reads the same record after us and writes first.
-  std::promise<int> done;
+  std::promise<ErrorCode> done;
   std::thread other([&] {
     DataFile theirs(memberLayout());
-    int code = theirs.open(OpenMode::ReadWrite);
+    ErrorCode code = theirs.open(OpenMode::ReadWrite);
     if (code == kNoError) code = theirs.getPosition(pos);
     if (code == kNoError) {
       fillMember(theirs.buffer(), 7, 1);
@@ -216,7 +221,7 @@ TEST_P(StaleWriteTest, TheLaterWriterIsRefused) {
     }
     done.set_value(code);
   });
-  const int theirCode = done.get_future().get();
+  const ErrorCode theirCode = done.get_future().get();
   other.join();
   ASSERT_EQ(theirCode, kNoError);
 
@@ -245,7 +250,7 @@ TEST_F(ConcurrencyTest, ATransactionGivesUpWhenAnotherHoldsTheLockPastItsTimeOut
 
   auto waiter = std::async(std::launch::async, [] {
     DataFile f(memberLayout());
-    int code = f.open(OpenMode::ReadWrite);
+    ErrorCode code = f.open(OpenMode::ReadWrite);
     if (code == kNoError) code = f.begin(1);
     return code;
   });
@@ -255,9 +260,9 @@ TEST_F(ConcurrencyTest, ATransactionGivesUpWhenAnotherHoldsTheLockPastItsTimeOut
   // Once the lock is free, another station's transaction starts and sees the committed record.
   auto later = std::async(std::launch::async, [] {
     DataFile f(memberLayout());
-    int code = f.open(OpenMode::ReadWrite);
+    ErrorCode code = f.open(OpenMode::ReadWrite);
     if (code == kNoError) code = f.begin(1);
-    if (code == kNoError && f.records() != 1) code = -1;
+    if (code == kNoError && f.records() != 1) code = kRecordNotFound;  // the record is not seen
     if (code == kNoError) code = f.commit();
     return code;
   });

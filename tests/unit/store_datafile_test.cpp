@@ -24,7 +24,7 @@ class DataFileTest : public ::testing::Test {
   const FileLayout& exercises = dict::layoutOf(dict::FileId::Exercise);
 
   // Adds a member with the given last name and number; returns the add's result.
-  int addMember(DataFile& f, std::string_view last, int number, std::string_view first = "") {
+  ErrorCode addMember(DataFile& f, std::string_view last, int number, std::string_view first = "") {
     f.buffer().clear();
     setText(f.buffer(), "CUS:LASTNAME", last);
     setText(f.buffer(), "CUS:FIRSTNAME", first);
@@ -302,7 +302,7 @@ TEST_F(DataFileTest, TransactionsCommitOrRollBack) {
   ASSERT_EQ(openOrCreate(f), kNoError);
   ASSERT_EQ(f.begin(2), kNoError);
   ASSERT_EQ(addMember(f, "Gone", 1), kNoError);
-  ASSERT_EQ(f.rollback(), kNoError);
+  f.rollback();
   EXPECT_EQ(f.records(), 0);
 
   ASSERT_EQ(f.begin(2), kNoError);

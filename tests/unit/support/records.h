@@ -45,8 +45,8 @@ inline long long number(const rt::store::RecordBuffer& rec, std::string_view nam
 }
 
 // Creates the file when it is missing and opens it for reading and writing.
-inline int openOrCreate(rt::store::DataFile& file) {
-  int code = file.open(rt::store::OpenMode::ReadWrite);
+inline rt::store::ErrorCode openOrCreate(rt::store::DataFile& file) {
+  rt::store::ErrorCode code = file.open(rt::store::OpenMode::ReadWrite);
   if (code == rt::store::kFileNotFound) {
     code = file.create();
     if (code == rt::store::kNoError) code = file.open(rt::store::OpenMode::ReadWrite);
@@ -55,3 +55,10 @@ inline int openOrCreate(rt::store::DataFile& file) {
 }
 
 }  // namespace testsupport
+
+namespace rt::store {
+// Failed checks show an error as its number and text.
+inline void PrintTo(ErrorCode code, std::ostream* os) {
+  *os << number(code) << " (" << errorText(code) << ")";
+}
+}  // namespace rt::store
