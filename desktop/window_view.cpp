@@ -556,6 +556,9 @@ void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
     if (QWidget* focus = control(state.focus)) focus->setFocus(Qt::OtherFocusReason);
   }
   applying_ = false;
+  // A frame the host placed itself (centred on the screen) tells the program where it is, or
+  // the next snapshot would put it back where the program thinks it stands.
+  if (frame_ && firstShow && shownOnce_ && !state.positioned) sendPlaced();
 }
 
 void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::WindowState* previous) {

@@ -133,10 +133,19 @@ TEST(FrameOpening, CentredOnTheScreenAndNoLargerThanMostOfIt) {
   }
 }
 
-TEST_F(FrameTest, WithNoPlaceOfItsOwnTheFrameOpensCentredOnTheScreen) {
+TEST_F(FrameTest, WithNoPlaceOfItsOwnTheFrameOpensCentredOnTheScreenAndStays) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(room.contains(main->geometry())) << "screen " << room.width() << "x" << room.height();
   EXPECT_LE((main->geometry().center() - room.center()).manhattanLength(), 2);
+  EXPECT_TRUE(QApplication::primaryScreen()->grabWindow(0).save(screenshotPath("screen.png")));
+  // The program learns the place, so the clock's next tick leaves the frame there.
+  const QRect placed = main->geometry();
+  while (frame->accept()) {
+  }
+  frame->window().status[3] = "10:15:01";
+  frame->publish();
+  ASSERT_TRUE(shows(*frame));
+  EXPECT_EQ(main->geometry(), placed);
 }
 
 // A stand-in as large as the largest child window, the member hub, 516 by 286.
@@ -190,6 +199,11 @@ TEST_F(FrameTest, AMessageLongerThanItsZoneShowsWholeOnHover) {
   QHelpEvent hover(QEvent::ToolTip, inside, zones[0]->mapToGlobal(inside));
   QApplication::sendEvent(zones[0], &hover);
   EXPECT_EQ(QToolTip::text(), message);
+  const QRect around = main->geometry().adjusted(0, main->height() - 80, 0, 40);
+  QTest::qWait(50);
+  EXPECT_TRUE(QApplication::primaryScreen()
+                  ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                  .save(screenshotPath("status-tooltip.png")));
   QToolTip::hideText();
 }
 
