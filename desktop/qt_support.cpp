@@ -73,6 +73,15 @@ rw::Rect DialogUnits::fromPixels(const QRect& r) const {
   return rw::Rect{fromX(r.x()), fromY(r.y()), fromX(r.width()), fromY(r.height())};
 }
 
+QRect openingPlace(QSize size, const QRect& room) {
+  constexpr double kShare = 0.9;
+  size = size.boundedTo(
+      QSize(static_cast<int>(room.width() * kShare), static_cast<int>(room.height() * kShare)));
+  QRect place(QPoint(0, 0), size);
+  place.moveCenter(room.center());
+  return place;
+}
+
 namespace {
 
 QByteArray imageBytes(const std::string& path) {

@@ -47,6 +47,10 @@ struct DialogUnits {
   rt::window::Rect fromPixels(const QRect& rect) const;
 };
 
+// Where a window of `size` opens that has no place of its own: centred in `room` (the screen's
+// free area), and no larger than most of it, so that its edges and title bar stay in reach.
+QRect openingPlace(QSize size, const QRect& room);
+
 // A linked image by the path the program writes ("images\Back4.jpg", "WACLOSE.ICO"); a null
 // pixmap or icon when there is none or it cannot be read.
 QPixmap readPixmap(const std::string& path);

@@ -34,6 +34,7 @@
 #include <utility>
 
 #include "desktop/desktop_host.h"
+#include "desktop/status_zone.h"
 
 namespace desktop {
 
@@ -176,18 +177,11 @@ void WindowView::buildFrame(const rw::WindowSnapshot& first) {
   if (structure_ && !structure_->statusZones.empty()) {
     QStatusBar* bar = frame_->statusBar();
     bar->setSizeGripEnabled(structure_->resizable);
+    bar->setAutoFillBackground(true);
     for (int width : structure_->statusZones) {
-      auto* zone = new QLabel(bar);
-      zone->setTextFormat(Qt::PlainText);
-      zone->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-      zone->setContentsMargins(2, 0, 2, 0);
       // A zone without a width takes the room the others leave.
-      if (width > 0) {
-        zone->setFixedWidth(units_.toX(width));
-        bar->addWidget(zone);
-      } else {
-        bar->addWidget(zone, 1);
-      }
+      auto* zone = new StatusZone(width > 0 ? units_.toX(width) : 0, bar);
+      bar->addWidget(zone, width > 0 ? 0 : 1);
       zones_.push_back(zone);
     }
   }
@@ -562,6 +556,9 @@ void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
     if (QWidget* focus = control(state.focus)) focus->setFocus(Qt::OtherFocusReason);
   }
   applying_ = false;
+  // A frame the host placed itself (centred on the screen) tells the program where it is, or
+  // the next snapshot would put it back where the program thinks it stands.
+  if (frame_ && firstShow && shownOnce_ && !state.positioned) sendPlaced();
 }
 
 void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::WindowState* previous) {
@@ -601,6 +598,9 @@ void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::Windo
     QPalette palette;
     palette.setColor(QPalette::Window, fill);
     toolbar_->setPalette(palette);
+    // The status bar takes the toolbar's fill, with the shades and the text that go with it,
+    // so that it follows the scheme too.
+    if (!zones_.empty()) frame_->statusBar()->setPalette(QPalette(fill));
     // The buttons' texts follow the fill, so that they stay legible on either scheme.
     if (shown_) {
       for (Control& control : controls_) {
@@ -997,9 +997,14 @@ void WindowView::applyVisibility() {
 void WindowView::place(const rw::WindowState& state, bool first) {
   if (frame_) {
     if (first) {
-      // At 0, 0 the frame is where the desktop puts new windows.
+      // At 0, 0 the frame has no place of its own: it opens centred on the screen, as large as
+      // it was designed where the screen has room for it.
       if (state.at.x != 0 || state.at.y != 0) {
         frame_->setGeometry(units_.toPixels(state.at));
+      } else if (QScreen* screen = QApplication::primaryScreen()) {
+        frame_->setGeometry(
+            openingPlace(QSize(units_.toX(state.at.width), units_.toY(state.at.height)),
+                         screen->availableGeometry()));
       } else {
         frame_->resize(units_.toX(state.at.width), units_.toY(state.at.height));
       }

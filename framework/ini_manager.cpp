@@ -1,5 +1,7 @@
 #include "framework/ini_manager.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <vector>
 
+#include "framework/ini_text.h"
 #include "runtime/store/layout.h"
 
 namespace fw {
@@ -17,55 +18,92 @@ namespace fw {
 namespace {
 
 constexpr const char* kBookkeeping = "__Dont_Touch_Me__";
+// Beside the file while a save writes it; a killed save leaves it, the next start removes it.
+constexpr const char* kSaving = ".saving";
+constexpr mode_t kNewFileMode = 0644;
 
-struct Entry {
-  std::string key, value;
-};
-struct Section {
-  std::string name;
-  std::vector<Entry> entries;
-};
+// The file opened and locked against every other process (and every other descriptor of this
+// one): shared to read, exclusive to read, change and write back. A save renames a new file
+// into place, so a lock taken on a file that was meanwhile replaced or deleted is let go and
+// taken again on the file that now has the name.
+class LockedFile {
+ public:
+  enum class Result { Locked, Missing, Failed };
 
-std::string trim(std::string s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
+  LockedFile() = default;
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  // Closing the descriptor lets the lock go. It was opened only to read and lock, so its
+  // close can lose nothing and its result changes nothing.
+  ~LockedFile() {
+    if (fd_ >= 0) (void)::close(fd_);
+  }
 
-// Reads what can be read; anything else in the file is passed over.
-std::vector<Section> readIni(const std::string& path) {
-  std::vector<Section> sections;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.front() == '[') {
-      const auto close = line.find(']');
-      if (close == std::string::npos) continue;
-      sections.push_back({trim(line.substr(1, close - 1)), {}});
-      continue;
+  // `create` makes a missing file (empty) so that there is something to lock.
+  Result open(const std::string& path, bool exclusive, bool create) {
+    for (;;) {
+      const int fd =
+          ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), kNewFileMode);
+      if (fd < 0) return errno == ENOENT ? Result::Missing : Result::Failed;
+      int rc = 0;
+      do {
+        rc = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
+      } while (rc != 0 && errno == EINTR);
+      struct stat locked {};
+      struct stat named {};
+      if (rc != 0 || ::fstat(fd, &locked) != 0) {
+        (void)::close(fd);  // read-only, as above
+        return Result::Failed;
+      }
+      const int named_rc = ::stat(path.c_str(), &named);
+      if (named_rc == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+        fd_ = fd;
+        info_ = locked;
+        return Result::Locked;
+      }
+      (void)::close(fd);  // read-only, as above
+      if (named_rc != 0 && errno != ENOENT) return Result::Failed;
     }
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || sections.empty()) continue;
-    sections.back().entries.push_back({trim(line.substr(0, eq)), trim(line.substr(eq + 1))});
   }
-  return sections;
+
+  // The whole file; false when it could not be read.
+  bool read(std::string& text) const {
+    text.clear();
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // No write permission at all (the user write-protected it), or none for this user.
+  bool writeProtected(const std::string& path) const {
+    return (info_.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+  }
+
+  mode_t mode() const { return info_.st_mode & 07777; }
+
+ private:
+  int fd_ = -1;
+  struct stat info_ {};
+};
+
+bool removeIfThere(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-// Writes the whole file under a temporary name of its own and renames it into place once it is
-// on disk, so a crash never leaves half a file. Returns false when it could not be written.
-bool writeIni(const std::string& path, const std::vector<Section>& sections) {
-  std::string text;
-  for (const auto& s : sections) {
-    text += '[' + s.name + "]\n";
-    for (const auto& e : s.entries) text += e.key + '=' + e.value + '\n';
-  }
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+// Writes `text` beside the file and renames it into place once it is on disk, with the mode
+// the file had. Only under the file's exclusive lock, which makes the name beside it ours.
+bool replaceFile(const std::string& path, const std::string& text, mode_t mode) {
+  const std::string saving = path + kSaving;
+  if (!removeIfThere(saving)) return false;
+  const int fd = ::open(saving.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0644) == 0;
+  bool ok = ::fchmod(fd, mode) == 0;
   for (std::size_t done = 0; ok && done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -74,61 +112,52 @@ bool writeIni(const std::string& path, const std::vector<Section>& sections) {
   }
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
+  ok = ok && std::rename(saving.c_str(), path.c_str()) == 0;
+  // The save failed either way; what is left beside the file goes at the next start.
+  if (!ok) (void)removeIfThere(saving);
   return ok;
 }
 
-// A file that is there but cannot be read is never written over: its other sections would
-// be lost.
-bool readable(const std::string& path) {
-  return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), R_OK) == 0;
-}
-
-Section* findSection(std::vector<Section>& sections, const std::string& name) {
-  for (auto& s : sections)
-    if (rt::store::sameName(s.name, name)) return &s;
-  return nullptr;
-}
-
-const Entry* findEntry(const Section& section, const std::string& key) {
-  for (const auto& e : section.entries)
-    if (rt::store::sameName(e.key, key)) return &e;
-  return nullptr;
-}
-
-void setEntry(Section& section, const std::string& key, const std::optional<std::string>& value) {
-  auto it = std::find_if(section.entries.begin(), section.entries.end(),
-                         [&](const Entry& e) { return rt::store::sameName(e.key, key); });
-  if (!value) {
-    if (it != section.entries.end()) section.entries.erase(it);
-  } else if (it != section.entries.end()) {
-    it->value = *value;
-  } else {
-    section.entries.push_back({key, *value});
+// Reads the file under a shared lock; an empty text when it is missing or cannot be read.
+IniText readShared(const std::string& path) {
+  LockedFile file;
+  std::string text;
+  if (path.empty() || file.open(path, false, false) != LockedFile::Result::Locked ||
+      !file.read(text)) {
+    return {};
   }
+  return IniText::parse(text);
 }
 
-Section& sectionFor(std::vector<Section>& sections, const std::string& name) {
-  if (Section* s = findSection(sections, name)) return *s;
-  sections.push_back({name, {}});
-  return sections.back();
+// Reads, changes and writes the file back under one exclusive lock; a missing file is made.
+// False when it was left as it was.
+template <typename Change>
+bool changeExclusive(const std::string& path, Change&& change) {
+  if (path.empty()) return false;
+  LockedFile file;
+  std::string text;
+  // A file that cannot be read is never written over: its other sections would be lost.
+  if (file.open(path, true, true) != LockedFile::Result::Locked || !file.read(text)) return false;
+  if (file.writeProtected(path)) return false;
+  IniText ini = IniText::parse(text);
+  change(ini);
+  return replaceFile(path, ini.text(), file.mode());
 }
 
 // A whole number as the file holds it; nothing for anything else.
-std::optional<int> number(const Section& section, const char* key) {
-  const Entry* e = findEntry(section, key);
-  if (e == nullptr || e->value.empty()) return std::nullopt;
+std::optional<int> number(const IniText& ini, const std::string& section, const char* key) {
+  const std::optional<std::string> text = ini.value(section, key);
+  if (!text || text->empty()) return std::nullopt;
   int v = 0;
-  const char* end = e->value.data() + e->value.size();
-  const auto [ptr, ec] = std::from_chars(e->value.data(), end, v);
+  const char* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, v);
   if (ec != std::errc() || ptr != end || v < -100000 || v > 100000) return std::nullopt;
   return v;
 }
 
-bool yes(const Section& section, const char* key) {
-  const Entry* e = findEntry(section, key);
-  return e != nullptr && rt::store::sameName(e->value, "Yes");
+bool yes(const IniText& ini, const std::string& section, const char* key) {
+  const std::optional<std::string> text = ini.value(section, key);
+  return text && rt::store::sameName(*text, "Yes");
 }
 
 }  // namespace
@@ -139,16 +168,23 @@ void IniManager::init(const std::string& fileName) {
   std::lock_guard<std::mutex> guard(lock_);
   fileName_ = std::move(name);
   written_.clear();
+  if (fileName_.empty()) return;
+  // A save is beside the file only while its writer holds the exclusive lock: one found under
+  // the lock is what a killed program left.
+  LockedFile file;
+  if (file.open(fileName_, true, false) == LockedFile::Result::Locked &&
+      !removeIfThere(fileName_ + kSaving)) {
+    std::fprintf(stderr, "Crew Ledger: could not remove %s%s\n", fileName_.c_str(), kSaving);
+  }
 }
 
 void IniManager::kill() {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!fileName_.empty() && !written_.empty() && readable(fileName_)) {
-    auto sections = readIni(fileName_);
+  if (!written_.empty()) {
     std::string list;
     for (const auto& s : written_) list += (list.empty() ? "" : ",") + s;
-    setEntry(sectionFor(sections, kBookkeeping), "Sectors", list);
-    writeIni(fileName_, sections);
+    // Nothing is left to tell when the bookkeeping cannot be written: the program is ending.
+    (void)changeExclusive(fileName_, [&](IniText& ini) { ini.set(kBookkeeping, "Sectors", list); });
   }
   fileName_.clear();
   written_.clear();
@@ -162,57 +198,51 @@ std::string IniManager::fileName() const {
 std::string IniManager::fetch(const std::string& section, const std::string& key,
                               const std::string& fallback) const {
   std::lock_guard<std::mutex> guard(lock_);
-  auto sections = readIni(fileName_);
-  const Section* s = findSection(sections, section);
-  const Entry* e = s ? findEntry(*s, key) : nullptr;
-  return e ? e->value : fallback;
+  return readShared(fileName_).value(section, key).value_or(fallback);
 }
 
 bool IniManager::hasSection(const std::string& section) const {
   std::lock_guard<std::mutex> guard(lock_);
-  auto sections = readIni(fileName_);
-  return findSection(sections, section) != nullptr;
+  return readShared(fileName_).hasSection(section);
 }
 
-void IniManager::store(const std::string& section, const std::string& key,
+bool IniManager::store(const std::string& section, const std::string& key,
                        const std::optional<std::string>& value) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (fileName_.empty()) return;
-  if (!readable(fileName_)) return;
-  auto sections = readIni(fileName_);
-  setEntry(sectionFor(sections, section), key, value);
-  if (writeIni(fileName_, sections)) written_.insert(section);
+  const bool stored =
+      changeExclusive(fileName_, [&](IniText& ini) { ini.set(section, key, value); });
+  if (stored) written_.insert(section);
+  return stored;
 }
 
-void IniManager::storePlacement(const std::string& procedure, const WindowPlacement& p) {
+bool IniManager::storePlacement(const std::string& procedure, const WindowPlacement& p) {
   auto text = [](const std::optional<int>& v) -> std::optional<std::string> {
     return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
   };
   std::lock_guard<std::mutex> guard(lock_);
-  if (fileName_.empty() || !readable(fileName_)) return;
-  auto sections = readIni(fileName_);
-  Section& s = sectionFor(sections, procedure);
-  setEntry(s, "Maximize", std::string(p.maximized ? "Yes" : "No"));
-  setEntry(s, "Minimize", std::string(p.minimized ? "Yes" : "No"));
-  setEntry(s, "XPos", text(p.x));
-  setEntry(s, "YPos", text(p.y));
-  setEntry(s, "Width", text(p.width));
-  setEntry(s, "Height", text(p.height));
-  if (writeIni(fileName_, sections)) written_.insert(procedure);
+  const bool stored = changeExclusive(fileName_, [&](IniText& ini) {
+    ini.set(procedure, "Maximize", std::string(p.maximized ? "Yes" : "No"));
+    ini.set(procedure, "Minimize", std::string(p.minimized ? "Yes" : "No"));
+    ini.set(procedure, "XPos", text(p.x));
+    ini.set(procedure, "YPos", text(p.y));
+    ini.set(procedure, "Width", text(p.width));
+    ini.set(procedure, "Height", text(p.height));
+  });
+  if (stored) written_.insert(procedure);
+  return stored;
 }
 
 std::optional<WindowPlacement> IniManager::restorePlacement(const std::string& procedure) const {
   std::lock_guard<std::mutex> guard(lock_);
-  auto sections = readIni(fileName_);
-  const Section* s = findSection(sections, procedure);
-  if (s == nullptr) return std::nullopt;
+  const IniText ini = readShared(fileName_);
+  if (!ini.hasSection(procedure)) return std::nullopt;
   WindowPlacement p;
-  p.maximized = yes(*s, "Maximize");
-  p.minimized = yes(*s, "Minimize");
-  p.x = number(*s, "XPos");
-  p.y = number(*s, "YPos");
-  p.width = number(*s, "Width");
-  p.height = number(*s, "Height");
+  p.maximized = yes(ini, procedure, "Maximize");
+  p.minimized = yes(ini, procedure, "Minimize");
+  p.x = number(ini, procedure, "XPos");
+  p.y = number(ini, procedure, "YPos");
+  p.width = number(ini, procedure, "Width");
+  p.height = number(ini, procedure, "Height");
   // A size must be a size.
   if (p.width && *p.width <= 0) p.width.reset();
   if (p.height && *p.height <= 0) p.height.reset();
@@ -222,6 +252,17 @@ std::optional<WindowPlacement> IniManager::restorePlacement(const std::string& p
 bool IniManager::deleteFile() {
   std::lock_guard<std::mutex> guard(lock_);
   if (fileName_.empty()) return true;
+  LockedFile file;
+  switch (file.open(fileName_, true, false)) {
+    case LockedFile::Result::Missing:
+      return true;
+    case LockedFile::Result::Failed:
+      return false;
+    case LockedFile::Result::Locked:
+      break;
+  }
+  if (file.writeProtected(fileName_)) return false;
+  // A program waiting for the lock finds the name gone and makes a new file.
   return ::unlink(fileName_.c_str()) == 0 || errno == ENOENT;
 }
 
