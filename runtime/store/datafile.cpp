@@ -177,9 +177,16 @@ ErrorCode DataFile::open(OpenMode mode) {
   }
 
   readOnly_ = mode == OpenMode::ReadOnly;
-  const int flags =
-      SQLITE_OPEN_NOMUTEX | (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-  if (const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+  int flags = SQLITE_OPEN_NOMUTEX | (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  std::string name = path_;
+  // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
+  // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
+  // writer: the file is read as it stands.
+  if (readOnly_ && unchangeableFolder(path_)) {
+    flags |= SQLITE_OPEN_URI;
+    name = fileUri(path_) + "?immutable=1";
+  }
+  if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     fail(rc);
     close();
     return error_.code;
@@ -712,6 +719,8 @@ void DataFile::rollback() {
 }
 
 void DataFile::dropTransaction() {
+  // A commit that failed may have ended the transaction already.
+  if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) return;
   if (execute("ROLLBACK") == kNoError) return;
   // Closing the connection drops what the transaction wrote; the next use opens it again.
   close();

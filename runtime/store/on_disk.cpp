@@ -100,6 +100,27 @@ ErrorCode checkWritableSession(const std::string& path, std::string* reason) {
   return kNoError;
 }
 
+bool unchangeableFolder(const std::string& path) {
+  struct stat st {};
+  return ::access(folderOf(path).c_str(), W_OK | X_OK) != 0 &&
+         ::stat((path + "-wal").c_str(), &st) != 0 && ::stat((path + "-shm").c_str(), &st) != 0;
+}
+
+std::string fileUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
 bool ownerGone(long pid) {
   if (pid <= 0) return true;
   if (pid == static_cast<long>(::getpid())) return false;

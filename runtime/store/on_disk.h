@@ -28,6 +28,12 @@ ErrorCode openRefusal(const std::string& path, bool forWriting, std::string* err
 // of the same user is made writable again. kNoError, or kAccessDenied with the reason.
 ErrorCode checkWritableSession(const std::string& path, std::string* reason);
 
+// Whether the folder of `path` takes no new files and holds no write-ahead log of it, so that
+// nobody can be writing the file.
+bool unchangeableFolder(const std::string& path);
+// `path` as an SQLite file URI ("file:" and the path, its special characters escaped).
+std::string fileUri(const std::string& path);
+
 // Whether the process that made a reservation or a temporary file still runs this program.
 bool ownerGone(long pid);
 
