@@ -256,6 +256,19 @@ bool DesktopHost::waitFor(const std::shared_ptr<Pending>& pending, std::function
   return false;
 }
 
+void DesktopHost::setBusy(bool busy) {
+  // Qt's override cursors nest as the calls do; the queue keeps them in the order they came.
+  QMetaObject::invokeMethod(
+      this,
+      [busy] {
+        if (busy)
+          QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+          QApplication::restoreOverrideCursor();
+      },
+      Qt::QueuedConnection);
+}
+
 void DesktopHost::openMessage(const rt::MessageBox& box, std::shared_ptr<Pending> pending) {
   QMessageBox* dialog = makeBox(box, frame());
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -50,6 +50,7 @@ class DesktopHost final : public QObject, public rt::Host {
   void showWindow(std::shared_ptr<const rt::window::WindowSnapshot> snapshot) override;
   void closeWindow(int id) override;
   bool printSetup() override;
+  void setBusy(bool busy) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);

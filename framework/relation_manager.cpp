@@ -1,6 +1,7 @@
 #include "framework/relation_manager.h"
 
 #include "framework/error_manager.h"
+#include "runtime/host.h"
 #include "runtime/text.h"
 
 namespace fw {
@@ -136,27 +137,31 @@ Result FileRelationManager::openForTransaction() {
 Result FileRelationManager::deleteRecord(bool ask) {
   if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
   DataFile& file = access_.file();
+  // Taken once: a failed attempt must not lose the record that the next one deletes.
+  const Position pos = file.position();
   while (true) {
-    const Position pos = file.position();
-    if (openForTransaction() != kDone) return kFailed;
     bool failed = false;
-    if (file.getPosition(pos) != kNoError) {
-      file.rollback();
-      access_.throwMessage(13);
-      failed = true;
-    } else if (checkDeleteRules() != kDone) {
+    {
+      rt::BusyCursor busy;
+      if (openForTransaction() != kDone) return kFailed;
+      if (file.getPosition(pos) != kNoError) {
+        file.rollback();
+        access_.throwMessage(13);
+        failed = true;
+      } else if (checkDeleteRules() != kDone) {
+        close();
+        return kFailed;
+      } else if (access_.deleteRecord(false) != kDone) {
+        file.rollback();
+        // The access manager recorded message 13 with the delete's error.
+        access_.throwError(13, errorStatus().error);
+        failed = true;
+      } else if (file.commit() != kNoError) {
+        access_.throwMessage(13);
+        failed = true;
+      }
       close();
-      return kFailed;
-    } else if (access_.deleteRecord(false) != kDone) {
-      file.rollback();
-      // The access manager recorded message 13 with the delete's error.
-      access_.throwError(13, errorStatus().error);
-      failed = true;
-    } else if (file.commit() != kNoError) {
-      access_.throwMessage(13);
-      failed = true;
     }
-    close();
     if (!failed) return kDone;
     if (errorManager().message(39) != kLevelBenign) return kFailed;
   }
@@ -167,6 +172,8 @@ Result FileRelationManager::change(bool fromForm) {
   // A field that fails its check says why (message 18) and nothing is written.
   if (access_.use() != kDone) return kFailed;
   if (access_.validateRecord(true) != kDone) return kInvalid;
+  // The transaction may wait for another writer's lock.
+  rt::BusyCursor busy;
   if (openForTransaction() != kDone) return kFailed;
   const Position pos = file.position();
   const Result code = access_.update(false);

@@ -182,6 +182,22 @@ std::vector<HeadlessHost::WindowEvent> HeadlessHost::windowLog() const {
   return windowLog_;
 }
 
+void HeadlessHost::setBusy(bool busy) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (busy && busyDepth_++ == 0) ++busyShown_;
+  if (!busy && busyDepth_ > 0) --busyDepth_;
+}
+
+int HeadlessHost::busyDepth() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return busyDepth_;
+}
+
+int HeadlessHost::busyShown() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return busyShown_;
+}
+
 int HeadlessHost::printSetups() const {
   std::lock_guard lock(mutex_);
   return printSetups_;

@@ -85,6 +85,13 @@ class HeadlessHost : public Host {
   std::vector<WindowEvent> windowLog() const;
   int printSetups() const;
 
+  // The wait cursor: counts its nesting, and how often it came up.
+  void setBusy(bool busy) override;
+  // How many setBusy(true) are not yet matched; the cursor shows while this is above 0.
+  int busyDepth() const;
+  // How many times the cursor came up (the nesting went from 0 to 1).
+  int busyShown() const;
+
  private:
   struct Waiter {
     int thread = 0;
@@ -114,6 +121,8 @@ class HeadlessHost : public Host {
   std::set<int> closed_;
   std::vector<WindowEvent> windowLog_;
   int printSetups_ = 0;
+  int busyDepth_ = 0;
+  int busyShown_ = 0;
 };
 
 }  // namespace rt

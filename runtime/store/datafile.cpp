@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 
+#include "runtime/store/on_disk.h"
 #include "runtime/text.h"
 
 namespace rt::store {
@@ -78,15 +80,33 @@ ErrorCode DataFile::fail(int rc) {
     case SQLITE_AUTH:
       code = kAccessDenied;
       break;
-    case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
+      // A read met damage: nothing more is written to this file in this session.
+      if (inode_ != 0) markDamaged(device_, inode_);
+      code = kInvalidRecordDeclaration;
+      break;
+    case SQLITE_NOTADB:
       code = kInvalidRecordDeclaration;
       break;
     default:
       break;
   }
   const char* msg = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  return fail(code, rc, msg ? msg : "");
+  std::string text = msg ? msg : "";
+  if (primary == SQLITE_CANTOPEN) {
+    // SQLite says only that it could not open; the file and its folder say why.
+    std::string why;
+    code = openRefusal(path_, !readOnly_, &why);
+    text += ": " + why;
+  }
+  return fail(code, rc, std::move(text));
+}
+
+bool DataFile::damaged() const { return inode_ != 0 && isDamaged(device_, inode_); }
+
+ErrorCode DataFile::refuseDamaged() {
+  return fail(kInvalidRecordDeclaration, SQLITE_CORRUPT,
+              path_ + " is damaged; nothing more is written to it");
 }
 
 sqlite3_stmt* DataFile::statement(const std::string& sql) {
@@ -130,17 +150,47 @@ ErrorCode DataFile::execute(const std::string& sql) {
 ErrorCode DataFile::open(OpenMode mode) {
   close();
   struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) return fail(errnoCode(errno), errno, std::strerror(errno));
+  if (::stat(path_.c_str(), &st) != 0) {
+    const int err = errno;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path_.c_str(), target, sizeof target);
+    if (err == ENOENT && n > 0)
+      return fail(kFileSystemError, err,
+                  path_ + " is a link to " + std::string(target, static_cast<std::size_t>(n)) +
+                      ", which does not exist");
+    return fail(errnoCode(err), err, std::strerror(err));
+  }
   if (!S_ISREG(st.st_mode)) return fail(kInvalidRecordDeclaration, 0, path_ + " is not a file");
+  std::string why;
+  if (const ErrorCode code = checkHeader(path_, &why); code != kNoError)
+    return fail(code, SQLITE_CORRUPT, why);
+  if (mode == OpenMode::ReadWrite) {
+    if (isDamaged(st.st_dev, st.st_ino))
+      return fail(kAccessDenied, SQLITE_CORRUPT,
+                  path_ + " is damaged; nothing more is written to it");
+    // A write session needs more than a writable file; better to say so now than at the
+    // first write.
+    if (const ErrorCode code = checkWritableSession(path_, &why); code != kNoError)
+      return fail(code, SQLITE_READONLY, why);
+    if (const ErrorCode code = removeLeftoverBuilds(path_, &why); code != kNoError)
+      return fail(code, 0, why);
+  }
 
-  const int flags = SQLITE_OPEN_NOMUTEX |
-                    (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-  if (const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+  readOnly_ = mode == OpenMode::ReadOnly;
+  int flags = SQLITE_OPEN_NOMUTEX | (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  std::string name = path_;
+  // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
+  // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
+  // writer: the file is read as it stands.
+  if (readOnly_ && unchangeableFolder(path_)) {
+    flags |= SQLITE_OPEN_URI;
+    name = fileUri(path_) + "?immutable=1";
+  }
+  if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     fail(rc);
     close();
     return error_.code;
   }
-  readOnly_ = mode == OpenMode::ReadOnly;
   // SQLite quietly opens a write-protected file for reading only; the caller asked for writing.
   if (!readOnly_ && sqlite3_db_readonly(db_, "main") == 1) {
     close();
@@ -171,6 +221,9 @@ ErrorCode DataFile::open(OpenMode mode) {
   key_ = -1;
   boundMode_ = 0;
   position_ = 0;
+  // Damage met from now on is damage in the middle of a file that opened.
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   return succeed();
 }
 
@@ -198,6 +251,8 @@ ErrorCode DataFile::configure(OpenMode mode) {
   // of the program or of the machine, and a crash never leaves the file half written.
   if (mode == OpenMode::ReadWrite) {
     if (ErrorCode code = execute("PRAGMA journal_mode=WAL"); code != kNoError) return code;
+    if (ErrorCode code = execute(schema_.createReservedIndexSql()); code != kNoError) return code;
+    if (ErrorCode code = removeAbandonedReservations(); code != kNoError) return code;
   }
   if (ErrorCode code = execute("PRAGMA synchronous=FULL"); code != kNoError) return code;
   // Lists and reports read whole files in key order; a larger page cache keeps that near the
@@ -256,7 +311,7 @@ ErrorCode DataFile::create() {
       tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::string sql = "PRAGMA journal_mode=WAL; BEGIN; " + schema_.createTableSql() + ";";
   for (int k = 0; k < layout_->keyCount(); ++k) sql += schema_.createIndexSql(k) + ";";
-  sql += "COMMIT;";
+  sql += schema_.createReservedIndexSql() + "; COMMIT;";
   char* msg = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
   std::string text = msg ? msg : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -289,8 +344,38 @@ ErrorCode DataFile::create() {
   return succeed();
 }
 
+ErrorCode DataFile::removeAbandonedReservations() {
+  sqlite3_stmt* owners = statement("SELECT DISTINCT \"_RESERVED\" FROM " + schema_.table() +
+                                   " WHERE \"_RESERVED\" <> 0");
+  if (owners == nullptr) return error_.code;
+  std::vector<sqlite3_int64> gone;
+  int rc;
+  while ((rc = sqlite3_step(owners)) == SQLITE_ROW) {
+    const sqlite3_int64 owner = sqlite3_column_int64(owners, 0);
+    if (ownerGone(static_cast<long>(owner))) gone.push_back(owner);
+  }
+  sqlite3_reset(owners);
+  if (rc != SQLITE_DONE) return fail(rc);
+  sqlite3_stmt* remove =
+      gone.empty() ? nullptr
+                   : statement("DELETE FROM " + schema_.table() + " WHERE \"_RESERVED\" = ?1");
+  if (!gone.empty() && remove == nullptr) return error_.code;
+  for (const sqlite3_int64 owner : gone) {
+    rc = sqlite3_bind_int64(remove, 1, owner);
+    if (rc != SQLITE_OK) return bindFailed(remove, rc);
+    rc = sqlite3_step(remove);
+    sqlite3_reset(remove);
+    sqlite3_clear_bindings(remove);
+    // Another writer holding the file past the time-out: the next open tries again.
+    if ((rc & 0xFF) == SQLITE_BUSY) return succeed();
+    if (rc != SQLITE_DONE) return fail(rc);
+  }
+  return succeed();
+}
+
 ErrorCode DataFile::rebuildKeys() {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (damaged()) return refuseDamaged();
   if (ErrorCode code = execute("BEGIN IMMEDIATE"); code != kNoError) return code;
   std::string sql;
   for (int k = 0; k < layout_->keyCount(); ++k)
@@ -336,6 +421,9 @@ void DataFile::close() {
     db_ = nullptr;
   }
   inTransaction_ = false;
+  erasePending_ = false;
+  device_ = 0;
+  inode_ = 0;
   readOnly_ = false;
   position_ = 0;
   boundMode_ = 0;
@@ -347,9 +435,12 @@ void DataFile::sendOption(const std::string&) {}
 
 ErrorCode DataFile::add(bool reserve) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (damaged()) return refuseDamaged();
   sqlite3_stmt* st = statement(schema_.insertSql());
   if (st == nullptr) return error_.code;
-  int rc = sqlite3_bind_int(st, 1, reserve ? 1 : 0);
+  // A reservation names the process that made it, so that one left by a program that is gone
+  // can be told from one of a form still open.
+  int rc = sqlite3_bind_int64(st, 1, reserve ? ::getpid() : 0);
   if (rc == SQLITE_OK) rc = schema_.bindRecord(st, buffer_, 2);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   sqlite3_reset(st);
@@ -361,6 +452,7 @@ ErrorCode DataFile::add(bool reserve) {
 
 ErrorCode DataFile::put() {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (damaged()) return refuseDamaged();
   if (position_ == 0) return fail(kRecordNotFound, 0, "no current record");
   sqlite3_stmt* st = statement(schema_.updateSql());
   if (st == nullptr) return error_.code;
@@ -391,12 +483,20 @@ ErrorCode DataFile::erase() {
   if (position_ == 0)
     return fail(isOpen() ? kRecordNotFound : kFileNotOpen, 0, "no current record");
   const ErrorCode code = eraseAt(position_);
-  if (code == kNoError) position_ = 0;
+  // Inside a transaction the record is gone only once the commit succeeds: until then its
+  // position stays, so that a delete whose commit failed can be tried again.
+  if (code == kNoError) {
+    if (inTransaction_)
+      erasePending_ = true;
+    else
+      position_ = 0;
+  }
   return code;
 }
 
 ErrorCode DataFile::eraseAt(Position pos) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (damaged()) return refuseDamaged();
   sqlite3_stmt* st = statement("DELETE FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
   if (const int bound = sqlite3_bind_int64(st, 1, pos); bound != SQLITE_OK)
@@ -603,12 +703,15 @@ ErrorCode DataFile::commit() {
     return code;
   }
   inTransaction_ = false;
+  if (erasePending_) position_ = 0;
+  erasePending_ = false;
   return succeed();
 }
 
 void DataFile::rollback() {
   if (!inTransaction_) return;
   inTransaction_ = false;
+  erasePending_ = false;
   // The error that made the caller roll back stays for its message.
   const FileError kept = error_;
   dropTransaction();
@@ -616,6 +719,8 @@ void DataFile::rollback() {
 }
 
 void DataFile::dropTransaction() {
+  // A commit that failed may have ended the transaction already.
+  if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) return;
   if (execute("ROLLBACK") == kNoError) return;
   // Closing the connection drops what the transaction wrote; the next use opens it again.
   close();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -119,13 +120,20 @@ class DataFile {
   sqlite3_stmt* statement(const std::string& sql);
   // Drops the kept statements whose text contains `part` (those of a view being closed).
   void forgetStatements(const std::string& part);
+  // Whether a read met damage in this file in this session: then every write is refused.
+  bool damaged() const;
   // Records a driver failure: maps the SQLite result to an error number and keeps the texts.
+  // Damage met by a read marks the file damaged for the session.
   ErrorCode fail(int sqliteResult);
   ErrorCode fail(ErrorCode code, int driverCode, std::string driverText);
   ErrorCode succeed();
 
  private:
   [[nodiscard]] ErrorCode configure(OpenMode mode);
+  // Removes reservations whose owner process is gone (a form that never saved, in a program
+  // that crashed or was killed).
+  [[nodiscard]] ErrorCode removeAbandonedReservations();
+  ErrorCode refuseDamaged();
   // Rolls back whatever transaction the connection has, closing it when that is refused.
   void dropTransaction();
   [[nodiscard]] ErrorCode checkSchema();
@@ -144,7 +152,11 @@ class DataFile {
   bool readMemos_ = true;
   bool readReserved_ = true;
   bool inTransaction_ = false;
+  bool erasePending_ = false;  // the current record was erased by the open transaction
   FileError error_;
+  // The file's identity, for the session's record of damaged files.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   std::unordered_map<std::string, Statement> statements_;
 
   Position position_ = 0;

@@ -85,6 +85,11 @@ std::string Schema::createTableSql() const {
   return sql + ")";
 }
 
+std::string Schema::createReservedIndexSql() const {
+  return "CREATE INDEX IF NOT EXISTS \"_RESERVED\" ON " + table_ +
+         " (\"_RESERVED\") WHERE \"_RESERVED\" <> 0";
+}
+
 std::string Schema::indexName(int key) const { return upperAscii(layout_->key(key).name); }
 
 std::string Schema::orderColumn(int number) const {

@@ -40,7 +40,10 @@ class Schema {
 
   std::string createTableSql() const;
   std::string createIndexSql(int key) const;
-  std::string indexName(int key) const;  // unquoted, upper case: "ORD:KEYCUSTORDERNUMBER"
+  std::string indexName(int key) const;
+  // The index that finds reserved records at once, so that an open can look for those whose
+  // owner is gone without reading the whole file. Not a key: its name has no prefix.
+  std::string createReservedIndexSql() const;  // unquoted, upper case: "ORD:KEYCUSTORDERNUMBER"
 
   // The column a key orders by for field `number`: its folded twin for text, else itself.
   std::string orderColumn(int number) const;  // quoted

@@ -180,6 +180,58 @@ TEST_F(BadFileTest, AnEmptyFileIsNotADataFile) {
   expectRefusedUntouched();
 }
 
+TEST_F(BadFileTest, AFileShorterThanItsHeaderSaysIsRefusedAtOpen) {
+  makeTrainingFile();
+  const auto size = std::filesystem::file_size("ORDERS.IXD");
+  std::filesystem::resize_file("ORDERS.IXD", size - 4096);
+  expectRefusedUntouched();
+  std::filesystem::resize_file("ORDERS.IXD", size - 4096 - 100);
+  expectRefusedUntouched();
+}
+
+// Pages overwritten in the middle of a file pass the checks at open. The first read that meets
+// them says so, and from then on nothing is written to the file in this session, on any
+// connection: a write would spread the damage.
+TEST_F(BadFileTest, DamageInTheMiddleIsReportedByTheReadThatMeetsItAndStopsWrites) {
+  {
+    DataFile f(trainingLayout());
+    ASSERT_EQ(openOrCreate(f), kNoError);
+    ASSERT_EQ(f.begin(2), kNoError);
+    for (int i = 0; i < 3000; ++i) {
+      f.buffer().clear();
+      setText(f.buffer(), "ORD:NAME", "Member " + std::to_string(i));
+      setText(f.buffer(), "ORD:TRANINIG", "Course " + std::to_string(i) + std::string(40, 'x'));
+      ASSERT_EQ(f.add(), kNoError);
+    }
+    ASSERT_EQ(f.commit(), kNoError);
+  }
+  const auto size = std::filesystem::file_size("ORDERS.IXD");
+  {
+    std::fstream out("ORDERS.IXD", std::ios::in | std::ios::out | std::ios::binary);
+    std::mt19937 random(11);
+    out.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+    for (int i = 0; i < 4 * 4096; ++i) out.put(static_cast<char>(random()));
+    ASSERT_TRUE(out.good());
+  }
+  DataFile f(trainingLayout());
+  ASSERT_EQ(f.open(OpenMode::ReadWrite), kNoError);
+  ErrorCode code = f.set(-1);
+  while (code == kNoError) code = f.next();
+  ASSERT_EQ(code, kInvalidRecordDeclaration);
+  EXPECT_NE(f.lastError().errorTextWithCode().find("malformed"), std::string::npos)
+      << f.lastError().errorTextWithCode();
+
+  const std::string before = contentsOf("ORDERS.IXD");
+  f.buffer().clear();
+  EXPECT_EQ(f.add(), kInvalidRecordDeclaration);
+  EXPECT_NE(f.lastError().driverText.find("damaged"), std::string::npos);
+  DataFile other(trainingLayout());
+  EXPECT_EQ(other.open(OpenMode::ReadWrite), kAccessDenied);
+  ASSERT_EQ(other.open(OpenMode::ReadOnly), kNoError);
+  f.close();
+  EXPECT_EQ(contentsOf("ORDERS.IXD"), before);
+}
+
 // ---- keys ----------------------------------------------------------------------------------
 
 struct KeyDamageCase {

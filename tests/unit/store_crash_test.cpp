@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -221,6 +222,101 @@ TEST(StoreCrashTest, AWriterKilledAtRandomMomentsLosesNoCommittedRecordAndLeaves
   // The rounds must have reached the writes at all for the checks to mean anything.
   EXPECT_GT(reportedMembers.size(), 20u);
   EXPECT_GT(reportedTransactions.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Records still reserved in a file, and the temporary files of builds beside the data files.
+int reservedIn(const char* path) {
+  sqlite3* db = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT count(*) FROM " + std::string(path, std::strchr(path, '.')) +
+                            " WHERE _RESERVED <> 0";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+int buildsLeft() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    n += entry.path().filename().string().find(".new-") != std::string::npos;
+  return n;
+}
+
+// The child: reserves a member number as a form does, says so, then builds the training file
+// over and over (each build a temporary file given its name, or dropped as the file exists)
+// until it is killed.
+[[noreturn]] void reserveThenBuild(int out) {
+  DataFile members(dict::layoutOf(dict::FileId::Customer));
+  if (members.open(OpenMode::ReadWrite) != kNoError) _exit(10);
+  members.buffer().clear();
+  setNumber(members.buffer(), "CUS:CUSTNUMBER", 99);
+  if (members.add(/*reserve=*/true) != kNoError) _exit(11);
+  const char ready = 'r';
+  if (!writeAll(out, &ready, 1)) _exit(12);
+  DataFile training(dict::layoutOf(dict::FileId::Orders));
+  while (true)
+    if (training.create() != kNoError) _exit(13);
+}
+
+TEST(StoreCrashTest, AKilledProgramLeavesNoReservationAndNoBuildOnceTheFilesOpenAgain) {
+  TempDir dir;
+  DataFile members(dict::layoutOf(dict::FileId::Customer));
+  ASSERT_EQ(members.create(), kNoError);
+  ASSERT_EQ(members.open(OpenMode::ReadWrite), kNoError);
+  // This process's own reservation, of a form still open, stays.
+  members.buffer().clear();
+  setNumber(members.buffer(), "CUS:CUSTNUMBER", 1);
+  ASSERT_EQ(members.add(/*reserve=*/true), kNoError);
+  members.close();
+  {
+    DataFile training(dict::layoutOf(dict::FileId::Orders));
+    ASSERT_EQ(training.create(), kNoError);
+  }
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delayMs(1, 30);
+  bool sawBuildLeft = false;
+  for (int round = 0; round < 20 && !sawBuildLeft; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      reserveThenBuild(fds[1]);
+    }
+    ::close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(fds[0], &ready, 1), 1);
+    ::close(fds[0]);
+    ::usleep(static_cast<useconds_t>(delayMs(random) * 1000));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended with " << WEXITSTATUS(status);
+    ASSERT_EQ(reservedIn("CUSTOMER.IXD"), 2);
+    sawBuildLeft = buildsLeft() > 0;
+
+    // Opened again, as the program does at its next start.
+    for (auto id : {dict::FileId::Customer, dict::FileId::Orders}) {
+      DataFile f(dict::layoutOf(id));
+      ASSERT_EQ(f.open(OpenMode::ReadWrite), kNoError) << f.lastError().driverText;
+    }
+    EXPECT_EQ(reservedIn("CUSTOMER.IXD"), 1);
+    EXPECT_EQ(buildsLeft(), 0);
+  }
+  // A round must have killed a build midway for the last check to mean anything.
+  EXPECT_TRUE(sawBuildLeft);
 }
 
 }  // namespace
