@@ -34,6 +34,7 @@
 #include <utility>
 
 #include "desktop/desktop_host.h"
+#include "desktop/placement.h"
 #include "desktop/status_zone.h"
 
 namespace desktop {
@@ -102,6 +103,20 @@ bool sameRect(const rw::Rect& a, const rw::Rect& b) {
 }
 
 bool isDark(const QColor& color) { return color.isValid() && color.lightness() < 128; }
+
+// Where windows may be: the part of each screen that the desktop leaves to them.
+QList<QRect> screenRooms() {
+  QList<QRect> rooms;
+  for (const QScreen* screen : QGuiApplication::screens()) rooms << screen->availableGeometry();
+  return rooms;
+}
+
+// The room of the screen a window is on (the primary one before it shows); empty without one.
+QSize screenSize(const QWidget* window) {
+  const QScreen* screen = window ? window->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry().size() : QSize();
+}
 
 // A check box is on when the program's value is set ("1", "Yes") or it is selected.
 bool checkedOf(const rw::ControlState& state) {
@@ -556,9 +571,7 @@ void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
     if (QWidget* focus = control(state.focus)) focus->setFocus(Qt::OtherFocusReason);
   }
   applying_ = false;
-  // A frame the host placed itself (centred on the screen) tells the program where it is, or
-  // the next snapshot would put it back where the program thinks it stands.
-  if (frame_ && firstShow && shownOnce_ && !state.positioned) sendPlaced();
+  if (const auto kind = std::exchange(report_, std::nullopt)) sendPlaced(*kind);
 }
 
 void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::WindowState* previous) {
@@ -995,55 +1008,16 @@ void WindowView::applyVisibility() {
 }
 
 void WindowView::place(const rw::WindowState& state, bool first) {
-  if (frame_) {
-    if (first) {
-      // At 0, 0 the frame has no place of its own: it opens centred on the screen, as large as
-      // it was designed where the screen has room for it.
-      if (state.at.x != 0 || state.at.y != 0) {
-        frame_->setGeometry(units_.toPixels(state.at));
-      } else if (QScreen* screen = QApplication::primaryScreen()) {
-        frame_->setGeometry(
-            openingPlace(QSize(units_.toX(state.at.width), units_.toY(state.at.height)),
-                         screen->availableGeometry()));
-      } else {
-        frame_->resize(units_.toX(state.at.width), units_.toY(state.at.height));
-      }
-    } else if (!frame_->isMaximized() && !frame_->isMinimized() &&
-               !sameRect(state.at, placedAt()) && !state.maximized && !state.minimized) {
-      frame_->setGeometry(units_.toPixels(state.at));
-    }
-  } else if (first) {
-    client_->resize(units_.toX(state.at.width), units_.toY(state.at.height));
-  } else if (!sameRect(state.at, placedAt()) && !top_->isMaximized() && !top_->isMinimized() &&
-             !state.maximized && !state.minimized) {
-    client_->resize(units_.toX(state.at.width), units_.toY(state.at.height));
-    if (sub_) sub_->adjustSize();
-    top_->move(units_.toX(state.at.x), units_.toY(state.at.y));
+  if (first) {
+    placeFirst(state);
+  } else if (moveAsTheProgramSays(state) && !sameRect(state.at, placedAt())) {
+    // The place asked for was off the screens or too large: the program learns where it is.
+    report_ = rw::Input::Kind::Placed;
   }
 
   if (!state.visible) {
     top_->hide();
     return;
-  }
-  if (first && !frame_) {
-    if (sub_) {
-      sub_->adjustSize();
-    }
-    const QSize size = top_->size();
-    QSize room;
-    if (sub_ && sub_->mdiArea()) {
-      room = sub_->mdiArea()->viewport()->size();
-    } else if (QScreen* screen = QApplication::primaryScreen()) {
-      room = screen->availableGeometry().size();
-    }
-    // A window with no position of its own yet opens at its first position: centred when
-    // its structure says so.
-    if (structure_ && structure_->centered && !state.positioned) {
-      top_->move(std::max(0, (room.width() - size.width()) / 2),
-                 std::max(0, (room.height() - size.height()) / 2));
-    } else {
-      top_->move(units_.toX(state.at.x), units_.toY(state.at.y));
-    }
   }
   const bool wasMaximized = top_->isMaximized();
   const bool wasMinimized = top_->isMinimized();
@@ -1054,6 +1028,92 @@ void WindowView::place(const rw::WindowState& state, bool first) {
   } else if (first || wasMaximized || wasMinimized || !top_->isVisible()) {
     top_->showNormal();
   }
+  if (first) {
+    // Where the window shows is its position from now on: centred or at its default place
+    // it is stored there, and a stored place the host could not keep is stored anew.
+    const bool moved =
+        state.positioned && !state.maximized && !state.minimized && !sameRect(state.at, placedAt());
+    report_ = moved ? rw::Input::Kind::Placed : rw::Input::Kind::Shown;
+  }
+}
+
+void WindowView::placeFirst(const rw::WindowState& state) {
+  const std::optional<QRect> stored =
+      state.positioned ? reachablePlace(state.at) : std::optional<QRect>();
+  if (frame_) {
+    if (stored) {
+      frame_->setGeometry(*stored);
+    } else if (QScreen* screen = QApplication::primaryScreen()) {
+      // No place of its own: centred on the screen, as large as it was designed where the
+      // screen has room for it.
+      frame_->setGeometry(
+          openingPlace(units_.toPixels(state.at).size(), screen->availableGeometry()));
+    } else {
+      frame_->resize(units_.toPixels(state.at).size());
+    }
+    return;
+  }
+  client_->resize(
+      notLarger(QSize(units_.toX(state.at.width), units_.toY(state.at.height)), screenSize(top_)));
+  if (sub_) sub_->adjustSize();
+  if (stored) {
+    top_->move(stored->topLeft());
+    return;
+  }
+  // The window's first position: centred when its structure says so, else its own.
+  if (structure_ && structure_->centered) {
+    const QSize size = top_->size();
+    QSize room;
+    if (sub_ && sub_->mdiArea()) {
+      room = sub_->mdiArea()->viewport()->size();
+    } else if (QScreen* screen = QApplication::primaryScreen()) {
+      room = screen->availableGeometry().size();
+    }
+    // On the dialog-unit grid, so that the position stored restores it to the pixel.
+    const int x = units_.fromX(std::max(0, (room.width() - size.width()) / 2));
+    const int y = units_.fromY(std::max(0, (room.height() - size.height()) / 2));
+    top_->move(units_.toX(x), units_.toY(y));
+  } else if (structure_) {
+    top_->move(units_.toX(structure_->at.x), units_.toY(structure_->at.y));
+  }
+}
+
+bool WindowView::moveAsTheProgramSays(const rw::WindowState& state) {
+  // A window the program has not placed stays where the host showed it.
+  if (!state.positioned || state.maximized || state.minimized) return false;
+  if (top_->isMaximized() || top_->isMinimized()) return false;
+  // The user's last move has not reached the program yet: the snapshot is older than it, and
+  // the window stays where the user put it.
+  if (placedTimer_->isActive() || state.placement < lastPlaced_) return false;
+  if (sameRect(state.at, placedAt())) return false;
+  const std::optional<QRect> to = reachablePlace(state.at);
+  if (!to) return true;  // stays where it is, which the program learns
+  if (frame_) {
+    frame_->setGeometry(*to);
+  } else {
+    client_->resize(to->size());
+    if (sub_) sub_->adjustSize();
+    top_->move(to->topLeft());
+  }
+  return true;
+}
+
+std::optional<QRect> WindowView::reachablePlace(const rw::Rect& at) const {
+  const QRect wanted = units_.toPixels(at);
+  if (frame_) return fitted(wanted, screenRooms());
+  // A child window is reached by its title bar inside the frame's document area; its size
+  // is the size of what it holds, below that bar.
+  const QSize client = notLarger(wanted.size(), screenSize(top_));
+  const QSize outer = client + (top_->size() - client_->size()).expandedTo(QSize(0, 0));
+  QList<QRect> rooms;
+  if (sub_ && sub_->mdiArea()) {
+    rooms << sub_->mdiArea()->viewport()->rect();
+  } else {
+    rooms = screenRooms();
+  }
+  const QSize uncut(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (!fitted(QRect(wanted.topLeft(), outer), rooms, uncut)) return std::nullopt;
+  return QRect(wanted.topLeft(), client);
 }
 
 rw::Rect WindowView::placedAt() const {
@@ -1155,13 +1215,15 @@ void WindowView::send(rw::Input input) {
   host_.send(input);
 }
 
-void WindowView::sendPlaced() {
+void WindowView::sendPlaced(rw::Input::Kind kind) {
   if (!top_) return;
   rw::Input input;
-  input.kind = rw::Input::Kind::Placed;
+  input.kind = kind;
   input.maximized = top_->isMaximized();
   input.minimized = top_->isMinimized();
   input.at = placedAt();
+  input.placement = ++placementsSent_;
+  if (kind == rw::Input::Kind::Placed) lastPlaced_ = input.placement;
   send(input);
 }
 

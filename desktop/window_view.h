@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "desktop/qt_support.h"
@@ -81,10 +82,17 @@ class WindowView final : public QObject {
   bool shownNow(const Control& control) const;
   bool enabledNow(const Control& control) const;
   void place(const rt::window::WindowState& state, bool first);
+  void placeFirst(const rt::window::WindowState& state);
+  // Moves the window where the program put it since; false when the window stays where it is.
+  bool moveAsTheProgramSays(const rt::window::WindowState& state);
+  // The program's place for the window, in pixels, kept only where the user can reach it.
+  std::optional<QRect> reachablePlace(const rt::window::Rect& at) const;
   rt::window::Rect placedAt() const;
 
   void send(rt::window::Input input);
-  void sendPlaced();
+  // Tells the program where the window is: Placed (the user's move, or a place the program
+  // asked for that the host could not keep), or Shown (where it first showed).
+  void sendPlaced(rt::window::Input::Kind kind = rt::window::Input::Kind::Placed);
 
   DesktopHost& host_;
   int id_ = 0;
@@ -104,6 +112,10 @@ class WindowView final : public QObject {
   std::shared_ptr<const rt::window::WindowSnapshot> shown_;
   QColor toolbarFill_;
   QTimer* placedTimer_ = nullptr;
+  unsigned placementsSent_ = 0;  // Placed and Shown sent, each one's Input::placement
+  unsigned lastPlaced_ = 0;      // the Input::placement of the newest Placed sent
+  // What the program is told of the window's place once a snapshot has been applied.
+  std::optional<rt::window::Input::Kind> report_;
   bool applying_ = false;
   bool toolbarTextChanged_ = false;
   bool shownOnce_ = false;

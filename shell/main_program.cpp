@@ -44,6 +44,9 @@ void mainProgram(const std::function<void()>& frame) {
   dict::DictionaryInit();
   setting(programIconName, kProgramIcon);
   frame();
+  // The windows still open on other threads close down first and store their positions:
+  // the INI manager must still be there to take them.
+  rt::thread::endOtherThreads();
   // After a fatal error the process ends without the rest of the shutdown.
   if (rt::thread::halting()) return;
   fw::iniManager().update();

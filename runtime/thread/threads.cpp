@@ -305,6 +305,12 @@ bool runMain(std::function<void()> mainProgram) {
   return true;
 }
 
+void endOtherThreads() {
+  if (local.number != 1) return;
+  beginEnding();
+  endOthers();
+}
+
 int start(std::function<void()> procedure, std::size_t stackSize) {
   Registry& r = registry();
   const std::size_t stack = stackSizeFor(stackSize);
@@ -401,7 +407,8 @@ namespace {
 
 // Waits for the calling thread's next event, until `deadline` when there is one. The thread
 // counts as idle while it waits.
-bool waitUntil(Event& event, const std::chrono::steady_clock::time_point* deadline, bool* timedOut) {
+bool waitUntil(Event& event, const std::chrono::steady_clock::time_point* deadline,
+               bool* timedOut) {
   const int self = local.number;
   if (self == 0) return false;
   Registry& r = registry();

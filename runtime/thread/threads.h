@@ -35,6 +35,13 @@ int current();
 // caller's. After a halt it never returns: the process exits from the halting thread.
 bool runMain(std::function<void()> mainProgram);
 
+// Thread 1, once the main program is done with its windows: ends every other program thread
+// as the end of the program does (their waits return "ending", each runs its procedures'
+// close-down and its thread end, and is joined), so that what they store on their way out
+// is stored while the main program can still take it. No thread starts afterwards; runMain
+// finds none left to end. Returns at once on any other thread, and when a halt begins.
+void endOtherThreads();
+
 // Starts `procedure` on a new program thread with at least `stackSize` bytes of stack (never
 // less than kStackFloor, in whole pages). Returns the new thread's number, the lowest free
 // one from 2 (1 is the main program's), or 0 when all 64 are in use, the threads are ending

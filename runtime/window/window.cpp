@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -32,13 +33,15 @@ struct Item {
   int control = 0;
 };
 
-// The part of a window other threads may reach: whether it is open and takes input, and
-// its queue.
+// The part of a window other threads may reach: whether it is open and takes input, its
+// queue, and the host's newest placement of it, which waits apart from the queue so that a
+// window under a called one takes it in as soon as it publishes again.
 struct Entry {
   int thread = 0;
   bool open = false;
   bool acceptsInput = true;
   std::deque<Item> inbox;
+  std::optional<Input> placement;
 };
 
 // Lock order: mutex -> the threads' registry (post). Nothing else is called under mutex: no
@@ -66,6 +69,10 @@ std::atomic<int> lastId{0};
 thread_local std::vector<Window*> localStack;
 
 bool isProgramThread(int thread) { return thread >= 1 && thread <= rt::thread::kMaxThreads; }
+
+bool isPlacement(Input::Kind kind) {
+  return kind == Input::Kind::Placed || kind == Input::Kind::Shown;
+}
 
 // Under the registry's lock: wakes `thread` when it waits in accept(). False when the thread
 // has ended.
@@ -177,7 +184,17 @@ bool deliver(const Input& input) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   auto it = r.windows.find(input.window);
-  if (it == r.windows.end() || !it->second.acceptsInput) return false;
+  if (it == r.windows.end()) return false;
+  if (isPlacement(input.kind)) {
+    Entry& entry = it->second;
+    if (!entry.open) return false;
+    // The newest wins: an older one still waiting is what the user has since changed.
+    if (!entry.placement || entry.placement->placement <= input.placement) {
+      entry.placement = input;
+    }
+    return wakeLocked(r, entry.thread, input.window);
+  }
+  if (!it->second.acceptsInput) return false;
   Item item;
   item.isInput = true;
   item.input = input;
@@ -291,6 +308,8 @@ void Window::open() {
 
 void Window::close() {
   if (!open_) return;
+  // Where the window last stood, for whoever stores its position after it closed.
+  takePlacement();
   Window* below = nullptr;
   auto it = std::find(localStack.begin(), localStack.end(), this);
   if (it != localStack.end()) {
@@ -304,6 +323,7 @@ void Window::close() {
     Entry& entry = r.windows[id_];
     entry.open = false;
     entry.inbox.clear();
+    entry.placement.reset();
     if (isProgramThread(thread_)) std::erase(r.stacks[thread_], id_);
     if (below != nullptr) r.windows[below->id_].acceptsInput = true;
   }
@@ -440,8 +460,53 @@ int Window::waitLimit() const {
   return static_cast<int>(std::clamp<std::int64_t>(remaining * 10, 1, kLongestTimedWaitMs));
 }
 
+void Window::takePlacement() {
+  std::optional<Input> placement;
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.windows.find(id_);
+    if (it == r.windows.end() || !it->second.placement) return;
+    placement = std::move(it->second.placement);
+    it->second.placement.reset();
+  }
+  applyPlacement(*placement);
+}
+
+void Window::applyPlacement(const Input& input) {
+  using Kind = Input::Kind;
+  window_.placement = std::max(window_.placement, input.placement);
+  changed_ = true;
+  if (input.kind == Kind::Shown) {
+    // A place the program gave the window stands (the host may have shown it before that
+    // place reached it), and a maximised or minimised window keeps the place it returns to.
+    if (window_.positioned || input.maximized || input.minimized) return;
+    window_.at = input.at;
+    window_.positioned = true;
+    return;
+  }
+  const WindowState before = window_;
+  window_.at = input.at;
+  window_.positioned = true;
+  window_.maximized = input.maximized;
+  window_.minimized = input.minimized;
+  if (input.minimized && !before.minimized) {
+    queue(Iconized, 0);
+  } else if (input.maximized && !before.maximized) {
+    queue(Maximized, 0);
+  } else if (!input.minimized && !input.maximized && (before.minimized || before.maximized)) {
+    queue(Restored, 0);
+  }
+  if (input.at.x != before.at.x || input.at.y != before.at.y) queue(Moved, 0);
+  if (input.at.width != before.at.width || input.at.height != before.at.height) queue(Sized, 0);
+}
+
 void Window::apply(const Input& input) {
   using Kind = Input::Kind;
+  if (isPlacement(input.kind)) {
+    applyPlacement(input);
+    return;
+  }
   if (input.kind == Kind::Close) {
     queue(CloseWindow, 0);
     return;
@@ -450,27 +515,6 @@ void Window::apply(const Input& input) {
     queue(GainFocus, 0);
     return;
   }
-  if (input.kind == Kind::Placed) {
-    const WindowState before = window_;
-    window_.at = input.at;
-    window_.positioned = true;
-    window_.maximized = input.maximized;
-    window_.minimized = input.minimized;
-    changed_ = true;
-    if (input.minimized && !before.minimized) {
-      queue(Iconized, 0);
-    } else if (input.maximized && !before.maximized) {
-      queue(Maximized, 0);
-    } else if (!input.minimized && !input.maximized && (before.minimized || before.maximized)) {
-      queue(Restored, 0);
-    }
-    if (input.at.x != before.at.x || input.at.y != before.at.y) queue(Moved, 0);
-    if (input.at.width != before.at.width || input.at.height != before.at.height) {
-      queue(Sized, 0);
-    }
-    return;
-  }
-
   const int index = indexOf(input.control);
   if (index < 0 && !(input.kind == Kind::Key && input.control == 0)) return;
   if (index >= 0 && (controls_[index].hidden || controls_[index].disabled)) return;
@@ -574,6 +618,7 @@ void Window::apply(const Input& input) {
     case Kind::Key:
     case Kind::Close:
     case Kind::Placed:
+    case Kind::Shown:
     case Kind::Activated:
       break;  // handled above
   }
@@ -591,6 +636,7 @@ bool Window::accept() {
       close();
       return false;
     }
+    takePlacement();
     checkTimer();
     if (!pending_.empty()) {
       Pending next = std::move(pending_.front());
@@ -688,7 +734,11 @@ std::shared_ptr<const WindowSnapshot> Window::snapshot() const {
 }
 
 void Window::publish() {
-  if (!open_ || !changed_) return;
+  if (!open_) return;
+  // A window under a called one runs no loop of its own: what the user did to its place is
+  // taken in here, so that no snapshot puts the window back where it was.
+  takePlacement();
+  if (!changed_) return;
   ++version_;
   changed_ = false;
   rt::host().showWindow(snapshot());

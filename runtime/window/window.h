@@ -103,10 +103,14 @@ struct WindowState {
   std::vector<std::string> status;  // status bar zones, from zone 1
   int toolbarFill = kDefaultColor;
   Rect at;  // current position and size, dialog units
-  // True once `at` holds a position of its own (restored from the INI file or moved by the
-  // user); until then the window opens at its first position: centred when its structure
-  // says so, else where the host places new windows.
+  // True once `at` holds a position of its own (restored from the INI file, moved by the
+  // user, or where the host first showed it); until then the window opens at its first
+  // position: centred when its structure says so, else where the host places new windows.
   bool positioned = false;
+  // The newest of the host's placements taken in (its Input::placement). A snapshot with an
+  // older one was made before the user's last move, and the host keeps the window where the
+  // user put it.
+  unsigned placement = 0;
   bool maximized = false;
   bool minimized = false;
   bool visible = false;
@@ -140,6 +144,7 @@ struct Input {
     Key,          // a key pressed in a control (key, and text for printable characters)
     Close,        // the window's close box
     Placed,       // the user moved, resized, maximised or minimised the window
+    Shown,        // the host first showed the window, at this place
     Activated,    // the user brought the window to the front (GainFocus)
   };
   Kind kind = Kind::Press;
@@ -151,9 +156,13 @@ struct Input {
   Rect at;
   bool maximized = false;
   bool minimized = false;
+  unsigned placement = 0;  // Placed, Shown: the host's count of them for the window, from 1
 };
 // Queues the input for its window's thread; false when no such window is open, or when the
-// window takes no input now (a window called over it runs): such input is dropped.
+// window takes no input now (a window called over it runs): such input is dropped. Placed and
+// Shown are never dropped while the window is open: where a window stands is the user's
+// doing even when the window takes no input. Only the newest of them is kept, and the window
+// takes it in before anything else it has queued, and before each snapshot it sends.
 //
 // Applied by the window's event loop, one input at a time, in the order delivered:
 //   Press        Accepted for the control; a check toggles its value ("1" or "0"), a radio
@@ -173,6 +182,11 @@ struct Input {
 //   Placed       the window's place and state are taken over, then Maximized, Iconized or
 //                Restored when the state changed, Moved when the position changed, Sized
 //                when the size changed.
+//   Shown        where the host first put a window that the program had not placed
+//                (centred, or at its default place) is its position from then on: the place
+//                is taken over, with no event. A window the program placed keeps its place,
+//                and so does one shown maximised or minimised. A place the program gave that
+//                the host could not keep (off every screen) comes back as Placed.
 bool deliver(const Input& input);
 
 // A control's value as the program holds it: what the control shows, and how a typed text
@@ -246,6 +260,9 @@ class Window {
     std::string text;
   };
   void apply(const Input& input);
+  void applyPlacement(const Input& input);
+  // Takes in the host's newest placement of this window, when one came.
+  void takePlacement();
   void queue(int event, int control, int key = 0, std::string text = {});
   int indexOf(int control) const;  // into controls_; -1 when there is none
   bool commit(int index);          // update through the binding, or show the bound value again

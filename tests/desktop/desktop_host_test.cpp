@@ -20,21 +20,27 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop/placement.h"
 #include "desktop/qt_support.h"
 #include "dictionary/thread_data.h"
+#include "framework/ini_manager.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
 #include "runtime/window/structure.h"
@@ -477,46 +483,129 @@ TEST_F(DesktopInputTest, MovingAWindowTellsWhereInDialogUnits) {
   EXPECT_FALSE(placed.maximized);
 }
 
-// The real program on the desktop host, in a fresh working folder: the frame with its clock,
-// the About window on a thread of its own, and Exit ending the program.
-TEST_F(DesktopHostTest, TheProgramRunsOnTheDesktop) {
-  testsupport::TempDir folder;
-  dict::installThreadHooks();
-  std::atomic<bool> ended{false};
-  std::thread program([&] {
-    rt::thread::runMain([] { shell::mainProgram(shell::Main); });
-    ended = true;
-  });
-  // Ends the test's program whatever happened: a hung program is a failure, not a hung test.
-  auto finish = [&] {
+// The real program on the desktop host, in a fresh working folder.
+class ProgramOnTheDesktop : public DesktopHostTest {
+ public:
+  void SetUp() override {
+    DesktopHostTest::SetUp();
+    dict::installThreadHooks();
+  }
+  void TearDown() override {
+    // Ended whatever a failed test left open.
+    if (program.joinable()) {
+      for (QMdiSubWindow* about : aboutWindows()) closeAbout(about);
+      if (!exitProgram()) ADD_FAILURE() << "the program did not end";
+    }
+    DesktopHostTest::TearDown();
+  }
+
+  // Starts the program; true once its frame shows the toolbar.
+  bool start() {
+    ended = false;
+    program = std::thread([this] {
+      rt::thread::runMain([] { shell::mainProgram(shell::Main); });
+      ended = true;
+    });
+    return pumpUntil([&] { return toolbarButton("About") && toolbarButton("Exit"); });
+  }
+  // Waits for the program to end, whatever happened: a hung program is a failure, not a hung
+  // test.
+  bool finish() {
     if (!pumpUntil([&] { return ended.load(); })) {
       program.detach();
       return false;
     }
     program.join();
-    return true;
-  };
-  auto toolbarButton = [&](const char* text) -> QToolButton* {
+    return pumpUntil([&] { return host.frame() == nullptr; });
+  }
+  bool exitProgram() {
+    QToolButton* exit = toolbarButton("Exit");
+    if (exit) QTest::mouseClick(exit, Qt::LeftButton);
+    return finish();
+  }
+
+  QToolButton* toolbarButton(const char* text) {
     QMainWindow* main = host.frame();
     if (!main) return nullptr;
     for (QToolButton* button : main->findChildren<QToolButton*>()) {
       if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
     }
     return nullptr;
-  };
-  auto aboutWindow = [&]() -> QMdiSubWindow* {
-    QMdiArea* area = host.documentArea();
-    if (!area) return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-      if (sub->isVisible() && sub->windowTitle() == QStringLiteral("About Crew Ledger")) return sub;
-    }
-    return nullptr;
-  };
-
-  if (!pumpUntil([&] { return toolbarButton("About") && toolbarButton("Exit"); })) {
-    EXPECT_TRUE(finish());
-    FAIL() << "the frame never showed its toolbar";
   }
+  bool press(const char* text) {
+    QToolButton* button = toolbarButton(text);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  }
+  // Switches to the light scheme and waits for its toolbar.
+  bool lightMode() {
+    return press("Light Mode") && pumpUntil([&] { return toolbarButton("Dark Mode") != nullptr; });
+  }
+  // The About windows shown, in the order they opened.
+  QList<QMdiSubWindow*> aboutWindows() {
+    QList<QMdiSubWindow*> shown;
+    QMdiArea* area = host.documentArea();
+    if (!area) return shown;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+      if (sub->isVisible() && sub->windowTitle() == QStringLiteral("About Crew Ledger")) {
+        shown << sub;
+      }
+    }
+    return shown;
+  }
+  // Presses "About" and waits for one more About window; null when none came.
+  QMdiSubWindow* openAbout() {
+    const qsizetype before = aboutWindows().size();
+    if (!press("About") || !pumpUntil([&] { return aboutWindows().size() > before; })) {
+      return nullptr;
+    }
+    return aboutWindows().back();
+  }
+  bool closeAbout(QMdiSubWindow* about) {
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : about->findChildren<QAbstractButton*>()) {
+      if (button->toolTip() == QStringLiteral("Cancel Operation")) close = button;
+    }
+    if (!close) return false;
+    const qsizetype before = aboutWindows().size();
+    QTest::mouseClick(close, Qt::LeftButton);
+    return pumpUntil([&] { return aboutWindows().size() < before; });
+  }
+  // A window's place as ./crewledger.INI keeps it: XPos and YPos.
+  static QPoint stored(const char* procedure) {
+    fw::IniManager ini;
+    ini.init("crewledger.INI");
+    return QPoint(std::stoi(ini.fetch(procedure, "XPos", "-1")),
+                  std::stoi(ini.fetch(procedure, "YPos", "-1")));
+  }
+  // Where the user's moves have settled: the host tells the program a little after the last.
+  static void settle() { QTest::qWait(400); }
+  void screenshot(const char* name) {
+    QMainWindow* main = host.frame();
+    // The pointer off the toolbar, so that no button shows as under it.
+    QTest::mouseMove(main, QPoint(main->width() - 2, main->height() / 2));
+    QTest::qWait(50);
+    EXPECT_TRUE(main->grab().save(screenshotPath(name))) << name;
+  }
+
+  testsupport::TempDir folder;
+  std::atomic<bool> ended{false};
+  std::thread program;
+};
+
+// Centred in the frame's document area, to a dialog unit: a window is placed on their grid.
+bool centredIn(const QMdiArea& area, const QWidget& window) {
+  const QSize room = area.viewport()->size();
+  const QPoint middle((room.width() - window.width()) / 2, (room.height() - window.height()) / 2);
+  const QPoint off = window.pos() - middle;
+  return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2;
+}
+
+// The frame with its clock, the About window on a thread of its own, and Exit ending the
+// program.
+TEST_F(ProgramOnTheDesktop, TheProgramRunsOnTheDesktop) {
+  ASSERT_TRUE(start()) << "the frame never showed its toolbar";
   QMainWindow* main = host.frame();
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Crew Ledger"));
   const QList<QLabel*> zones = main->statusBar()->findChildren<QLabel*>();
@@ -524,26 +613,164 @@ TEST_F(DesktopHostTest, TheProgramRunsOnTheDesktop) {
   EXPECT_TRUE(pumpUntil([&] { return zones[2]->text().contains(QStringLiteral(", ")); }))
       << "no date in the status bar";
 
-  QTest::mouseClick(toolbarButton("About"), Qt::LeftButton);
-  const bool aboutShown = pumpUntil([&] { return aboutWindow() != nullptr; });
-  EXPECT_TRUE(aboutShown) << "no About window";
-  if (aboutShown) {
-    QTest::mouseMove(main, QPoint(main->width() - 2, main->height() / 2));
-    QTest::qWait(50);
-    EXPECT_TRUE(main->grab().save(screenshotPath("program.png")));
-    QMdiSubWindow* about = aboutWindow();
-    QAbstractButton* close = nullptr;
-    for (QAbstractButton* button : about->findChildren<QAbstractButton*>()) {
-      if (button->toolTip() == QStringLiteral("Cancel Operation")) close = button;
-    }
-    ASSERT_NE(close, nullptr);
-    QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_TRUE(pumpUntil([&] { return aboutWindow() == nullptr; })) << "the About window stayed";
-  }
+  QMdiSubWindow* about = openAbout();
+  ASSERT_NE(about, nullptr) << "no About window";
+  screenshot("program.png");
+  EXPECT_TRUE(closeAbout(about)) << "the About window stayed";
+  EXPECT_TRUE(exitProgram()) << "Exit did not end the program";
+}
 
-  QTest::mouseClick(toolbarButton("Exit"), Qt::LeftButton);
-  EXPECT_TRUE(finish()) << "Exit did not end the program";
-  EXPECT_TRUE(pumpUntil([&] { return host.frame() == nullptr; })) << "the frame stayed";
+// A centred window is stored where it showed, and opens there again; so does every About
+// opened while another shows. In both schemes: the dark About on threads of its own, the light
+// one on the frame's thread.
+TEST_F(ProgramOnTheDesktop, ACentredWindowOpensWhereItClosedUnmoved) {
+  struct Scheme {
+    const char* procedure;
+    bool light;
+    const char* centred;
+    const char* reopened;
+  };
+  const Scheme schemes[] = {
+      {"about", false, "about-centred-dark.png", "about-reopened-dark.png"},
+      {"about2", true, "about-centred-light.png", "about-reopened-light.png"},
+  };
+  ASSERT_TRUE(start());
+  QMdiArea* area = host.documentArea();
+  for (const Scheme& scheme : schemes) {
+    SCOPED_TRACE(scheme.procedure);
+    if (scheme.light) {
+      ASSERT_TRUE(lightMode());
+    }
+    QMdiSubWindow* first = openAbout();
+    ASSERT_NE(first, nullptr);
+    const QPoint centre = first->pos();
+    EXPECT_TRUE(centredIn(*area, *first)) << centre.x() << "," << centre.y();
+    screenshot(scheme.centred);
+    settle();  // the program has learnt the place by now
+    EXPECT_EQ(first->pos(), centre) << "the window moved by itself";
+    if (!scheme.light) {
+      // A second one while the first shows: centred as well, not in the corner.
+      QMdiSubWindow* second = openAbout();
+      ASSERT_NE(second, nullptr);
+      settle();
+      EXPECT_EQ(second->pos(), centre);
+      ASSERT_TRUE(closeAbout(second));
+    }
+    const desktop::DialogUnits units = desktop::DialogUnits::of(first->font());
+    ASSERT_TRUE(closeAbout(first));
+    // The window goes from the screen a moment before its procedure stores where it was.
+    ASSERT_TRUE(pumpUntil([&] { return stored(scheme.procedure) != QPoint(-1, -1); }));
+    EXPECT_EQ(stored(scheme.procedure), QPoint(units.fromX(centre.x()), units.fromY(centre.y())));
+
+    QMdiSubWindow* again = openAbout();
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_EQ(again->pos(), centre) << "not where it closed";
+    screenshot(scheme.reopened);
+    ASSERT_TRUE(closeAbout(again));
+  }
+  EXPECT_TRUE(exitProgram());
+}
+
+// The user moves the frame while the light About runs on the frame's thread and the frame takes
+// no input: the frame stays where it was put, and Exit stores that place.
+TEST_F(ProgramOnTheDesktop, AMoveOfAWindowThatTakesNoInputIsKept) {
+  ASSERT_TRUE(start());
+  QMainWindow* main = host.frame();
+  ASSERT_TRUE(lightMode());
+  QMdiSubWindow* about = openAbout();
+  ASSERT_NE(about, nullptr);
+  ASSERT_FALSE(toolbarButton("About")->isEnabled()) << "the frame should take no input now";
+  const QPoint putAt = main->geometry().topLeft() + QPoint(37, 23);
+  main->move(main->pos() + QPoint(37, 23));
+  ASSERT_TRUE(pumpUntil([&] { return main->geometry().topLeft() == putAt; }));
+  // Closed before the host has told the program of the move, and again after it has.
+  ASSERT_TRUE(closeAbout(about));
+  settle();
+  EXPECT_EQ(main->geometry().topLeft(), putAt) << "the frame snapped back";
+
+  const QPoint second = putAt + QPoint(-20, 15);
+  about = openAbout();
+  ASSERT_NE(about, nullptr);
+  main->move(main->pos() + QPoint(-20, 15));
+  settle();
+  ASSERT_TRUE(closeAbout(about));
+  settle();
+  EXPECT_EQ(main->geometry().topLeft(), second) << "the frame snapped back";
+
+  const desktop::DialogUnits units = desktop::DialogUnits::of(main->font());
+  ASSERT_TRUE(exitProgram());
+  EXPECT_EQ(stored("Main"), QPoint(units.fromX(second.x()), units.fromY(second.y())));
+}
+
+// Windows still open when the program ends close down first and store their positions.
+TEST_F(ProgramOnTheDesktop, ExitStoresThePositionsOfTheWindowsStillOpen) {
+  ASSERT_TRUE(start());
+  QMdiSubWindow* about = openAbout();
+  ASSERT_NE(about, nullptr);
+  about->move(30, 20);
+  settle();
+  const desktop::DialogUnits units = desktop::DialogUnits::of(about->font());
+  ASSERT_TRUE(exitProgram());
+  EXPECT_EQ(stored("about"), QPoint(units.fromX(30), units.fromY(20)));
+}
+
+// A stored place off every screen (a monitor since unplugged, a hand-edited file) or a size
+// larger than the screen: the frame and the About window open where the user can reach them,
+// and that place is what is stored next.
+TEST_F(ProgramOnTheDesktop, AStoredPlaceOffTheScreensIsNotRestored) {
+  {
+    std::ofstream ini("crewledger.INI");
+    ini << "[Main]\nMaximize=No\nMinimize=No\nXPos=90000\nYPos=90000\nWidth=99999\n"
+           "Height=99999\n[about]\nXPos=-4000\nYPos=3000\n";
+  }
+  ASSERT_TRUE(start());
+  QMainWindow* main = host.frame();
+  const QRect screen = main->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(main->geometry().topLeft())) << "the frame is out of reach";
+  EXPECT_LE(main->width(), screen.width());
+  EXPECT_LE(main->height(), screen.height());
+  QMdiSubWindow* about = openAbout();
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(centredIn(*host.documentArea(), *about));
+  ASSERT_TRUE(closeAbout(about));
+  const QPoint frameAt = main->geometry().topLeft();
+  const desktop::DialogUnits units = desktop::DialogUnits::of(main->font());
+  ASSERT_TRUE(exitProgram());
+  EXPECT_EQ(stored("Main"), QPoint(units.fromX(frameAt.x()), units.fromY(frameAt.y())));
+}
+
+// Whether a stored place is kept: the room is a screen (or the frame's document area) of
+// 1000 by 700 pixels at 0, 0.
+TEST(Placement, AStoredPlaceIsKeptOnlyWhereTheUserCanReachIt) {
+  const QRect room(0, 0, 1000, 700);
+  const struct Case {
+    const char* name;
+    QRect wanted;
+    std::optional<QRect> placed;  // none: the window opens at its first position
+  } cases[] = {
+      {"well inside", {100, 50, 400, 300}, QRect(100, 50, 400, 300)},
+      {"half off the right edge", {800, 50, 400, 300}, QRect(800, 50, 400, 300)},
+      {"its title bar just on the screen", {968, 667, 400, 300}, QRect(968, 667, 400, 300)},
+      {"too little of its title bar", {969, 10, 400, 300}, std::nullopt},
+      {"too near the bottom", {10, 668, 400, 300}, std::nullopt},
+      {"its title bar above the screen", {100, -1, 400, 300}, std::nullopt},
+      {"left of the screen", {-400, 10, 400, 300}, std::nullopt},
+      {"far off", {90000, 90000, 400, 300}, std::nullopt},
+      {"larger than the screen", {0, 0, 32767, 32767}, QRect(0, 0, 1000, 700)},
+      {"a narrow window, all on the screen", {990, 10, 10, 10}, QRect(990, 10, 10, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(desktop::fitted(c.wanted, {room}), c.placed);
+  }
+  // The second of two screens side by side.
+  const QList<QRect> screens{room, QRect(1000, 0, 1920, 1080)};
+  EXPECT_EQ(desktop::fitted(QRect(1500, 900, 800, 600), screens), QRect(1500, 900, 800, 600));
+  EXPECT_EQ(desktop::fitted(QRect(1500, 200, 4000, 3000), screens), QRect(1500, 200, 1920, 1080));
+  // A child window: no larger than the screen, whatever its room.
+  EXPECT_EQ(desktop::fitted(QRect(10, 10, 4000, 3000), {room}, QSize(1920, 1080)),
+            QRect(10, 10, 1920, 1080));
 }
 
 // Message boxes of each kind the program shows, answered by the user.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dictionary/thread_data.h"
 #include "framework/error_manager.h"
@@ -161,6 +163,83 @@ TEST_F(WindowPositionTest, KillWritesTheSectionsItStored) {
   iniManager().kill();
   iniManager().init(".\\crewledger.INI");
   EXPECT_EQ(iniManager().fetch("__Dont_Touch_Me__", "Sectors"), "Main,about");
+}
+
+// Where the host put a window reaches its model: the first place of a window the program did
+// not place, and every move of the user's.
+TEST_F(WindowPositionTest, TheHostsPlacementReachesTheWindow) {
+  using Kind = rt::window::Input::Kind;
+  const rt::window::Rect restored{7, 8, 273, 124}, put{50, 40, 273, 124};
+  const struct Case {
+    const char* name;
+    bool restoredFirst;  // the program gave the window a place before the host showed it
+    Kind kind;
+    bool maximized;
+    rt::window::Rect at;
+    bool positioned;
+    std::vector<int> events;  // after OpenWindow
+  } cases[] = {
+      {"shown where the host chose", false, Kind::Shown, false, put, true, {}},
+      {"shown after the program restored it", true, Kind::Shown, false, restored, true, {}},
+      {"shown maximised", false, Kind::Shown, true, {0, 0, 273, 124}, false, {}},
+      {"moved by the user", true, Kind::Placed, false, put, true, {rt::window::Moved}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p(kAbout[0], kAbout[1], kAbout[2]);
+    rt::window::Window& w = p.window();
+    if (c.restoredFirst) {
+      w.window().at = restored;
+      w.window().positioned = true;
+    }
+    w.open();
+    rt::window::Input input;
+    input.kind = c.kind;
+    input.window = w.id();
+    input.at = put;
+    input.maximized = c.maximized;
+    input.placement = 1;
+    ASSERT_TRUE(rt::window::deliver(input));
+    std::vector<int> events;
+    while (w.accept())
+      if (w.event() != rt::window::OpenWindow) events.push_back(w.event());
+    EXPECT_EQ(events, c.events);
+    const auto shown = w.snapshot();
+    EXPECT_EQ(shown->window.at.x, c.at.x);
+    EXPECT_EQ(shown->window.at.y, c.at.y);
+    EXPECT_EQ(shown->window.positioned, c.positioned);
+    EXPECT_EQ(shown->window.placement, 1u);
+  }
+}
+
+// The user moves a window while a window called over it runs on its thread: the window takes
+// no input, but the move is kept, and what the window shows next is the new place.
+TEST_F(WindowPositionTest, AMoveOfAWindowThatTakesNoInputIsKept) {
+  Probe under(kAbout[0], kAbout[1], kAbout[2]);
+  Probe over("about2", "crewledger$crewledger006", "P17$QUICKWINDOW");
+  rt::window::Window& w = under.window();
+  w.window().at = {7, 8, 273, 124};
+  w.window().positioned = true;
+  w.open();
+  over.window().open();
+  ASSERT_FALSE(w.snapshot()->window.acceptsInput);
+
+  rt::window::Input input;
+  input.window = w.id();
+  input.kind = rt::window::Input::Kind::Press;
+  input.control = 2;
+  EXPECT_FALSE(rt::window::deliver(input)) << "a press on a window that takes no input";
+  input.kind = rt::window::Input::Kind::Placed;
+  for (const auto& [x, placement] : {std::pair{60, 2u}, {40, 1u}}) {  // the newest wins
+    input.at = {x, 30, 273, 124};
+    input.placement = placement;
+    EXPECT_TRUE(rt::window::deliver(input));
+  }
+  over.window().close();  // the window under it shows again, at once
+  EXPECT_EQ(w.snapshot()->window.at.x, 60);
+  EXPECT_EQ(w.snapshot()->window.placement, 2u);
+  under.storePosition();
+  EXPECT_EQ(key("about", "XPos"), "60");
 }
 
 }  // namespace
