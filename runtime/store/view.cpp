@@ -172,9 +172,23 @@ ColumnSet View::columnsFor(int which) const {
   return columns;
 }
 
-int View::memosKept(int which) const {
+bool View::memosKept(int which) const { return chosen_[which].partial || readMemos_; }
+
+View::FilterReads View::filterReadsOf(int which) const {
   const DataFile& file = which == 0 ? primary_ : *secondary_;
-  return chosen_[which].partial || readMemos_ ? file.layout().memoCount() : 0;
+  FilterReads reads;
+  for (const auto& [record, f] : filterFields_)
+    if (record == &file.buffer()) reads.fields.push_back(f);
+  for (const auto& name : filterNames_)
+    if (const int m = file.layout().memoIndex(name); m >= 0) reads.memos.push_back(m);
+  return reads;
+}
+
+void View::copyForFilter(const FilterReads& reads, const RecordBuffer& from, RecordBuffer& to) {
+  const FileLayout& layout = from.layout();
+  for (int f : reads.fields)
+    std::memcpy(to.data() + layout.offset(f), from.data() + layout.offset(f), layout.field(f).size);
+  for (int m : reads.memos) to.setMemo(m, from.memo(m));
 }
 
 int View::setFilter(std::string_view text, const expr::Scope& scope) {
@@ -214,6 +228,9 @@ int View::open() {
   }
   read_[0] = columnsFor(0);
   read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
+  filterReads_[0] = filterReadsOf(0);
+  filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
+  rows_.clear();  // slots are made for the files and fields of this opening
   open_ = true;
   setStart();
   error_ = {};
@@ -373,25 +390,24 @@ int View::fetch(bool forward) {
   const int sWidth = secondary_ ? Schema::selectWidth(read_[1]) : 0;
   const std::size_t orderCount =
       (key_ >= 0 ? primary_.layout().key(key_).components.size() : 0) + appended_.size();
-  const int primaryMemos = memosKept(0);
-  const int secondaryMemos = secondary_ ? memosKept(1) : 0;
+  const bool filtered = !filter_.empty();
 
-  // The buffers as they were, for when nothing more is found.
-  const RecordBuffer savedPrimary = pbuf;
-  std::unique_ptr<RecordBuffer> savedSecondary;
-  if (secondary_) savedSecondary = std::make_unique<RecordBuffer>(secondary_->buffer());
-  // Rows the filter looked at went through the buffers; a read that ends without a row of
-  // its own leaves them as they were, so they still match the files' current records.
+  // Rows are decoded into the chunk's slots; the filter sees only what it reads of each, put
+  // into the buffers. A read that ends without a row of its own leaves the buffers as they
+  // were, so they still match the files' current records.
+  std::unique_ptr<RecordBuffer> savedPrimary, savedSecondary;
+  if (filtered) {
+    savedPrimary = std::make_unique<RecordBuffer>(pbuf);
+    if (secondary_) savedSecondary = std::make_unique<RecordBuffer>(secondary_->buffer());
+  }
   auto restore = [&] {
-    pbuf = savedPrimary;
+    if (!filtered) return;
+    pbuf = *savedPrimary;
     if (secondary_) secondary_->buffer() = *savedSecondary;
   };
   std::vector<char> skip;
   std::vector<OrderValue> compared;
   fixValues();
-  // Fields a partial read leaves out come back blank.
-  if (chosen_[0].partial) pbuf.clear();
-  if (secondary_ && chosen_[1].partial) secondary_->buffer().clear();
 
   while (true) {
     // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
@@ -445,38 +461,32 @@ int View::fetch(bool forward) {
       }
       while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++stepped;
-        if (rows_.size() <= rowCount_) rows_.emplace_back();
+        if (rows_.size() <= rowCount_)
+          rows_.emplace_back(primary_.layout(), secondary_ ? &secondary_->layout() : nullptr);
         lastSlot = rowCount_;
         Row& row = rows_[rowCount_];
         RowPosition& pos = row.pos;
-        sqlite3_int64 pver = 0, sver = 0;
-        pos.primary = ps.readColumns(st, 0, pbuf, read_[0], &pver);
+        pos.primary = ps.readColumns(st, 0, row.primary, read_[0], &row.primaryVersion);
         pos.secondary = 0;
         if (secondary_) {
           if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
-            secondary_->buffer().clear();
+            row.secondary->clear();
+            row.secondaryVersion = 0;
           } else {
-            pos.secondary =
-                secondary_->schema().readColumns(st, pWidth, secondary_->buffer(), read_[1], &sver);
+            pos.secondary = secondary_->schema().readColumns(st, pWidth, *row.secondary, read_[1],
+                                                             &row.secondaryVersion);
           }
         }
         const int orderFirst = pWidth + sWidth;
         pos.order.resize(orderCount);
         for (std::size_t i = 0; i < orderCount; ++i)
           readOrderValue(st, orderFirst + static_cast<int>(i), pos.order[i]);
-        if (!filter_.empty() && !filter_.test()) continue;
-        ++rowCount_;
-        row.primary.assign(pbuf.data(), pbuf.data() + pbuf.size());
-        row.primaryMemos.resize(static_cast<std::size_t>(primaryMemos));
-        for (int m = 0; m < primaryMemos; ++m) row.primaryMemos[m] = pbuf.memo(m);
-        row.primaryVersion = pver;
-        if (secondary_) {
-          RecordBuffer& sbuf = secondary_->buffer();
-          row.secondary.assign(sbuf.data(), sbuf.data() + sbuf.size());
-          row.secondaryMemos.resize(static_cast<std::size_t>(secondaryMemos));
-          for (int m = 0; m < secondaryMemos; ++m) row.secondaryMemos[m] = sbuf.memo(m);
-          row.secondaryVersion = sver;
+        if (filtered) {
+          copyForFilter(filterReads_[0], row.primary, pbuf);
+          if (secondary_) copyForFilter(filterReads_[1], *row.secondary, secondary_->buffer());
+          if (!filter_.test()) continue;
         }
+        ++rowCount_;
       }
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
@@ -510,17 +520,18 @@ int View::fetch(bool forward) {
 void View::load(Row& row) {
   RecordBuffer& pbuf = primary_.buffer();
   std::memcpy(pbuf.data(), row.primary.data(), pbuf.size());
-  for (std::size_t m = 0; m < row.primaryMemos.size(); ++m)
-    pbuf.setMemo(static_cast<int>(m), row.primaryMemos[m]);
+  if (memosKept(0))
+    for (int m = 0; m < primary_.layout().memoCount(); ++m) pbuf.setMemo(m, row.primary.memo(m));
   primary_.adopt(row.pos.primary, row.primaryVersion);
   if (secondary_) {
     RecordBuffer& sbuf = secondary_->buffer();
     if (row.pos.secondary == 0) {
       sbuf.clear();
     } else {
-      std::memcpy(sbuf.data(), row.secondary.data(), sbuf.size());
-      for (std::size_t m = 0; m < row.secondaryMemos.size(); ++m)
-        sbuf.setMemo(static_cast<int>(m), row.secondaryMemos[m]);
+      std::memcpy(sbuf.data(), row.secondary->data(), sbuf.size());
+      if (memosKept(1))
+        for (int m = 0; m < secondary_->layout().memoCount(); ++m)
+          sbuf.setMemo(m, row.secondary->memo(m));
     }
     secondary_->adopt(row.pos.secondary, row.secondaryVersion);
   }

@@ -86,11 +86,20 @@ class View {
   struct Column {
     std::string sql;  // the expression ordered by
   };
+  // A row read ahead, decoded into records of its own (a chunk's slots are reused, and the
+  // fields a partial read leaves out stay blank in them).
   struct Row {
+    Row(const FileLayout& p, const FileLayout* s) : primary(p) {
+      if (s) secondary.emplace(*s);
+    }
     RowPosition pos;
-    std::vector<unsigned char> primary, secondary;
-    std::vector<std::string> primaryMemos, secondaryMemos;
+    RecordBuffer primary;
+    std::optional<RecordBuffer> secondary;
     sqlite3_int64 primaryVersion = 0, secondaryVersion = 0;
+  };
+  // What the filter reads of one file's buffer: its fields and memos.
+  struct FilterReads {
+    std::vector<int> fields, memos;
   };
   // Where reading starts when no chunk is at hand: an end, a row (anchorPos_), the row last
   // read (current_, so that reading a row costs no copy of its position) or typed values.
@@ -102,9 +111,11 @@ class View {
     std::vector<int> fields, memos;
   };
   ColumnSet columnsFor(int which) const;
-  // The memos a row keeps for loading: all of them when read in part (those left out are
-  // empty) or with memos, none otherwise (the buffer's memos then stay as they were).
-  int memosKept(int which) const;
+  // Whether loading a row sets the file's memos: when read in part (those left out are empty)
+  // or with memos; otherwise the buffer's memos stay as they were.
+  bool memosKept(int which) const;
+  FilterReads filterReadsOf(int which) const;
+  static void copyForFilter(const FilterReads& reads, const RecordBuffer& from, RecordBuffer& to);
   std::vector<std::string> orderColumnList() const;
   void fixValues();  // fills fixed_ from the order and the pushed conditions
   // The columns a read from a row compares with it: the order columns but those `skip`
@@ -145,7 +156,8 @@ class View {
   // What the filter names: fields by buffer and number, and every name (for memos).
   std::vector<std::pair<const void*, int>> filterFields_;
   std::vector<std::string> filterNames_;
-  ColumnSet read_[2];  // settled by open()
+  ColumnSet read_[2];           // settled by open()
+  FilterReads filterReads_[2];  // likewise
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection
   FileError error_;
