@@ -345,3 +345,58 @@ TEST_F(ViewTest, AViewToldItsFieldsReadsThoseAndWhatTheFilterNamesAndIsNotWritte
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewTest, AJoinedViewWithAnAppendedOrderReadsAcrossChunksInBothDirections) {
+  const char* teams[] = {"north", "South", "EAST"};
+  for (int m = 1; m <= 10; ++m) addMember(m, "M" + std::to_string(m), "Yes", teams[m % 3]);
+  struct Row {
+    std::string name, team;
+    Position training, member;
+  };
+  std::vector<Row> rows;
+  for (int i = 0; i < 150; ++i) {
+    const int member = i % 12 + 1;  // 11 and 12 are no members: their rows keep a blank team
+    addTraining(member, "N" + std::to_string(i % 7), "Course " + std::to_string(i),
+                i % 10 == 0 ? rt::dayNumber(2024, 1, 1) : 0);
+    if (i % 10 == 0) continue;  // completed: the filter leaves it out
+    Position memberPos = 0;
+    std::string team;
+    if (member <= 10) {
+      members.buffer().clear();
+      setNumber(members.buffer(), "CUS:CUSTNUMBER", member);
+      EXPECT_EQ(members.get(keyOf(members, "CUS:KeyCustNumber")), kNoError);
+      memberPos = members.position();
+      team = rt::foldKey(teams[member % 3]);
+    }
+    rows.push_back({"N" + std::to_string(i % 7), team, training.position(), memberPos});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.name, a.team, a.training) < std::tie(b.name, b.team, b.training);
+  });
+  std::vector<std::pair<Position, Position>> want;
+  for (const Row& r : rows) want.emplace_back(r.training, r.member);
+
+  View v(training);
+  joinTrainingToMembers(v);
+  v.setOrder(keyOf(training, "ORD:namekey"));
+  ASSERT_EQ(v.appendOrder("+CUS:Team"), kNoError);
+  ASSERT_EQ(v.setFilter("ORD:followup = ''", scope), kNoError);
+  ASSERT_EQ(v.open(), kNoError);
+  auto read = [&](bool forward) {
+    std::vector<std::pair<Position, Position>> out;
+    while ((forward ? v.next() : v.previous()) == kNoError)
+      out.emplace_back(v.position().primary, v.position().secondary);
+    return out;
+  };
+  EXPECT_EQ(read(true), want);
+  EXPECT_EQ(read(false), decltype(want)(want.rbegin(), want.rend()));
+  v.setStart();
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(v.next(), kNoError);
+  ASSERT_EQ(v.previous(), kNoError);
+  EXPECT_EQ(v.position().primary, want[68].first);
+  EXPECT_EQ(read(true), decltype(want)(want.begin() + 69, want.end()));
+}
+
+}  // namespace
