@@ -66,6 +66,11 @@ Schema::Schema(const FileLayout& layout)
   for (int k = 0; k < layout.keyCount(); ++k)
     for (int c : layout.key(k).components)
       if (layout.field(c).type == FieldType::String) folded_[c - 1] = true;
+  for (int i = 1; i <= layout.fieldCount(); ++i) {
+    whole_[0].fields.push_back(i);
+    whole_[1].fields.push_back(i);
+  }
+  for (int m = 0; m < layout.memoCount(); ++m) whole_[1].memos.push_back(m);
 }
 
 std::string Schema::createTableSql() const {
@@ -119,12 +124,15 @@ std::string Schema::createIndexSql(int key) const {
 }
 
 std::string Schema::selectList(const std::string& alias, bool withMemos) const {
+  return selectList(alias, wholeRecord(withMemos));
+}
+
+std::string Schema::selectList(const std::string& alias, const ColumnSet& columns) const {
   const std::string a = alias.empty() ? "" : alias + ".";
-  std::string s = a + "\"_ID\", " + a + "\"_VERSION\"";
-  for (int i = 1; i <= layout_->fieldCount(); ++i) s += ", " + a + quoted(layout_->columnName(i));
-  if (withMemos)
-    for (int m = 0; m < layout_->memoCount(); ++m)
-      s += ", " + a + quoted(layout_->memoColumnName(m));
+  std::string s = a + "\"_ID\"";
+  if (columns.withVersion) s += ", " + a + "\"_VERSION\"";
+  for (int f : columns.fields) s += ", " + a + quoted(layout_->columnName(f));
+  for (int m : columns.memos) s += ", " + a + quoted(layout_->memoColumnName(m));
   return s;
 }
 
@@ -216,12 +224,20 @@ int Schema::bindRecord(sqlite3_stmt* stmt, const RecordBuffer& rec, int first) c
 
 sqlite3_int64 Schema::readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& rec, bool withMemos,
                                  sqlite3_int64* version) const {
+  // Without memos the buffer's memos stay as they were.
+  return readColumns(stmt, first, rec, wholeRecord(withMemos), version);
+}
+
+sqlite3_int64 Schema::readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                                  const ColumnSet& columns, sqlite3_int64* version) const {
   const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
-  if (version) *version = sqlite3_column_int64(stmt, first + 1);
-  int col = first + 2;
-  for (int i = 1; i <= layout_->fieldCount(); ++i, ++col) {
+  int col = first + 1;
+  if (version) *version = columns.withVersion ? sqlite3_column_int64(stmt, col) : 0;
+  if (columns.withVersion) ++col;
+  unsigned char* const bytes = rec.data();
+  for (int i : columns.fields) {
     const auto& f = layout_->field(i);
-    unsigned char* p = rec.data() + layout_->offset(i);
+    unsigned char* p = bytes + layout_->offset(i);
     switch (f.type) {
       case FieldType::String: {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
@@ -238,9 +254,9 @@ sqlite3_int64 Schema::readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& re
         rec.setNumber(i, sqlite3_column_int64(stmt, col));
         break;
     }
+    ++col;
   }
-  // Without memos the buffer's memos stay as they were.
-  for (int m = 0; withMemos && m < layout_->memoCount(); ++m) {
+  for (int m : columns.memos) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
     const int n = sqlite3_column_bytes(stmt, col);
     rec.setMemo(m, t ? std::string_view(t, n) : std::string_view());

@@ -31,6 +31,14 @@ OrderValue columnOrderValue(sqlite3_stmt* stmt, int col);
 // A field's value as a key orders it (folded text, date as YYYYMMDD, number).
 OrderValue orderValueOf(const RecordBuffer& rec, int field);
 
+// Part of a record for a read: the fields and memos it takes, in this order, and whether it
+// takes the version too (a record read in part is never written back, so needs none).
+struct ColumnSet {
+  std::vector<int> fields;
+  std::vector<int> memos;
+  bool withVersion = true;
+};
+
 class Schema {
  public:
   explicit Schema(const FileLayout& layout);
@@ -54,6 +62,14 @@ class Schema {
   // Column lists for SELECT: _ID, _VERSION, fields, then memos when asked.
   std::string selectList(const std::string& alias, bool withMemos) const;
   int selectWidth(bool withMemos) const;
+  // Every field, the memos when asked, and the version: what selectList(alias, withMemos)
+  // selects. For part of a record: _ID, _VERSION when asked, the fields, the memos.
+  const ColumnSet& wholeRecord(bool withMemos) const { return whole_[withMemos ? 1 : 0]; }
+  std::string selectList(const std::string& alias, const ColumnSet& columns) const;
+  static int selectWidth(const ColumnSet& columns) {
+    return (columns.withVersion ? 2 : 1) + static_cast<int>(columns.fields.size()) +
+           static_cast<int>(columns.memos.size());
+  }
 
   std::string insertSql() const;  // parameter 1 is _RESERVED, the record from parameter 2
   std::string updateSql() const;  // the record from parameter 1, then _ID and _VERSION
@@ -72,6 +88,10 @@ class Schema {
   // (the _ID column). Returns the row's _ID and stores its version.
   sqlite3_int64 readRecord(sqlite3_stmt* stmt, int first, RecordBuffer& rec, bool withMemos,
                            sqlite3_int64* version) const;
+  // Reads a row selected with selectList(alias, columns) into the buffer's fields and memos
+  // of the set, leaving the others as they are; the version is 0 when the set has none.
+  sqlite3_int64 readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                            const ColumnSet& columns, sqlite3_int64* version) const;
   // Binds a field's value as its order column holds it.
   int bindOrderValue(sqlite3_stmt* stmt, int param, const RecordBuffer& rec, int number) const;
 
@@ -82,6 +102,7 @@ class Schema {
   const FileLayout* layout_;
   std::string table_;
   std::vector<bool> folded_;  // per field
+  ColumnSet whole_[2];        // every field, without and with the memos
 };
 
 // A date field's four bytes as stored: YYYYMMDD.

@@ -14,6 +14,42 @@ std::atomic<unsigned> attachCounter{0};
 constexpr std::size_t kFirstChunk = 32;
 constexpr std::size_t kLargestChunk = 1024;
 
+// columnOrderValue into a value already held, keeping a text's storage: rows of a chunk are
+// read into reused slots, so reading one allocates nothing once the chunk has been through.
+void readOrderValue(sqlite3_stmt* stmt, int col, OrderValue& into) {
+  if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) {
+    into = sqlite3_column_int64(stmt, col);
+    return;
+  }
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+  const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+  if (auto* s = std::get_if<std::string>(&into))
+    s->assign(t ? t : "", n);
+  else
+    into = std::string(t ? t : "", n);
+}
+
+// A scope that notes every name an expression looks up and the field it found.
+class NotingScope : public expr::Scope {
+ public:
+  NotingScope(const expr::Scope& inner, std::vector<std::pair<const void*, int>>* fields,
+              std::vector<std::string>* names)
+      : inner_(inner), fields_(fields), names_(names) {}
+  std::unique_ptr<expr::Operand> find(std::string_view name) const override {
+    auto operand = inner_.find(name);
+    names_->emplace_back(name);
+    const void* record = nullptr;
+    int field = 0;
+    if (operand && operand->source(&record, &field)) fields_->emplace_back(record, field);
+    return operand;
+  }
+
+ private:
+  const expr::Scope& inner_;
+  std::vector<std::pair<const void*, int>>* fields_;
+  std::vector<std::string>* names_;
+};
+
 }  // namespace
 
 View::View(DataFile& primary) : primary_(primary) {}
@@ -89,29 +125,87 @@ void View::pushDown() {
       case FieldType::String:
         // Texts compare padded with blanks, and the file holds them without trailing blanks.
         if (kind == expr::Value::Kind::Text)
-          pushed_.emplace_back(column, std::string(clip(eq.constant.text)));
+          pushed_.push_back({column, std::string(clip(eq.constant.text)), field});
         break;
       case FieldType::Date:
         // A date equals '' when it holds no date, stored as 0.
         if (kind == expr::Value::Kind::Text && clip(eq.constant.text).empty())
-          pushed_.emplace_back(column, sqlite3_int64{0});
+          pushed_.push_back({column, sqlite3_int64{0}, field});
         break;
       case FieldType::Long:
       case FieldType::Byte:
         if (kind == expr::Value::Kind::Number)
-          pushed_.emplace_back(column, sqlite3_int64{eq.constant.number});
+          pushed_.push_back({column, sqlite3_int64{eq.constant.number}, field});
         break;
     }
   }
 }
 
+void View::setFields(std::vector<int> fields, std::vector<int> memos) {
+  chosen_[0] = {true, std::move(fields), std::move(memos)};
+}
+
+void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
+  chosen_[1] = {true, std::move(fields), std::move(memos)};
+}
+
+ColumnSet View::columnsFor(int which) const {
+  const DataFile& file = which == 0 ? primary_ : *secondary_;
+  const FieldChoice& chosen = chosen_[which];
+  if (!chosen.partial) return file.schema().wholeRecord(readMemos_);
+  const FileLayout& layout = file.layout();
+  std::vector<bool> field(static_cast<std::size_t>(layout.fieldCount()) + 1, false);
+  std::vector<bool> memo(static_cast<std::size_t>(layout.memoCount()), false);
+  for (int f : chosen.fields)
+    if (f >= 1 && f <= layout.fieldCount()) field[f] = true;
+  for (int m : chosen.memos)
+    if (m >= 0 && m < layout.memoCount()) memo[m] = true;
+  // The filter reads the buffers, so what it names is read whatever the list shows.
+  for (const auto& [record, f] : filterFields_)
+    if (record == &file.buffer()) field[f] = true;
+  for (const auto& name : filterNames_)
+    if (const int m = layout.memoIndex(name); m >= 0) memo[m] = true;
+  ColumnSet columns;
+  columns.withVersion = false;
+  for (int f = 1; f <= layout.fieldCount(); ++f)
+    if (field[f]) columns.fields.push_back(f);
+  for (int m = 0; m < layout.memoCount(); ++m)
+    if (memo[m]) columns.memos.push_back(m);
+  return columns;
+}
+
+bool View::memosKept(int which) const { return chosen_[which].partial || readMemos_; }
+
+View::FilterReads View::filterReadsOf(int which) const {
+  const DataFile& file = which == 0 ? primary_ : *secondary_;
+  FilterReads reads;
+  for (const auto& [record, f] : filterFields_)
+    if (record == &file.buffer()) reads.fields.push_back(f);
+  for (const auto& name : filterNames_)
+    if (const int m = file.layout().memoIndex(name); m >= 0) reads.memos.push_back(m);
+  return reads;
+}
+
+void View::copyForFilter(const FilterReads& reads, const RecordBuffer& from, RecordBuffer& to) {
+  const FileLayout& layout = from.layout();
+  for (int f : reads.fields)
+    std::memcpy(to.data() + layout.offset(f), from.data() + layout.offset(f), layout.field(f).size);
+  for (int m : reads.memos) to.setMemo(m, from.memo(m));
+}
+
 ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
+  filterFields_.clear();
+  filterNames_.clear();
   if (clip(text).empty()) return kNoError;
   std::string why;
   expr::Expression e;
-  if (!e.compile(text, scope, &why)) return fail(kInvalidExpression, 0, why);
+  if (!e.compile(text, NotingScope(scope, &filterFields_, &filterNames_), &why)) {
+    filterFields_.clear();
+    filterNames_.clear();
+    return fail(kInvalidExpression, 0, why);
+  }
   filter_ = std::move(e);
   pushDown();
   return kNoError;
@@ -134,6 +228,11 @@ ErrorCode View::open() {
       return failSql(rc);
     }
   }
+  read_[0] = columnsFor(0);
+  read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
+  filterReads_[0] = filterReadsOf(0);
+  filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
+  rows_.clear();  // slots are made for the files and fields of this opening
   open_ = true;
   setStart();
   error_ = {};
@@ -177,24 +276,46 @@ void View::seekValues(std::vector<OrderValue> values) {
   anchorValues_ = std::move(values);
 }
 
-std::string View::orderColumns() const {
-  std::string cols;
+std::vector<std::string> View::orderColumnList() const {
+  std::vector<std::string> cols;
   if (key_ >= 0)
     for (int c : primary_.layout().key(key_).components)
-      cols += "p." + primary_.schema().orderColumn(c) + ", ";
-  for (const auto& a : appended_) cols += a.sql + ", ";
+      cols.push_back("p." + primary_.schema().orderColumn(c));
+  for (const auto& a : appended_) cols.push_back(a.sql);
   return cols;
 }
 
-std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) const {
-  const Schema& ps = primary_.schema();
-  const std::string order = orderColumns();
-  std::string idCols = "p.\"_ID\"";
-  if (secondary_) idCols += ", COALESCE(s.\"_ID\", 0)";
+void View::fixValues() {
+  fixed_.clear();
+  if (key_ >= 0)
+    for (int c : primary_.layout().key(key_).components) {
+      std::optional<OrderValue> value;
+      for (const auto& pushed : pushed_)
+        if (pushed.field == c)
+          value = primary_.layout().field(c).type == FieldType::String
+                      ? OrderValue(foldKey(std::get<std::string>(pushed.value)))
+                      : pushed.value;
+      fixed_.push_back(std::move(value));
+    }
+}
 
-  std::string sql = "SELECT " + ps.selectList("p", readMemos_);
-  if (secondary_) sql += ", " + secondary_->schema().selectList("s", readMemos_);
-  sql += ", " + order + idCols + " FROM " + ps.table() + " AS p";
+std::vector<std::string> View::comparedColumns(const std::vector<char>& skip) const {
+  std::vector<std::string> columns;
+  const auto order = orderColumnList();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (!(i < skip.size() && skip[i])) columns.push_back(order[i]);
+  columns.push_back("p.\"_ID\"");
+  if (secondary_) columns.push_back("COALESCE(s.\"_ID\", 0)");
+  return columns;
+}
+
+std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
+                            const std::vector<char>& skip, std::size_t level) const {
+  const Schema& ps = primary_.schema();
+  std::string sql = "SELECT " + ps.selectList("p", read_[0]);
+  if (secondary_) sql += ", " + secondary_->schema().selectList("s", read_[1]);
+  for (const auto& c : orderColumnList()) sql += ", " + c;
+  sql += " FROM " + ps.table() + " AS p";
   if (secondary_) {
     const Schema& ss = secondary_->schema();
     sql += " LEFT JOIN " + quoted(schemaName_) + "." + ss.table() + " AS s ON s.\"_RESERVED\" = 0";
@@ -221,10 +342,15 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
     const int c = primary_.layout().key(key_).components[r.component];
     sql += " AND p." + ps.orderColumn(c) + " BETWEEN ? AND ?";
   }
-  for (const auto& [column, value] : pushed_) sql += " AND " + column + " = ?";
+  for (const auto& pushed : pushed_) sql += " AND " + pushed.column + " = ?";
   if (from == Anchor::Row) {
-    sql += " AND (" + order + idCols + ") " + (forward ? ">" : "<") + " (" +
-           placeholders(valueCount + (secondary_ ? 2 : 1)) + ")";
+    // The rows after the anchor at this level: equal to it in the columns before `level`,
+    // past it in the column at `level`. Each is a plain bound of the index, which SQLite
+    // does not test again row by row, as it would a comparison of the whole row value.
+    const auto columns = comparedColumns(skip);
+    for (std::size_t i = 0; i < level && i < columns.size(); ++i)
+      sql += " AND " + columns[i] + " = ?";
+    if (level < columns.size()) sql += " AND " + columns[level] + (forward ? " > ?" : " < ?");
   } else if (from == Anchor::Values) {
     std::string lead;
     std::size_t n = 0;
@@ -235,31 +361,20 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount) c
       if (n < valueCount) lead += (n++ ? ", " : "") + a.sql;
     sql += " AND (" + lead + ") " + (forward ? ">=" : "<") + " (" + placeholders(n) + ")";
   }
+  // Every column of the order, then the positions, in the direction of reading.
   std::string orderBy;
   const char* dir = forward ? " ASC" : " DESC";
-  std::string all = order + idCols;
-  // Every column of the order list, in the direction of reading.
-  std::size_t start = 0;
-  int depth = 0;
-  for (std::size_t i = 0; i <= all.size(); ++i) {
-    if (i < all.size() && all[i] == '(') ++depth;
-    if (i < all.size() && all[i] == ')') --depth;
-    if (i == all.size() || (all[i] == ',' && depth == 0)) {
-      std::string col = all.substr(start, i - start);
-      while (!col.empty() && col.front() == ' ') col.erase(0, 1);
-      orderBy += (orderBy.empty() ? "" : ", ") + col + dir;
-      start = i + 1;
-    }
-  }
+  for (const auto& c : comparedColumns({})) orderBy += (orderBy.empty() ? "" : ", ") + c + dir;
   return sql + " ORDER BY " + orderBy + " LIMIT ?";
 }
 
 ErrorCode View::fetch(bool forward) {
   Anchor from = anchor_;
-  RowPosition fromPos = anchorPos_;
+  const RowPosition* fromPos = from == Anchor::Current ? &current_ : &anchorPos_;
+  if (from == Anchor::Current) from = Anchor::Row;
   if (haveChunk_ && chunkForward_ == forward) {
     from = Anchor::Row;
-    fromPos = chunkLast_;
+    fromPos = &chunkLast_;
   }
   rowCount_ = rowNext_ = 0;
   haveChunk_ = false;
@@ -273,104 +388,126 @@ ErrorCode View::fetch(bool forward) {
 
   RecordBuffer& pbuf = primary_.buffer();
   const Schema& ps = primary_.schema();
-  const int pWidth = ps.selectWidth(readMemos_);
-  const int sWidth = secondary_ ? secondary_->schema().selectWidth(readMemos_) : 0;
+  const int pWidth = Schema::selectWidth(read_[0]);
+  const int sWidth = secondary_ ? Schema::selectWidth(read_[1]) : 0;
   const std::size_t orderCount =
       (key_ >= 0 ? primary_.layout().key(key_).components.size() : 0) + appended_.size();
+  const bool filtered = !filter_.empty();
 
-  // The buffers as they were, for when nothing more is found.
-  const RecordBuffer savedPrimary = pbuf;
-  std::unique_ptr<RecordBuffer> savedSecondary;
-  if (secondary_) savedSecondary = std::make_unique<RecordBuffer>(secondary_->buffer());
-  // Rows the filter looked at went through the buffers; a read that ends without a row of
-  // its own leaves them as they were, so they still match the files' current records.
+  // Rows are decoded into the chunk's slots; the filter sees only what it reads of each, put
+  // into the buffers. A read that ends without a row of its own leaves the buffers as they
+  // were, so they still match the files' current records.
+  std::unique_ptr<RecordBuffer> savedPrimary, savedSecondary;
+  if (filtered) {
+    savedPrimary = std::make_unique<RecordBuffer>(pbuf);
+    if (secondary_) savedSecondary = std::make_unique<RecordBuffer>(secondary_->buffer());
+  }
   auto restore = [&] {
-    pbuf = savedPrimary;
+    if (!filtered) return;
+    pbuf = *savedPrimary;
     if (secondary_) secondary_->buffer() = *savedSecondary;
   };
+  std::vector<char> skip;
+  std::vector<OrderValue> compared;
+  fixValues();
 
   while (true) {
     // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
-    const std::size_t boundCount = from == Anchor::Row      ? orderCount
-                                   : from == Anchor::Values ? anchorValues_.size()
-                                                            : 0;
-    sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount));
-    if (st == nullptr) {
-      restore();
-      return fail(primary_.lastError().code, primary_.lastError().driverCode,
-                  primary_.lastError().driverText);
-    }
-    int p = 1;
-    int rc = SQLITE_OK;
-    for (const auto& r : range_) {
-      if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
-      if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
-    }
-    for (const auto& pushed : pushed_)
-      if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.second);
+    const std::size_t boundCount = from == Anchor::Values ? anchorValues_.size() : 0;
+    // From a row, the values compared: the order values but those a pushed condition fixes
+    // and the row holds too, then the positions. A read goes level by level, from the
+    // deepest (all equal but the last) up to the first column alone.
+    compared.clear();
+    skip.assign(from == Anchor::Row ? orderCount : 0, 0);
     if (from == Anchor::Row) {
-      for (const auto& v : fromPos.order)
-        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, v);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p++, fromPos.primary);
-      if (secondary_ && rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p++, fromPos.secondary);
-    } else if (from == Anchor::Values) {
+      for (std::size_t i = 0; i < skip.size() && i < fixed_.size(); ++i)
+        skip[i] = i < fromPos->order.size() && fixed_[i] && *fixed_[i] == fromPos->order[i];
+      for (std::size_t i = 0; i < fromPos->order.size(); ++i)
+        if (!(i < skip.size() && skip[i])) compared.push_back(fromPos->order[i]);
+      compared.emplace_back(sqlite3_int64{fromPos->primary});
+      if (secondary_) compared.emplace_back(sqlite3_int64{fromPos->secondary});
+    }
+    std::size_t level = compared.empty() ? 0 : compared.size() - 1;
+
+    // Each row is read straight into the next free slot of the chunk, reusing its storage;
+    // a row the filter refuses leaves the slot free for the next. The slot of the last row
+    // read, kept or not, is where the next read goes on from.
+    std::size_t stepped = 0, lastSlot = 0;
+    bool exhausted = false;
+    while (true) {
+      sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount, skip, level));
+      if (st == nullptr) {
+        restore();
+        return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                    primary_.lastError().driverText);
+      }
+      int p = 1;
+      int rc = SQLITE_OK;
+      for (const auto& r : range_) {
+        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
+        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
+      }
+      for (const auto& pushed : pushed_)
+        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.value);
+      for (std::size_t i = 0; i <= level && i < compared.size() && rc == SQLITE_OK; ++i)
+        rc = bindOrderValue(st, p++, compared[i]);
       for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
         rc = bindOrderValue(st, p++, anchorValues_[i]);
-    }
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(chunkSize_));
-    if (rc != SQLITE_OK) {
+      if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(chunkSize_ - stepped));
+      if (rc != SQLITE_OK) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        restore();
+        return failSql(rc);
+      }
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++stepped;
+        if (rows_.size() <= rowCount_)
+          rows_.emplace_back(primary_.layout(), secondary_ ? &secondary_->layout() : nullptr);
+        lastSlot = rowCount_;
+        Row& row = rows_[rowCount_];
+        RowPosition& pos = row.pos;
+        pos.primary = ps.readColumns(st, 0, row.primary, read_[0], &row.primaryVersion);
+        pos.secondary = 0;
+        if (secondary_) {
+          if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
+            row.secondary->clear();
+            row.secondaryVersion = 0;
+          } else {
+            pos.secondary = secondary_->schema().readColumns(st, pWidth, *row.secondary, read_[1],
+                                                             &row.secondaryVersion);
+          }
+        }
+        const int orderFirst = pWidth + sWidth;
+        pos.order.resize(orderCount);
+        for (std::size_t i = 0; i < orderCount; ++i)
+          readOrderValue(st, orderFirst + static_cast<int>(i), pos.order[i]);
+        if (filtered) {
+          copyForFilter(filterReads_[0], row.primary, pbuf);
+          if (secondary_) copyForFilter(filterReads_[1], *row.secondary, secondary_->buffer());
+          if (!filter_.test()) continue;
+        }
+        ++rowCount_;
+      }
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
-      restore();
-      return failSql(rc);
-    }
-
-    std::size_t stepped = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      ++stepped;
-      RowPosition pos;
-      sqlite3_int64 pver = 0, sver = 0;
-      pos.primary = ps.readRecord(st, 0, pbuf, readMemos_, &pver);
-      if (secondary_) {
-        if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
-          secondary_->buffer().clear();
-        } else {
-          pos.secondary =
-              secondary_->schema().readRecord(st, pWidth, secondary_->buffer(), readMemos_, &sver);
-        }
+      if (rc != SQLITE_DONE) {
+        restore();
+        return failSql(rc);
       }
-      const int orderFirst = pWidth + sWidth;
-      for (std::size_t i = 0; i < orderCount; ++i)
-        pos.order.push_back(columnOrderValue(st, orderFirst + static_cast<int>(i)));
-      chunkLast_ = pos;
-      if (!filter_.empty() && !filter_.test()) continue;
-      if (rows_.size() <= rowCount_) rows_.emplace_back();
-      Row& row = rows_[rowCount_++];
-      row.pos = std::move(pos);
-      row.primary.assign(pbuf.data(), pbuf.data() + pbuf.size());
-      row.primaryMemos.resize(primary_.layout().memoCount());
-      for (int m = 0; readMemos_ && m < primary_.layout().memoCount(); ++m)
-        row.primaryMemos[m] = pbuf.memo(m);
-      row.primaryVersion = pver;
-      if (secondary_) {
-        RecordBuffer& sbuf = secondary_->buffer();
-        row.secondary.assign(sbuf.data(), sbuf.data() + sbuf.size());
-        row.secondaryMemos.resize(secondary_->layout().memoCount());
-        for (int m = 0; readMemos_ && m < secondary_->layout().memoCount(); ++m)
-          row.secondaryMemos[m] = sbuf.memo(m);
-        row.secondaryVersion = sver;
+      if (stepped == chunkSize_) break;
+      if (level == 0) {
+        exhausted = true;
+        break;
       }
+      --level;
     }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) {
-      restore();
-      return failSql(rc);
-    }
+    if (stepped > 0) chunkLast_ = rows_[lastSlot].pos;
 
     haveChunk_ = true;
     chunkForward_ = forward;
-    chunkEnded_ = stepped < chunkSize_;
+    chunkEnded_ = exhausted;
     if (chunkSize_ < kLargestChunk) chunkSize_ *= 2;
     if (rowCount_ > 0) return kNoError;
     if (chunkEnded_) {
@@ -378,30 +515,31 @@ ErrorCode View::fetch(bool forward) {
       return kRecordNotAvailable;
     }
     from = Anchor::Row;
-    fromPos = chunkLast_;
+    fromPos = &chunkLast_;
   }
 }
 
-void View::load(const Row& row) {
+void View::load(Row& row) {
   RecordBuffer& pbuf = primary_.buffer();
   std::memcpy(pbuf.data(), row.primary.data(), pbuf.size());
-  for (int m = 0; readMemos_ && m < primary_.layout().memoCount(); ++m)
-    pbuf.setMemo(m, row.primaryMemos[m]);
+  if (memosKept(0))
+    for (int m = 0; m < primary_.layout().memoCount(); ++m) pbuf.setMemo(m, row.primary.memo(m));
   primary_.adopt(row.pos.primary, row.primaryVersion);
   if (secondary_) {
     RecordBuffer& sbuf = secondary_->buffer();
     if (row.pos.secondary == 0) {
       sbuf.clear();
     } else {
-      std::memcpy(sbuf.data(), row.secondary.data(), sbuf.size());
-      for (int m = 0; readMemos_ && m < secondary_->layout().memoCount(); ++m)
-        sbuf.setMemo(m, row.secondaryMemos[m]);
+      std::memcpy(sbuf.data(), row.secondary->data(), sbuf.size());
+      if (memosKept(1))
+        for (int m = 0; m < secondary_->layout().memoCount(); ++m)
+          sbuf.setMemo(m, row.secondary->memo(m));
     }
     secondary_->adopt(row.pos.secondary, row.secondaryVersion);
   }
-  current_ = row.pos;
-  anchor_ = Anchor::Row;
-  anchorPos_ = row.pos;
+  // The row is read once: its position moves to current_ rather than being copied.
+  std::swap(current_, row.pos);
+  anchor_ = Anchor::Current;
 }
 
 ErrorCode View::read(bool forward) {
@@ -468,8 +606,7 @@ ErrorCode View::reget(const RowPosition& pos) {
     secondary_->adopt(pos.secondary, sver);
   }
   current_ = pos;
-  anchor_ = Anchor::Row;
-  anchorPos_ = pos;
+  anchor_ = Anchor::Current;
   haveChunk_ = false;
   error_ = {};
   return kNoError;

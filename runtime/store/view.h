@@ -3,11 +3,13 @@
 // row, with the second file's buffer cleared), limited by a range on the key and a filter.
 //
 // Rows are read into the files' own record buffers, where the filter sees them. Reading goes
-// in chunks: each chunk is one short SQLite read, so a view never holds a file's read lock
-// between two calls, whatever the window does in between.
+// in chunks, each made of a few short SQLite reads, so a view never holds a file's read lock
+// between two calls, whatever the window does in between. A view belongs to the thread whose
+// DataFiles it reads, like those files.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,14 @@ class View {
   // lastError() when it cannot be compiled (the view then has no filter).
   [[nodiscard]] ErrorCode setFilter(std::string_view text, const expr::Scope& scope);
   void setReadMemos(bool on) { readMemos_ = on; }
+  // Reads only these fields and memos of the primary file (field numbers, memo indexes), or
+  // of the joined file, besides those the filter names: what a list shows and carries.
+  // Every other field of such a row comes back blank and every other memo empty. The row is
+  // for showing, not for changing: its file takes it with version 0, so that a put() of it
+  // answers kRecordChanged until reget() has read the whole record. Without these calls a
+  // view reads whole records.
+  void setFields(std::vector<int> fields, std::vector<int> memos = {});
+  void setJoinedFields(std::vector<int> fields, std::vector<int> memos = {});
 
   [[nodiscard]] ErrorCode open();
   void close();
@@ -76,19 +86,47 @@ class View {
   struct Column {
     std::string sql;  // the expression ordered by
   };
+  // A row read ahead, decoded into records of its own (a chunk's slots are reused, and the
+  // fields a partial read leaves out stay blank in them).
   struct Row {
+    Row(const FileLayout& p, const FileLayout* s) : primary(p) {
+      if (s) secondary.emplace(*s);
+    }
     RowPosition pos;
-    std::vector<unsigned char> primary, secondary;
-    std::vector<std::string> primaryMemos, secondaryMemos;
+    RecordBuffer primary;
+    std::optional<RecordBuffer> secondary;
     sqlite3_int64 primaryVersion = 0, secondaryVersion = 0;
   };
-  enum class Anchor { Start, End, Row, Values };
+  // What the filter reads of one file's buffer: its fields and memos.
+  struct FilterReads {
+    std::vector<int> fields, memos;
+  };
+  // Where reading starts when no chunk is at hand: an end, a row (anchorPos_), the row last
+  // read (current_, so that reading a row costs no copy of its position) or typed values.
+  enum class Anchor { Start, End, Row, Current, Values };
 
-  std::string orderColumns() const;
-  std::string selectSql(bool forward, Anchor from, std::size_t valueCount) const;
+  // The fields and memos one file's rows are read with; 0 the primary, 1 the joined file.
+  struct FieldChoice {
+    bool partial = false;
+    std::vector<int> fields, memos;
+  };
+  ColumnSet columnsFor(int which) const;
+  // Whether loading a row sets the file's memos: when read in part (those left out are empty)
+  // or with memos; otherwise the buffer's memos stay as they were.
+  bool memosKept(int which) const;
+  FilterReads filterReadsOf(int which) const;
+  static void copyForFilter(const FilterReads& reads, const RecordBuffer& from, RecordBuffer& to);
+  std::vector<std::string> orderColumnList() const;
+  void fixValues();  // fills fixed_ from the order and the pushed conditions
+  // The columns a read from a row compares with it: the order columns but those `skip`
+  // marks, then the positions.
+  std::vector<std::string> comparedColumns(const std::vector<char>& skip) const;
+  // From a row, the read at `level` of comparedColumns (see fetch).
+  std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
+                        const std::vector<char>& skip, std::size_t level) const;
   ErrorCode fetch(bool forward);
   ErrorCode read(bool forward);
-  void load(const Row& row);
+  void load(Row& row);
   void pushDown();
   ErrorCode fail(ErrorCode code, int driverCode, std::string text);
   ErrorCode failSql(int rc);
@@ -103,8 +141,23 @@ class View {
   expr::Expression filter_;
   // Conditions the filter implies on the primary file's columns, given to SQLite so that it
   // reads only the rows that can pass (the filter still decides).
-  std::vector<std::pair<std::string, OrderValue>> pushed_;
+  struct Pushed {
+    std::string column;
+    OrderValue value;  // as bound
+    int field;
+  };
+  std::vector<Pushed> pushed_;
+  // Per key component: the value every row read holds in it, when a pushed condition fixes
+  // it. Reading on from a row that holds it too compares only the other order columns,
+  // which SQLite then takes as a bound of its index instead of testing every row.
+  std::vector<std::optional<OrderValue>> fixed_;
   bool readMemos_ = true;
+  FieldChoice chosen_[2];
+  // What the filter names: fields by buffer and number, and every name (for memos).
+  std::vector<std::pair<const void*, int>> filterFields_;
+  std::vector<std::string> filterNames_;
+  ColumnSet read_[2];           // settled by open()
+  FilterReads filterReads_[2];  // likewise
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection
   FileError error_;

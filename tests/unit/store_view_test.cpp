@@ -215,3 +215,188 @@ TEST_F(ViewTest, AFilterThatRejectsWholeChunksAndTextsWithTrailingBlanksStillFin
 }
 
 }  // namespace
+
+namespace {
+
+// Rows with many equal names, so that runs of equal order values cross the chunks, and
+// names that differ only in case, which keys take as equal.
+class ViewEqualityTest : public ViewTest {
+ protected:
+  struct Added {
+    Position id;
+    std::string name;
+    int followup;
+    std::string active;
+  };
+
+  void SetUp() override {
+    ViewTest::SetUp();
+    const int done = rt::dayNumber(2024, 3, 1);
+    for (int i = 0; i < 700; ++i) {
+      std::string name = "Group " + std::to_string(i % 9);
+      if (i % 5 == 0) name = "GROUP " + std::to_string(i % 9);
+      const int followup = i % 4 == 0 ? done + i % 3 : 0;
+      const std::string active = i % 6 == 0 ? "No" : "Yes";
+      addTraining(i + 1, name, "CPR", followup, active);
+      added.push_back({training.position(), name, followup, active});
+    }
+  }
+
+  // The positions of the rows a filter keeps, in the order of (folded name, id) when the
+  // name leads or of (completion date, folded name, id) when the date does.
+  std::vector<Position> expected(bool (*keep)(const Added&), bool dateFirst) const {
+    std::vector<const Added*> rows;
+    for (const auto& a : added)
+      if (keep(a)) rows.push_back(&a);
+    std::stable_sort(rows.begin(), rows.end(), [&](const Added* x, const Added* y) {
+      const auto kx = std::make_tuple(dateFirst ? x->followup : 0, rt::foldKey(x->name),
+                                      dateFirst ? 0 : x->followup, x->id);
+      const auto ky = std::make_tuple(dateFirst ? y->followup : 0, rt::foldKey(y->name),
+                                      dateFirst ? 0 : y->followup, y->id);
+      return kx < ky;
+    });
+    std::vector<Position> out;
+    for (const Added* a : rows) out.push_back(a->id);
+    return out;
+  }
+
+  static std::vector<Position> read(View& v, bool forward) {
+    std::vector<Position> out;
+    while ((forward ? v.next() : v.previous()) == kNoError) out.push_back(v.position().primary);
+    EXPECT_EQ(v.lastError().code, kRecordNotAvailable);
+    return out;
+  }
+
+  std::vector<Added> added;
+};
+
+TEST_F(ViewEqualityTest, AFilterThatFixesAnOrderColumnReadsEveryRowOnceInBothDirections) {
+  struct Case {
+    const char* key;
+    const char* filter;
+    bool (*keep)(const Added&);
+    bool dateFirst;
+  };
+  const Case cases[] = {
+      // The filter fixes the second component of the key.
+      {"ORD:namekey", "(ORD:followup = '' and ord:active = 'Yes')",
+       [](const Added& a) { return a.followup == 0 && a.active == "Yes"; }, false},
+      // The first component.
+      {"ORD:inactivekey", "ORD:followup = ''", [](const Added& a) { return a.followup == 0; },
+       true},
+      // A text component: only the exact text passes, its folded form orders.
+      {"ORD:namekey", "ORD:NAME = 'Group 4' and ord:active = 'Yes'",
+       [](const Added& a) { return a.name == "Group 4" && a.active == "Yes"; }, false},
+      // Nothing fixed: the same reading through the whole order.
+      {"ORD:namekey", "ord:active = 'Yes'", [](const Added& a) { return a.active == "Yes"; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.filter);
+    const std::vector<Position> want = expected(c.keep, c.dateFirst);
+    ASSERT_GT(want.size(), 40u);
+    View v(training);
+    v.setOrder(training.layout().keyIndex(c.key));
+    ASSERT_EQ(v.setFilter(c.filter, scope), kNoError);
+    ASSERT_EQ(v.open(), kNoError);
+    EXPECT_EQ(read(v, true), want);
+    EXPECT_EQ(read(v, false), std::vector<Position>(want.rbegin(), want.rend()));
+
+    // Turning round inside a run of equal names, and going on from a remembered row.
+    v.setStart();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(v.next(), kNoError);
+    const RowPosition at = v.position();
+    ASSERT_EQ(v.previous(), kNoError);
+    EXPECT_EQ(v.position().primary, want[38]);
+    v.seek(at);
+    EXPECT_EQ(read(v, true), std::vector<Position>(want.begin() + 40, want.end()));
+    v.seek(at);
+    EXPECT_EQ(read(v, false), std::vector<Position>(want.rend() - 39, want.rend()));
+  }
+}
+
+TEST_F(ViewTest, AViewToldItsFieldsReadsThoseAndWhatTheFilterNamesAndIsNotWrittenBack) {
+  addTraining(1, "Adams, Ann", "CPR", 0, "Yes");
+  training.buffer().setMemo(dict::ord::NOTES_MEMO, "a note");
+  ASSERT_EQ(training.put(), kNoError);
+  addTraining(2, "Brown, Bob", "First Aid", 0, "No");
+  View v(training);
+  v.setOrder(training.layout().keyIndex("ORD:namekey"));
+  v.setFields({training.layout().fieldNumber("ORD:NAME")});
+  ASSERT_EQ(v.setFilter("ord:active = 'Yes'", scope), kNoError);
+  ASSERT_EQ(v.open(), kNoError);
+  ASSERT_EQ(v.next(), kNoError);
+  EXPECT_EQ(text(training.buffer(), "ORD:NAME"), "Adams, Ann");
+  EXPECT_EQ(text(training.buffer(), "ORD:ACTIVE"), "Yes");  // the filter's field
+  EXPECT_EQ(text(training.buffer(), "ORD:TRANINIG"), "");
+  EXPECT_EQ(number(training.buffer(), "ORD:CUSTNUMBER"), 0);
+  EXPECT_EQ(training.buffer().memo(dict::ord::NOTES_MEMO), "");
+  EXPECT_EQ(v.next(), kRecordNotAvailable);
+
+  // A row read in part would blank the rest of the record: it is refused until read whole.
+  const RowPosition first = v.position();
+  v.setStart();
+  ASSERT_EQ(v.next(), kNoError);
+  EXPECT_EQ(training.put(), kRecordChanged);
+  ASSERT_EQ(v.reget(first), kNoError);
+  EXPECT_EQ(text(training.buffer(), "ORD:TRANINIG"), "CPR");
+  EXPECT_EQ(training.buffer().memo(dict::ord::NOTES_MEMO), "a note");
+  EXPECT_EQ(training.put(), kNoError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewTest, AJoinedViewWithAnAppendedOrderReadsAcrossChunksInBothDirections) {
+  const char* teams[] = {"north", "South", "EAST"};
+  for (int m = 1; m <= 10; ++m) addMember(m, "M" + std::to_string(m), "Yes", teams[m % 3]);
+  struct Row {
+    std::string name, team;
+    Position training, member;
+  };
+  std::vector<Row> rows;
+  for (int i = 0; i < 150; ++i) {
+    const int member = i % 12 + 1;  // 11 and 12 are no members: their rows keep a blank team
+    addTraining(member, "N" + std::to_string(i % 7), "Course " + std::to_string(i),
+                i % 10 == 0 ? rt::dayNumber(2024, 1, 1) : 0);
+    if (i % 10 == 0) continue;  // completed: the filter leaves it out
+    Position memberPos = 0;
+    std::string team;
+    if (member <= 10) {
+      members.buffer().clear();
+      setNumber(members.buffer(), "CUS:CUSTNUMBER", member);
+      EXPECT_EQ(members.get(keyOf(members, "CUS:KeyCustNumber")), kNoError);
+      memberPos = members.position();
+      team = rt::foldKey(teams[member % 3]);
+    }
+    rows.push_back({"N" + std::to_string(i % 7), team, training.position(), memberPos});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.name, a.team, a.training) < std::tie(b.name, b.team, b.training);
+  });
+  std::vector<std::pair<Position, Position>> want;
+  for (const Row& r : rows) want.emplace_back(r.training, r.member);
+
+  View v(training);
+  joinTrainingToMembers(v);
+  v.setOrder(keyOf(training, "ORD:namekey"));
+  ASSERT_EQ(v.appendOrder("+CUS:Team"), kNoError);
+  ASSERT_EQ(v.setFilter("ORD:followup = ''", scope), kNoError);
+  ASSERT_EQ(v.open(), kNoError);
+  auto read = [&](bool forward) {
+    std::vector<std::pair<Position, Position>> out;
+    while ((forward ? v.next() : v.previous()) == kNoError)
+      out.emplace_back(v.position().primary, v.position().secondary);
+    return out;
+  };
+  EXPECT_EQ(read(true), want);
+  EXPECT_EQ(read(false), decltype(want)(want.rbegin(), want.rend()));
+  v.setStart();
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(v.next(), kNoError);
+  ASSERT_EQ(v.previous(), kNoError);
+  EXPECT_EQ(v.position().primary, want[68].first);
+  EXPECT_EQ(read(true), decltype(want)(want.begin() + 69, want.end()));
+}
+
+}  // namespace
