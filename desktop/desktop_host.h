@@ -50,6 +50,7 @@ class DesktopHost final : public QObject, public rt::Host {
   void showWindow(std::shared_ptr<const rt::window::WindowSnapshot> snapshot) override;
   void closeWindow(int id) override;
   bool printSetup() override;
+  int showPopup(const rt::PopupMenu& menu) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);
@@ -84,6 +85,7 @@ class DesktopHost final : public QObject, public rt::Host {
     bool done = false;
     rt::Button answer = rt::kButtonNone;
     bool accepted = false;
+    int chosen = 0;            // a popup menu's item
     QPointer<QWidget> dialog;  // GUI thread only
   };
   // Queued snapshots and closes, in the order they came.

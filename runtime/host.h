@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/window/window.h"
 
@@ -34,6 +35,16 @@ struct MessageBox {
   Button defaultButton = kButtonOk;
 };
 
+// A popup menu's items in order; an item whose text is "-" is a separator.
+struct PopupMenu {
+  std::string title;
+  struct Item {
+    std::string text;  // with its '&' mark: "&Change"
+    bool disabled = false;
+  };
+  std::vector<Item> items;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -43,11 +54,26 @@ class Host {
 
   // Windows: a window opened or changed (the newest snapshot replaces the one shown), and a
   // window closed. They return at once; the host shows the snapshot in its own time.
-  virtual void showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) { (void)snapshot; }
+  virtual void showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) {
+    (void)snapshot;
+  }
   virtual void closeWindow(int id) { (void)id; }
 
   // The printer set-up dialog; true when the user confirmed it.
   virtual bool printSetup() { return false; }
+
+  // The wait cursor over the program's windows, while a program thread waits on a lock or
+  // loads a list. Calls nest: the cursor shows from the first setBusy(true) until as many
+  // setBusy(false) have followed. Returns at once.
+  virtual void setBusy(bool busy) { (void)busy; }
+
+  // A popup menu at the mouse (a list's "Browse Actions"); blocks the calling program thread
+  // until the user chose. Returns the place of the item chosen in `menu.items`, from 1, or 0
+  // when the menu was closed without a choice. Separators and disabled items are never chosen.
+  virtual int showPopup(const PopupMenu& menu) {
+    (void)menu;
+    return 0;
+  }
 };
 
 // The process's host. Set once at start-up, before any program thread runs; null puts the
@@ -56,5 +82,14 @@ void setHost(Host* host);
 // The host set, or, when none is, a fallback that answers every box with its default button
 // at once and writes the box to stderr as one line: [title] text {buttons} -> default.
 Host& host();
+
+// Shows the wait cursor for as long as it lives.
+class BusyCursor {
+ public:
+  BusyCursor() { host().setBusy(true); }
+  ~BusyCursor() { host().setBusy(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 }  // namespace rt

@@ -178,10 +178,11 @@ std::vector<std::string> characters(std::string_view text) {
 }
 
 // The key code of a typed character: letters by their capital, as keyboards report them.
+// The key that types the character, as the desktop host sends it: a typed '-' or '.' is its
+// key's number, never the character's code, which would be Insert or Delete.
 int keyCodeOf(const std::string& character) {
   if (character.size() != 1) return 0;
-  const auto c = static_cast<unsigned char>(character[0]);
-  return std::isalpha(c) ? std::toupper(c) : c;
+  return rt::window::keyOfCharacter(static_cast<unsigned char>(character[0]));
 }
 
 }  // namespace
@@ -310,6 +311,16 @@ void Session::printNews() {
       case WindowEvent::Kind::PrintSetup:
         line = "print setup dialog, confirmed (thread " + std::to_string(e.thread) + ")";
         break;
+      case WindowEvent::Kind::Popup: {
+        line = "popup " + quote(e.title) + " [";
+        for (std::size_t n = 0; n < e.menu.items.size(); ++n) {
+          const auto& item = e.menu.items[n];
+          line += (n ? " " : "") + quote(item.text) + (item.disabled ? " (disabled)" : "");
+        }
+        line += "] (thread " + std::to_string(e.thread) + ")";
+        line += e.chosen ? ", chose " + quote(e.menu.items[e.chosen - 1].text) : ", closed";
+        break;
+      }
     }
     news.push_back({e.sequence, std::move(line)});
   }
