@@ -175,6 +175,11 @@ void HeadlessHost::choosePopup(std::string item) {
   popupChoices_.push_back(std::move(item));
 }
 
+void HeadlessHost::clearPopupChoices() {
+  std::lock_guard lock(mutex_);
+  popupChoices_.clear();
+}
+
 std::vector<std::shared_ptr<const window::WindowSnapshot>> HeadlessHost::openWindows() const {
   std::lock_guard lock(mutex_);
   std::vector<const OpenWindow*> byOpening;

@@ -81,8 +81,10 @@ class HeadlessHost : public Host {
   // Chooses the item queued with choosePopup (by its text) and logs the menu; closes it
   // without a choice when none is queued or the menu has no such item that can be chosen.
   int showPopup(const PopupMenu& menu) override;
-  // The item the next popup menu shown chooses, by its text ("&Change").
+  // The item the next popup menu shown chooses, by its text ("&Change"); clearPopupChoices
+  // drops those not used.
   void choosePopup(std::string item);
+  void clearPopupChoices();
 
   // The newest snapshot of each open window, in the order they opened.
   std::vector<std::shared_ptr<const window::WindowSnapshot>> openWindows() const;
