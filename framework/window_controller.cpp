@@ -26,6 +26,7 @@ WindowController::~WindowController() = default;
 
 int WindowController::runChild(int number, int childRequest) {
   if (request == kViewRequest) return kRequestCancelled;
+  if (slots_.vcrRequest) *slots_.vcrRequest = 0;
   if (slots_.request) *slots_.request = static_cast<std::uint8_t>(childRequest);
   if (slots_.response) *slots_.response = 0;
   callChild(number);

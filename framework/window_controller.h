@@ -81,12 +81,13 @@ class WindowController {
 
   // Files the procedure opens, in its order, through their relation managers.
   void addFile(FileRelationManager& file) { files_.push_back(&file); }
+  // A component must live until the window's run has returned.
   void addComponent(WindowComponent& component) { components_.push_back(&component); }
 
   // Runs the child procedure `number` for `request` on this thread (a list's form) and gives
-  // back its response: sets the thread's request, calls callChild and reads the thread's
-  // response (cancelled when none was left). A window that runs for viewing calls nothing and
-  // answers cancelled.
+  // back its response: clears the thread's navigation request, sets its request, calls
+  // callChild and reads the thread's response (cancelled when none was left). A window that runs
+  // for viewing calls nothing and answers cancelled.
   int runChild(int number, int request);
   // Brings every component up to date: each loads its highlighted record.
   void updateComponents();
