@@ -78,7 +78,9 @@ WindowController::Handled WindowController::init() {
 }
 
 void WindowController::kill() {
+  // Each component closes once: a window killed again has none left to reach.
   for (WindowComponent* c : components_) c->kill();
+  components_.clear();
   if (window_->isOpen()) window_->close();
   if (filesOpened)
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) (*it)->close();
