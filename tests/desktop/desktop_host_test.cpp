@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
@@ -365,6 +366,14 @@ TEST_F(DesktopInputTest, UserActionsBecomeInput) {
       {"the menu key in a list",
        [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Menu); },
        expected(Kind::Key, 1, 0, "", rw::kKeyApps)},
+      {"the right button on a row",
+       [](DesktopInputTest& t) {
+         auto* list = t.widget<QTreeWidget>(1);
+         const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
+         QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+         QApplication::sendEvent(list->viewport(), &click);
+       },
+       expected(Kind::Key, 1, 2, "", rw::kKeyMouseRight)},
       {"a double click on a row",
        [](DesktopInputTest& t) {
          auto* list = t.widget<QTreeWidget>(1);

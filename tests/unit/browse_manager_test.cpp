@@ -29,8 +29,8 @@ namespace rw = rt::window;
 // Counts the wait cursor's calls.
 class CountingHost : public rt::HeadlessHost {
  public:
-  void setBusy(bool busy) override { busy ? ++shown : ++hidden; }
-  int shown = 0, hidden = 0;
+  void setBusy(bool busy) override { busy ? ++busyOn : ++busyOff; }
+  int busyOn = 0, busyOff = 0;
 };
 
 class BrowseTest : public ::testing::Test {
@@ -170,9 +170,9 @@ TEST_F(BrowseTest, TheSearchTextKeepsItsFirst39Characters) {
 TEST_F(BrowseTest, BackspaceOnAnEmptySearchChangesNothing) {
   open(instructors());
   row(3);
-  const int fills = host.shown;
+  const int fills = host.busyOn;
   key(rw::kKeyBackspace);
-  EXPECT_EQ(host.shown, fills);  // no refill
+  EXPECT_EQ(host.busyOn, fills);  // no refill
   EXPECT_EQ(shown(), kAll);
   EXPECT_EQ(browse->highlighted(), 3);
   EXPECT_EQ(search(), "");
@@ -181,8 +181,8 @@ TEST_F(BrowseTest, BackspaceOnAnEmptySearchChangesNothing) {
 TEST_F(BrowseTest, EveryFillShowsTheWaitCursorAndTakesItAway) {
   open(instructors());
   typeKeys("ab");
-  EXPECT_EQ(host.shown, 3);  // the first fill and one a key
-  EXPECT_EQ(host.hidden, host.shown);
+  EXPECT_EQ(host.busyOn, 3);  // the first fill and one a key
+  EXPECT_EQ(host.busyOff, host.busyOn);
 }
 
 TEST_F(BrowseTest, EachTabKeepsItsOwnSearchText) {
@@ -387,6 +387,17 @@ TEST_F(BrowseTest, ANewRecordOutsideTheOrdersFilterDoesNotShow) {
   key(rw::kKeyInsert);
   EXPECT_EQ(shown(), kAll);
   EXPECT_EQ(browse->highlighted(), 2);
+}
+
+TEST_F(BrowseTest, AFilterTheViewCannotUseEndsTheListAfterItsMessage) {
+  fw::BrowseSettings s = instructors();
+  s.orders[0].filter = "Emp:NOSUCHFIELD = 1";
+  open(s);
+  EXPECT_FALSE(list->pump());
+  const auto boxes = host.shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "View Open Error");
+  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(BrowseTest, DeletingTheLastRowDisablesChangeAndDelete) {
