@@ -88,9 +88,8 @@ void BrowseManager::setUp() {
   auto control = [&](const std::string& use) { return use.empty() ? 0 : w.control(use); };
   // A list opened for viewing keeps its Insert, Change and Delete buttons on the window, but
   // they do nothing.
-  viewOnly_ = window_.request == kViewRequest;
   selecting_ = window_.request == kSelectRequest;
-  if (!viewOnly_) {
+  if (window_.request != kViewRequest) {
     insert_ = control(settings_.insertControl);
     change_ = control(settings_.changeControl);
     delete_ = control(settings_.deleteControl);

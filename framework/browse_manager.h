@@ -28,7 +28,7 @@
 
 namespace fw {
 
-// The popup menu's title and its commands, in the order the menu lists them.
+// The title of a list's popup menu.
 inline constexpr const char* kBrowsePopupTitle = "Browse Actions";
 
 // The longest search text a filter locator keeps, in bytes.
@@ -36,8 +36,9 @@ inline constexpr std::size_t kLocatorSearchLimit = 39;
 
 class BrowseManager : public WindowComponent {
  public:
-  // `scope` resolves the names of the orders' filters (the thread's record buffers and bound
-  // names); it must outlive the manager.
+  // Registers itself as a component of `window`, so it must live until the window's run has
+  // returned. `scope` resolves the names of the orders' filters (the thread's record buffers
+  // and bound names); it must outlive the manager. Made and used on the window's thread.
   BrowseManager(WindowController& window, FileRelationManager& primary, BrowseSettings settings,
                 const rt::expr::Scope& scope);
   ~BrowseManager() override;
@@ -109,7 +110,6 @@ class BrowseManager : public WindowComponent {
   int insert_ = 0, change_ = 0, delete_ = 0, viewButton_ = 0, print_ = 0, select_ = 0;
   int sheet_ = 0;
   bool selecting_ = false;
-  bool viewOnly_ = false;
   int order_ = 0;
   std::vector<Row> rows_;
   int highlight_ = -1;
