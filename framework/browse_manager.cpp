@@ -125,8 +125,7 @@ void BrowseManager::reset(bool force) {
   if (wanted == order_ && !force) return;
   const bool sameOrder = wanted == order_;
   order_ = wanted;
-  const rt::store::Position target =
-      sameOrder && highlight_ >= 0 ? rows_[highlight_].position.primary : 0;
+  const rt::store::Position target = sameOrder && highlight_ >= 0 ? rows_[highlight_].primary : 0;
   fill(target, sameOrder && highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
   showSearch();
 }
@@ -207,19 +206,26 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
   auto shown = std::make_shared<rw::ListRows>();
+  // The last fill's size is the best guess of this one's.
+  shown->cells.reserve(rows_.size());
   rows_.clear();
+  rowBytes_ = 0;
+  for (const BrowseColumn& col : settings_.columns)
+    rowBytes_ += fieldSize(col.record->layout(), col.field);
+  columnBytes_.clear();
   view_->setStart();
   rt::store::ErrorCode code;
   while ((code = view_->next()) == rt::store::kNoError) {
     Row row;
-    row.position = view_->position();
+    row.primary = view_->position().primary;
+    row.secondary = view_->position().secondary;
     std::vector<std::string> cells;
     cells.reserve(settings_.columns.size());
     for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
       const BrowseColumn& col = settings_.columns[c];
-      row.columnBytes.append(reinterpret_cast<const char*>(col.record->data() +
-                                                           col.record->layout().offset(col.field)),
-                             fieldSize(col.record->layout(), col.field));
+      columnBytes_.append(reinterpret_cast<const char*>(col.record->data() +
+                                                        col.record->layout().offset(col.field)),
+                          fieldSize(col.record->layout(), col.field));
       cells.push_back(cell(c));
     }
     if (step && stepField > 0) row.stepValue = stepValueOf(primary_.access().buffer(), stepField);
@@ -231,7 +237,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   highlight_ = rows_.empty() ? -1 : static_cast<int>(std::min(fallback, rows_.size() - 1));
   if (target != 0) {
     for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].position.primary == target) highlight_ = static_cast<int>(i);
+      if (rows_[i].primary == target) highlight_ = static_cast<int>(i);
   }
   rw::ControlState& list = window_.window().state(list_);
   list.rows = std::move(shown);
@@ -242,22 +248,23 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
 
 std::string BrowseManager::cell(std::size_t column) const {
   const BrowseColumn& col = settings_.columns[column];
-  const rt::expr::Value v = rt::store::fieldValue(*col.record, col.field);
   const auto& picture = pictures_[column];
-  if (v.kind == rt::expr::Value::Kind::Text)
-    return picture ? rt::format(*picture, v.text) : std::string(rt::clip(v.text));
+  if (col.record->layout().field(col.field).type == rt::store::FieldType::String) {
+    const std::string_view text = col.record->text(col.field);
+    return picture ? rt::format(*picture, text) : std::string(rt::clip(text));
+  }
+  const rt::expr::Value v = rt::store::fieldValue(*col.record, col.field);
   if (picture) return rt::format(*picture, static_cast<double>(v.number));
   return std::to_string(v.number);
 }
 
 void BrowseManager::copyColumnsToBuffer() {
   if (highlight_ < 0) return;
-  const std::string& bytes = rows_[highlight_].columnBytes;
+  const char* bytes = columnBytes_.data() + static_cast<std::size_t>(highlight_) * rowBytes_;
   std::size_t at = 0;
   for (const BrowseColumn& col : settings_.columns) {
     const std::uint32_t size = fieldSize(col.record->layout(), col.field);
-    std::memcpy(col.record->data() + col.record->layout().offset(col.field), bytes.data() + at,
-                size);
+    std::memcpy(col.record->data() + col.record->layout().offset(col.field), bytes + at, size);
     at += size;
   }
 }
@@ -295,7 +302,8 @@ void BrowseManager::moveHighlight(int row) {
 
 void BrowseManager::update() {
   if (highlight_ < 0 || !view_ || !view_->isOpen()) return;
-  if (view_->reget(rows_[highlight_].position) != rt::store::kNoError) copyColumnsToBuffer();
+  const Row& row = rows_[highlight_];
+  if (view_->reget({{}, row.primary, row.secondary}) != rt::store::kNoError) copyColumnsToBuffer();
 }
 
 void BrowseManager::kill() {
@@ -464,7 +472,7 @@ int BrowseManager::ask(int request) {
   setUp();
   if (order_ == 0) reset(true);
   const std::size_t place = highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0;
-  rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].position.primary : 0;
+  rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].primary : 0;
   int response = kRequestCancelled;
   bool call = settings_.askProcedure != 0;
   if (request == kInsertRequest) {

@@ -66,10 +66,13 @@ class BrowseManager : public WindowComponent {
   bool selecting() const { return selecting_; }
 
  private:
+  // A row's records, by which it is read again. The columns' fields of row i lie in
+  // columnBytes_ at i * rowBytes_, as the record buffers hold them: one block for the whole
+  // list, since a refill after each key must cost little more than the read itself.
   struct Row {
-    rt::store::RowPosition position;
-    std::string columnBytes;  // the columns' fields as the record buffers hold them
-    std::string stepValue;    // the step locator's field, folded for comparing
+    rt::store::Position primary = 0;
+    rt::store::Position secondary = 0;
+    std::string stepValue;  // the step locator's field, folded for comparing
   };
   struct OrderState {
     BrowseOrder settings;
@@ -112,6 +115,8 @@ class BrowseManager : public WindowComponent {
   bool selecting_ = false;
   int order_ = 0;
   std::vector<Row> rows_;
+  std::string columnBytes_;
+  std::size_t rowBytes_ = 0;
   int highlight_ = -1;
   bool setUp_ = false;
   bool failed_ = false;  // the view could not be read; the window is closing
