@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -315,6 +317,40 @@ bool DesktopHost::printSetup() {
   auto pending = std::make_shared<Pending>();
   if (!waitFor(pending, [this, pending] { openPrintSetup(pending); })) return false;
   return pending->accepted;
+}
+
+namespace {
+
+// Runs the menu at the mouse and gives back the place of the item chosen, from 1; 0 for none.
+int runPopup(const rt::PopupMenu& menu, QWidget* parent) {
+  QMenu popup(parent);
+  popup.setTitle(QString::fromStdString(menu.title));
+  for (std::size_t i = 0; i < menu.items.size(); ++i) {
+    const rt::PopupMenu::Item& item = menu.items[i];
+    if (item.text == "-") {
+      popup.addSeparator();
+      continue;
+    }
+    QAction* action = popup.addAction(QString::fromStdString(item.text));
+    action->setEnabled(!item.disabled);
+    action->setData(static_cast<int>(i + 1));
+  }
+  QAction* chosen = popup.exec(QCursor::pos());
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+}  // namespace
+
+int DesktopHost::showPopup(const rt::PopupMenu& menu) {
+  if (QThread::currentThread() == thread()) return runPopup(menu, frame());
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, menu, pending] {
+        pending->chosen = runPopup(menu, frame());
+        finish(pending, rt::kButtonNone, pending->chosen != 0);
+      })) {
+    return 0;
+  }
+  return pending->chosen;
 }
 
 QDialog* DesktopHost::makePrintSetup() {

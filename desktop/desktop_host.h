@@ -51,6 +51,7 @@ class DesktopHost final : public QObject, public rt::Host {
   void closeWindow(int id) override;
   bool printSetup() override;
   void setBusy(bool busy) override;
+  int showPopup(const rt::PopupMenu& menu) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);
@@ -85,6 +86,7 @@ class DesktopHost final : public QObject, public rt::Host {
     bool done = false;
     rt::Button answer = rt::kButtonNone;
     bool accepted = false;
+    int chosen = 0;            // a popup menu's item
     QPointer<QWidget> dialog;  // GUI thread only
   };
   // Queued snapshots and closes, in the order they came.

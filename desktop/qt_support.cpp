@@ -274,13 +274,16 @@ int keyCode(const QKeyEvent& event) {
     case Qt::Key_End:
       code = rw::kKeyEnd;
       break;
+    case Qt::Key_Menu:
+      code = rw::kKeyApps;
+      break;
     default:
-      // Letters and digits are their upper-case characters, as the program's platform has them.
-      if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
-        code = key;
-      }
+      // A key that types a character has the number of that key, never the character's own
+      // code: '-' must not read as Insert, nor '.' as Delete.
+      if (key > 0x20 && key < 0x7F) code = rw::keyOfCharacter(static_cast<char32_t>(key));
       break;
   }
+  if (code != 0 && (event.modifiers() & Qt::ShiftModifier)) code += rw::kKeyShift;
   if (code != 0 && (event.modifiers() & Qt::ControlModifier)) code += rw::kKeyCtrl;
   return code;
 }

@@ -66,7 +66,8 @@ struct ListColumn {
 // header between '~'; a format with no such column is read as '|'-separated headers.
 std::vector<ListColumn> parseListFormat(std::string_view format);
 
-// The runtime's key code of a key press (Ctrl adds kKeyCtrl); 0 for a key it does not name.
+// The runtime's key code of a key press (Shift adds kKeyShift, Ctrl kKeyCtrl); 0 for a key it
+// does not name. A character key gives the key's number, never the character's.
 int keyCode(const QKeyEvent& event);
 
 }  // namespace desktop

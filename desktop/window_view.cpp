@@ -500,6 +500,17 @@ void WindowView::connectInput(Control& control) {
                 input.row = list->indexOfTopLevelItem(current) + 1;
                 send(input);
               });
+      // The right button highlights the row under the mouse and opens the list's menu.
+      list->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(list, &QTreeWidget::customContextMenuRequested, this,
+              [this, number, list](const QPoint& at) {
+                rw::Input input;
+                input.kind = rw::Input::Kind::Key;
+                input.control = number;
+                input.key = rw::kKeyMouseRight;
+                input.row = list->indexOfTopLevelItem(list->itemAt(at)) + 1;
+                send(input);
+              });
       connect(list, &QTreeWidget::itemDoubleClicked, this,
               [this, number, list](QTreeWidgetItem* item, int) {
                 rw::Input input;
@@ -1189,7 +1200,7 @@ bool WindowView::eventFilter(QObject* watched, QEvent* event) {
     rw::Input input;
     input.kind = rw::Input::Kind::Key;
     input.control = number;
-    input.key = code != 0 ? code : text.at(0).unicode();
+    input.key = code;  // a character no key names comes as its text alone
     if (printable) input.text = text.toStdString();
     send(input);
     return !moves;

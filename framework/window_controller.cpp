@@ -16,7 +16,31 @@ WindowController::WindowController(std::string procedure, std::string_view modul
     window_ = std::make_unique<rt::window::Window>(*structure, procedure_);
 }
 
+WindowController::WindowController(std::string procedure,
+                                   const rt::window::WindowStructure& structure, ThreadSlots slots)
+    : procedure_(std::move(procedure)), slots_(slots) {
+  window_ = std::make_unique<rt::window::Window>(structure, procedure_);
+}
+
 WindowController::~WindowController() = default;
+
+int WindowController::runChild(int number, int childRequest) {
+  if (request == kViewRequest) return kRequestCancelled;
+  if (slots_.vcrRequest) *slots_.vcrRequest = 0;
+  if (slots_.request) *slots_.request = static_cast<std::uint8_t>(childRequest);
+  if (slots_.response) *slots_.response = 0;
+  callChild(number);
+  const int answer = slots_.response ? *slots_.response : 0;
+  return answer == 0 ? kRequestCancelled : answer;
+}
+
+void WindowController::updateComponents() {
+  for (WindowComponent* c : components_) c->update();
+}
+
+void WindowController::resetComponents(bool force) {
+  for (WindowComponent* c : components_) c->reset(force);
+}
 
 bool WindowController::run() {
   if (!window_) {
@@ -48,10 +72,15 @@ WindowController::Handled WindowController::init() {
   opened = true;
   afterOpen();
   restorePosition();
+  // The first reset: lists choose their order and fill.
+  resetComponents(true);
   return kContinue;
 }
 
 void WindowController::kill() {
+  // Each component closes once: a window killed again has none left to reach.
+  for (WindowComponent* c : components_) c->kill();
+  components_.clear();
   if (window_->isOpen()) window_->close();
   if (filesOpened)
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) (*it)->close();
@@ -74,6 +103,10 @@ WindowController::Handled WindowController::takeEvent() {
     if (def != nullptr && def->type == ControlType::Sheet) resetComponents(true);
   }
   if (result == kContinue && w.field() != 0) result = takeFieldEvent();
+  if (result == kExitLoop) return result;
+  bool reset = false;
+  for (WindowComponent* c : components_) reset = c->takeEvent() || reset;
+  if (reset) resetComponents(false);
   return result;
 }
 

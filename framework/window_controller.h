@@ -27,10 +27,37 @@ struct ThreadSlots {
 constexpr int kRequestCompleted = 1;
 constexpr int kRequestCancelled = 2;
 
+// Requests a window runs with besides none (0), as the thread carries them.
+constexpr int kInsertRequest = 1;
+constexpr int kChangeRequest = 2;
+constexpr int kDeleteRequest = 3;
+constexpr int kSelectRequest = 4;
+constexpr int kViewRequest = 6;
+
+// A part of a window with a life of its own inside the procedure's: a list, a drop list. It is
+// made by the procedure, registered with addComponent before the window opens, and called on
+// the window's thread only.
+class WindowComponent {
+ public:
+  virtual ~WindowComponent() = default;
+  // Every event of the window, after the procedure's own handling of it; true when the
+  // window should reset its components afterwards.
+  virtual bool takeEvent() = 0;
+  // Brings the component up to date; `force` when it must refill whatever changed.
+  virtual void reset(bool force) = 0;
+  // Loads what the user chose into the record buffers (before a report, export or form).
+  virtual void update() {}
+  // The window is closing.
+  virtual void kill() {}
+};
+
 class WindowController {
  public:
   // Builds the window from the structure (module, label) linked into the program.
   WindowController(std::string procedure, std::string_view module, std::string_view label,
+                   ThreadSlots slots);
+  // Builds the window from a structure the caller keeps alive as long as the window.
+  WindowController(std::string procedure, const rt::window::WindowStructure& structure,
                    ThreadSlots slots);
   virtual ~WindowController();
   WindowController(const WindowController&) = delete;
@@ -54,6 +81,18 @@ class WindowController {
 
   // Files the procedure opens, in its order, through their relation managers.
   void addFile(FileRelationManager& file) { files_.push_back(&file); }
+  // A component must live until the window's run has returned.
+  void addComponent(WindowComponent& component) { components_.push_back(&component); }
+
+  // Runs the child procedure `number` for `request` on this thread (a list's form) and gives
+  // back its response: clears the thread's navigation request, sets its request, calls
+  // callChild and reads the thread's response (cancelled when none was left). A window that runs
+  // for viewing calls nothing and answers cancelled.
+  int runChild(int number, int request);
+  // Brings every component up to date: each loads its highlighted record.
+  void updateComponents();
+  // Every component resets; a forced reset refills.
+  virtual void resetComponents(bool force);
 
  protected:
   // Results of the event handlers: whether the event loop goes on.
@@ -66,8 +105,9 @@ class WindowController {
   virtual void prepare() {}
   // The procedure's own set-up once the window is open.
   virtual void afterOpen() {}
-  // Brings components up to date (lists refill); `force` when it must happen.
-  virtual void resetComponents(bool force) { (void)force; }
+  // Calls the procedure's child `number`, whose request is on the thread already; procedures
+  // that call forms override it.
+  virtual void callChild(int number) { (void)number; }
 
   [[nodiscard]] virtual Handled takeEvent();
   [[nodiscard]] virtual Handled takeWindowEvent();
@@ -86,6 +126,7 @@ class WindowController {
   ThreadSlots slots_;
   std::unique_ptr<rt::window::Window> window_;
   std::vector<FileRelationManager*> files_;
+  std::vector<WindowComponent*> components_;
   bool sizedSinceOpen_ = false;
   bool nameOnList_ = false;
 };

@@ -146,6 +146,40 @@ bool HeadlessHost::printSetup() {
   return true;
 }
 
+int HeadlessHost::showPopup(const PopupMenu& menu) {
+  std::lock_guard lock(mutex_);
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::Popup;
+  event.sequence = nextSequence_++;
+  event.thread = thread::current();
+  event.title = menu.title;
+  event.menu = menu;
+  if (!popupChoices_.empty()) {
+    event.wanted = std::move(popupChoices_.front());
+    popupChoices_.pop_front();
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+      const PopupMenu::Item& item = menu.items[i];
+      if (item.text == event.wanted && item.text != "-" && !item.disabled) {
+        event.chosen = static_cast<int>(i + 1);
+        break;
+      }
+    }
+  }
+  const int chosen = event.chosen;
+  windowLog_.push_back(std::move(event));
+  return chosen;
+}
+
+void HeadlessHost::choosePopup(std::string item) {
+  std::lock_guard lock(mutex_);
+  popupChoices_.push_back(std::move(item));
+}
+
+void HeadlessHost::clearPopupChoices() {
+  std::lock_guard lock(mutex_);
+  popupChoices_.clear();
+}
+
 std::vector<std::shared_ptr<const window::WindowSnapshot>> HeadlessHost::openWindows() const {
   std::lock_guard lock(mutex_);
   std::vector<const OpenWindow*> byOpening;

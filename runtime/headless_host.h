@@ -38,15 +38,20 @@ class HeadlessHost : public Host {
     std::uint64_t sequence = 0;  // its place among everything the host was shown
   };
 
-  // What happened to a window, and the print set-up dialog.
+  // What happened to a window, the print set-up dialog and popup menus.
   struct WindowEvent {
-    enum class Kind { Opened, Closed, PrintSetup };
+    enum class Kind { Opened, Closed, PrintSetup, Popup };
     Kind kind = Kind::Opened;
     std::uint64_t sequence = 0;  // shared with the boxes
     int id = 0;                  // the window; 0 for the print set-up dialog
     int thread = 0;
     std::string procedure;  // empty for the print set-up dialog
     std::string title;      // as its first snapshot (Opened) or its last (Closed) had it
+    // Popup: the menu, the item the driver wanted and the place of the one chosen (0 none:
+    // nothing was wanted, or the menu had no such item that could be chosen).
+    PopupMenu menu;
+    std::string wanted;
+    int chosen = 0;
   };
 
   explicit HeadlessHost(Policy policy = Policy::DefaultButton);
@@ -73,6 +78,13 @@ class HeadlessHost : public Host {
   void closeWindow(int id) override;
   // Confirms the dialog at once and logs it.
   bool printSetup() override;
+  // Chooses the item queued with choosePopup (by its text) and logs the menu; closes it
+  // without a choice when none is queued or the menu has no such item that can be chosen.
+  int showPopup(const PopupMenu& menu) override;
+  // The item the next popup menu shown chooses, by its text ("&Change"); clearPopupChoices
+  // drops those not used.
+  void choosePopup(std::string item);
+  void clearPopupChoices();
 
   // The newest snapshot of each open window, in the order they opened.
   std::vector<std::shared_ptr<const window::WindowSnapshot>> openWindows() const;
@@ -123,6 +135,7 @@ class HeadlessHost : public Host {
   int printSetups_ = 0;
   int busyDepth_ = 0;
   int busyShown_ = 0;
+  std::deque<std::string> popupChoices_;
 };
 
 }  // namespace rt

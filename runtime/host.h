@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/window/window.h"
 
@@ -34,6 +35,16 @@ struct MessageBox {
   Button defaultButton = kButtonOk;
 };
 
+// A popup menu's items in order; an item whose text is "-" is a separator.
+struct PopupMenu {
+  std::string title;
+  struct Item {
+    std::string text;  // with its '&' mark: "&Change"
+    bool disabled = false;
+  };
+  std::vector<Item> items;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -55,6 +66,14 @@ class Host {
   // loads a list. Calls nest: the cursor shows from the first setBusy(true) until as many
   // setBusy(false) have followed. Returns at once.
   virtual void setBusy(bool busy) { (void)busy; }
+
+  // A popup menu at the mouse (a list's "Browse Actions"); blocks the calling program thread
+  // until the user chose. Returns the place of the item chosen in `menu.items`, from 1, or 0
+  // when the menu was closed without a choice. Separators and disabled items are never chosen.
+  virtual int showPopup(const PopupMenu& menu) {
+    (void)menu;
+    return 0;
+  }
 };
 
 // The process's host. Set once at start-up, before any program thread runs; null puts the

@@ -154,6 +154,37 @@ const ControlState* findControl(const std::vector<ControlState>& controls, std::
 
 }  // namespace
 
+int keyOfCharacter(char32_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<int>(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return static_cast<int>(c);
+  // The punctuation keys, by both characters each types.
+  static constexpr struct {
+    char plain, shifted;
+    int key;
+  } kPunctuation[] = {
+      {';', ':', 0xBA},
+      {'=', '+', 0xBB},
+      {',', '<', 0xBC},
+      {'-', '_', 0xBD},
+      {'.', '>', 0xBE},
+      {'/', '?', 0xBF},
+      {'`', '~', 0xC0},
+      {'[', '{', 0xDB},
+      {'\\', '|', 0xDC},
+      {']', '}', 0xDD},
+      {'\'', '"', kKeyApostrophe},
+  };
+  for (const auto& p : kPunctuation)
+    if (c == static_cast<char32_t>(p.plain) || c == static_cast<char32_t>(p.shifted)) return p.key;
+  // The digits' shifted characters.
+  static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+  if (c < 0x80) {
+    const auto at = kShiftedDigits.find(static_cast<char>(c));
+    if (at != std::string_view::npos) return '0' + static_cast<int>(at);
+  }
+  return 0;
+}
+
 std::string_view eventName(int event) {
   for (const EventName& entry : kEventNames) {
     if (entry.event == event) return entry.name;
@@ -520,9 +551,26 @@ void Window::apply(const Input& input) {
   if (index >= 0 && (controls_[index].hidden || controls_[index].disabled)) return;
 
   if (input.kind == Kind::Key) {
+    // A right click highlights the row under the mouse before the list takes the click.
+    if (input.key == kKeyMouseRight && index >= 0 && input.row >= 1 &&
+        controls_[index].def->type == ControlType::List &&
+        (!controls_[index].rows ||
+         static_cast<std::size_t>(input.row) <= controls_[index].rows->cells.size()) &&
+        controls_[index].selected != input.row) {
+      controls_[index].selected = input.row;
+      changed_ = true;
+      queue(NewSelection, input.control);
+    }
     const bool alert =
         std::find(alertKeys_.begin(), alertKeys_.end(), input.key) != alertKeys_.end();
     queue(alert ? AlertKey : PreAlertKey, input.control, input.key, input.text);
+    return;
+  }
+
+  if (input.kind == Kind::Focus) {
+    window_.focus = input.control;
+    changed_ = true;
+    queue(Selected, input.control);
     return;
   }
 
@@ -616,6 +664,7 @@ void Window::apply(const Input& input) {
       break;
     }
     case Kind::Key:
+    case Kind::Focus:
     case Kind::Close:
     case Kind::Placed:
     case Kind::Shown:

@@ -55,7 +55,12 @@ std::string_view eventName(int event);
 // The event for a name ("EVENT:Accepted" or "Accepted", any case); kNoEvent when unknown.
 int eventByName(std::string_view name);
 
-// Key codes of the keys the program names.
+// Key codes: the number of the key pressed, never the character it types (that comes as the
+// key's text). Letters and digits are their upper-case characters; the other keys have the
+// numbers of the program's platform (the apostrophe key 0xDE, '-' 0xBD, '.' 0xBE), so that
+// no typed character can be taken for Insert (0x2D) or Delete (0x2E). Shift and Ctrl add
+// their bits: Ctrl+H is 0x248 (584), Ctrl with the apostrophe key 0x2DE (734), Shift+Enter
+// 0x10D.
 enum Key : int {
   kKeyBackspace = 8,
   kKeyTab = 9,
@@ -70,9 +75,16 @@ enum Key : int {
   kKeyPageDown = 0x22,
   kKeyHome = 0x24,
   kKeyEnd = 0x23,
-  kKeyCtrl = 0x100,         // added to a key: Ctrl+H is kKeyCtrl + 'H'
+  kKeyApps = 0x5D,          // the keyboard's menu key
+  kKeyApostrophe = 0xDE,    // the key with ' and "
+  kKeyShift = 0x100,        // added to a key pressed with Shift
+  kKeyCtrl = 0x200,         // added to a key pressed with Ctrl: Ctrl+H is kKeyCtrl + 'H'
   kKeyMouseLeft2 = 0x3002,  // double click
+  kKeyMouseRight = 0x3004,  // right button click
 };
+// The code of the key that types `c` on a US keyboard, without Shift and Ctrl: 'a' and 'A'
+// give 'A', '-' gives 0xBD, ' ' kKeySpace; 0 for a character no key types by itself.
+int keyOfCharacter(char32_t c);
 
 // The rows of a list as the host shows them: immutable once made, shared by pointer.
 struct ListRows {
@@ -146,6 +158,7 @@ struct Input {
     Placed,       // the user moved, resized, maximised or minimised the window
     Shown,        // the host first showed the window, at this place
     Activated,    // the user brought the window to the front (GainFocus)
+    Focus,        // the user moved the focus into a control (a click, Tab)
   };
   Kind kind = Kind::Press;
   int window = 0;
@@ -177,7 +190,11 @@ struct Input {
 //   ChooseTab    the sheet's selected := tab: NewSelection for the sheet (none when that tab
 //                is already the chosen one). The control may be the sheet or the tab.
 //   Key          AlertKey when the window registered the key with addAlertKey, otherwise
-//                PreAlertKey; both with keyCode() and keyText().
+//                PreAlertKey; both with keyCode() and keyText(). `key` is the key's code
+//                (0 for a character no key code names), `text` the character it types.
+//                A list right-clicked gets kKeyMouseRight with `row` the row under the
+//                mouse, which becomes the selected one first (NewSelection).
+//   Focus        the window's focus := the control: Selected.
 //   Close        CloseWindow.
 //   Placed       the window's place and state are taken over, then Maximized, Iconized or
 //                Restored when the state changed, Moved when the position changed, Sized

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
@@ -350,6 +351,35 @@ TEST_F(DesktopInputTest, UserActionsBecomeInput) {
          QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_H, Qt::ControlModifier);
        },
        expected(Kind::Key, 1, 0, "", rw::kKeyCtrl + 'H')},
+      // A typed character comes with its key's number, never its own code: '-' and '.' are
+      // not Insert and Delete.
+      {"'-' typed into a list",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Minus); },
+       expected(Kind::Key, 1, 0, "-", 0xBD)},
+      {"'.' typed into a list",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Period); },
+       expected(Kind::Key, 1, 0, ".", 0xBE)},
+      {"Ctrl with the apostrophe key",
+       [](DesktopInputTest& t) {
+         QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Apostrophe, Qt::ControlModifier);
+       },
+       expected(Kind::Key, 1, 0, "", 734)},
+      {"Shift+Enter in a list",
+       [](DesktopInputTest& t) {
+         QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Return, Qt::ShiftModifier);
+       },
+       expected(Kind::Key, 1, 0, "", rw::kKeyShift + rw::kKeyEnter)},
+      {"the menu key in a list",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Menu); },
+       expected(Kind::Key, 1, 0, "", rw::kKeyApps)},
+      {"the right button on a row",
+       [](DesktopInputTest& t) {
+         auto* list = t.widget<QTreeWidget>(1);
+         const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
+         QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+         QApplication::sendEvent(list->viewport(), &click);
+       },
+       expected(Kind::Key, 1, 2, "", rw::kKeyMouseRight)},
       {"a double click on a row",
        [](DesktopInputTest& t) {
          auto* list = t.widget<QTreeWidget>(1);

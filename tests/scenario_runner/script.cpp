@@ -7,6 +7,7 @@
 #include "runtime/date.h"
 #include "runtime/store/layout.h"
 #include "runtime/window/window.h"
+#include "scenario_runner/verbs.h"
 
 namespace scenario {
 
@@ -95,114 +96,6 @@ bool splitWords(std::string_view line, std::vector<Arg>* words, std::string* sou
   return true;
 }
 
-bool isBare(const Arg& a) { return !a.quoted && !a.hasKey; }
-bool isQuoted(const Arg& a) { return a.quoted && !a.hasKey; }
-bool isInteger(const Arg& a) { return isBare(a) && integerOf(a.text).has_value(); }
-bool isWord(const Arg& a, std::string_view w) { return isBare(a) && sameName(a.text, w); }
-// A use name or a toolbar button's text.
-bool isTarget(const Arg& a) { return isUseName(a) || isQuoted(a); }
-
-// Why the command's words do not fit its verb, or empty.
-std::string checkSyntax(const Command& c) {
-  const auto& a = c.args;
-  const std::size_t n = a.size();
-  const std::string& v = c.verb;
-  auto need = [&](bool ok, const char* form) {
-    return ok ? std::string() : "use: " + std::string(form);
-  };
-  auto allQuoted = [&](std::size_t from) {
-    for (std::size_t i = from; i < n; ++i)
-      if (!isQuoted(a[i])) return false;
-    return true;
-  };
-  auto allAssignments = [&](std::size_t from) {
-    if (n <= from) return false;
-    for (std::size_t i = from; i < n; ++i)
-      if (!a[i].hasKey || a[i].key.empty()) return false;
-    return true;
-  };
-  if (v == "today") return need(n == 1 && isBare(a[0]) && isoDay(a[0].text), "today 2024-03-14");
-  if (v == "time") return need(n == 1 && isBare(a[0]) && isoTime(a[0].text), "time 23:59:58");
-  if (v == "insert")
-    return need(n >= 2 && isBare(a[0]) && allAssignments(1), "insert LABEL FIELD=VALUE ...");
-  if (v == "start" || v == "close" || v == "exit" || v == "maximize" || v == "minimize" ||
-      v == "restore")
-    return need(n == 0, v.c_str());
-  if (v == "press") return need(n == 1 && isTarget(a[0]), "press ?USE | press \"toolbar text\"");
-  if (v == "window")
-    return need((n == 1 || (n == 2 && isInteger(a[1]) && *integerOf(a[1].text) >= 1)) &&
-                    isBare(a[0]) && !isUseName(a[0]),
-                "window PROCEDURE [N]");
-  if (v == "type") return need(n == 2 && isUseName(a[0]) && isQuoted(a[1]), "type ?USE \"text\"");
-  if (v == "key")
-    return need(n == 2 && isUseName(a[0]) &&
-                    (isQuoted(a[1]) ? !a[1].text.empty() : isBare(a[1]) && keyByName(a[1].text)),
-                "key ?USE \"text\" | key ?USE Backspace|Enter|Ctrl+H|...|NUMBER");
-  if (v == "tab" || v == "select" || v == "dblclick")
-    return need(n == 2 && isUseName(a[0]) && isInteger(a[1]) && *integerOf(a[1].text) >= 1,
-                (v + " ?USE N").c_str());
-  if (v == "answer")
-    return need(n == 1 && isBare(a[0]) && buttonByName(a[0].text),
-                "answer Yes|No|OK|Cancel|Abort|Retry|Ignore");
-  if (v == "calendar")
-    return need(n == 1 && isBare(a[0]) && (isoDay(a[0].text) || isWord(a[0], "cancel")),
-                "calendar 2024-02-01 | calendar cancel");
-  if (v == "choose")
-    return need(n == 1 && (isQuoted(a[0]) || isWord(a[0], "cancel")),
-                "choose \"file\" | choose cancel");
-  if (v == "write")
-    return need(n == 2 && !a[0].hasKey && !a[0].text.empty() && isQuoted(a[1]),
-                "write NAME \"line|line\"");
-  if (v == "wait") return need(n == 1 && isBare(a[0]) && hundredthsOf(a[0].text), "wait SECONDS");
-  if (v == "move" || v == "resize")
-    return need(n == 2 && isInteger(a[0]) && isInteger(a[1]), (v + " X Y").c_str());
-
-  if (v == "expect message")
-    return need((n == 1 || n == 2) && allQuoted(0), "expect message \"TITLE\" [\"TEXT\"]");
-  if (v == "expect nomessage" || v == "expect ended") return need(n == 0, v.c_str());
-  if (v == "expect window")
-    return need((n == 1 && isBare(a[0])) || (n == 2 && isBare(a[0]) && isQuoted(a[1])),
-                "expect window PROCEDURE [\"TITLE\"]");
-  if (v == "expect closed") return need(n == 1 && isBare(a[0]), "expect closed PROCEDURE");
-  if (v == "expect rows")
-    return need(n == 2 && isUseName(a[0]) && isInteger(a[1]), "expect rows ?USE N");
-  if (v == "expect row")
-    return need(n >= 3 && isUseName(a[0]) && isInteger(a[1]) && allQuoted(2),
-                "expect row ?USE N \"cell\" ...");
-  if (v == "expect value")
-    return need(n == 2 && isUseName(a[0]) && isQuoted(a[1]), "expect value ?USE \"text\"");
-  if (v == "expect hidden" || v == "expect shown" || v == "expect enabled" ||
-      v == "expect disabled") {
-    bool targets = n >= 1;
-    for (const Arg& t : a) targets = targets && isTarget(t);
-    return need(targets, (v + " ?USE|\"toolbar text\" ...").c_str());
-  }
-  if (v == "expect wallpaper") return need(n == 1 && isQuoted(a[0]), "expect wallpaper \"image\"");
-  if (v == "expect status")
-    return need(n == 2 && isInteger(a[0]) && *integerOf(a[0].text) >= 1 && isQuoted(a[1]),
-                "expect status ZONE \"text\"");
-  if (v == "expect record")
-    return need(n >= 2 && isBare(a[0]) && allAssignments(1), "expect record LABEL FIELD=VALUE ...");
-  if (v == "expect count")
-    return need(n == 2 && isBare(a[0]) && isInteger(a[1]), "expect count LABEL N");
-  if (v == "expect file" || v == "expect nofile") {
-    bool names = n >= 1;
-    for (const Arg& name : a) names = names && !name.hasKey && !name.text.empty();
-    return need(names, (v + " NAME ...").c_str());
-  }
-  if (v == "expect ini")
-    return need((n == 2 && isQuoted(a[0]) && isWord(a[1], "none")) ||
-                    (n == 3 && isQuoted(a[0]) && isQuoted(a[1]) &&
-                     (isQuoted(a[2]) || isWord(a[2], "none") || isWord(a[2], "any"))),
-                "expect ini \"SECTION\" \"KEY\" \"VALUE\"|none|any | expect ini \"SECTION\" none");
-  if (v == "expect procedures") return need(allQuoted(0), "expect procedures \"NAME\" ...");
-  if (v == "expect position")
-    return need((n == 2 || n == 4) && isInteger(a[0]) && isInteger(a[1]) &&
-                    (n == 2 || (isInteger(a[2]) && isInteger(a[3]))),
-                "expect position X Y [WIDTH HEIGHT]");
-  return "unknown command \"" + v + "\"";
-}
-
 }  // namespace
 
 Script parseScript(std::string name, std::string_view text, std::vector<std::string>* errors) {
@@ -240,7 +133,14 @@ Script parseScript(std::string name, std::string_view text, std::vector<std::str
       first = 2;
     }
     command.args.assign(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
-    if (const std::string why = checkSyntax(command); !why.empty()) {
+    // The words must fit the verb as its row in the table of verbs has it.
+    const Verb* verb = findVerb(command.verb);
+    std::string why;
+    if (verb == nullptr)
+      why = "unknown command \"" + command.verb + "\"";
+    else if (!verb->check(command.args))
+      why = "use: " + std::string(verb->usage);
+    if (!why.empty()) {
       errors->push_back("line " + std::to_string(lineNumber) + ": " + why);
       continue;
     }
@@ -248,6 +148,12 @@ Script parseScript(std::string name, std::string_view text, std::vector<std::str
   }
   return script;
 }
+
+bool isBare(const Arg& a) { return !a.quoted && !a.hasKey; }
+bool isQuoted(const Arg& a) { return a.quoted && !a.hasKey; }
+bool isInteger(const Arg& a) { return isBare(a) && integerOf(a.text).has_value(); }
+bool isWord(const Arg& a, std::string_view w) { return isBare(a) && sameName(a.text, w); }
+bool isTarget(const Arg& a) { return isUseName(a) || isQuoted(a); }
 
 bool isUseName(const Arg& arg) {
   return !arg.quoted && !arg.hasKey && arg.text.size() > 1 && arg.text[0] == '?';
@@ -348,13 +254,28 @@ std::string buttonName(rt::Button button) {
 }
 
 std::optional<int> keyByName(std::string_view name) {
+  // Shift+ and Ctrl+ in front add their bits: Ctrl+Enter, Shift+Enter, Ctrl+H, Ctrl+'.
+  int modifiers = 0;
+  for (;;) {
+    if (name.size() > 5 && sameName(name.substr(0, 5), "Ctrl+")) {
+      modifiers |= rt::window::kKeyCtrl;
+      name.remove_prefix(5);
+    } else if (name.size() > 6 && sameName(name.substr(0, 6), "Shift+")) {
+      modifiers |= rt::window::kKeyShift;
+      name.remove_prefix(6);
+    } else {
+      break;
+    }
+  }
   for (const auto& k : kKeys)
-    if (sameName(name, k.name)) return k.code;
-  // Ctrl with a letter or digit: Ctrl+H.
-  if (name.size() == 6 && sameName(name.substr(0, 5), "Ctrl+") &&
-      std::isalnum(static_cast<unsigned char>(name[5])))
-    return rt::window::kKeyCtrl + std::toupper(static_cast<unsigned char>(name[5]));
-  if (const auto code = integerOf(name); code && *code > 0 && *code < 0x10000)
+    if (sameName(name, k.name)) return modifiers + k.code;
+  if (modifiers != 0 && name.size() == 1) {
+    // A letter, digit or punctuation key: the key that types it.
+    const int key = rt::window::keyOfCharacter(static_cast<unsigned char>(name[0]));
+    if (key == 0) return std::nullopt;
+    return modifiers + key;
+  }
+  if (const auto code = integerOf(name); modifiers == 0 && code && *code > 0 && *code < 0x10000)
     return static_cast<int>(*code);
   return std::nullopt;
 }

@@ -38,7 +38,12 @@ struct Script {
 Script parseScript(std::string name, std::string_view text, std::vector<std::string>* errors);
 
 // The pieces of words, each checked by parseScript already.
-bool isUseName(const Arg& arg);  // ?OK, ?BROWSE:1
+bool isUseName(const Arg& arg);                      // ?OK, ?BROWSE:1
+bool isBare(const Arg& arg);                         // a word, not in quotes, not FIELD=VALUE
+bool isQuoted(const Arg& arg);                       // a text in quotes
+bool isInteger(const Arg& arg);                      // a bare whole number
+bool isWord(const Arg& arg, std::string_view word);  // that bare word, any case
+bool isTarget(const Arg& arg);                       // a use name or a toolbar button's text
 std::optional<long long> integerOf(std::string_view text);
 // A decimal number of seconds ("2", "0.5") in hundredths.
 std::optional<std::int64_t> hundredthsOf(std::string_view text);

@@ -15,8 +15,10 @@
 #include "runtime/store/layout.h"
 #include "runtime/text.h"
 #include "runtime/thread/threads.h"
+#include "runtime/window/list_format.h"
 #include "runtime/window/window.h"
 #include "scenario_runner/data.h"
+#include "scenario_runner/verbs.h"
 #include "shell/main_program.h"
 
 namespace scenario {
@@ -42,7 +44,13 @@ std::string joined(std::string_view text) {
   return out;
 }
 
-std::string clipped(std::string_view text) { return std::string(rt::clip(text)); }
+// A text with its leading and trailing blanks taken off: a right-aligned number "     3"
+// reads as "3".
+std::string trimmed(std::string_view text) {
+  text = rt::clip(text);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
 
 std::string buttonsOf(unsigned buttons) {
   std::string out;
@@ -178,10 +186,11 @@ std::vector<std::string> characters(std::string_view text) {
 }
 
 // The key code of a typed character: letters by their capital, as keyboards report them.
+// The key that types the character, as the desktop host sends it: a typed '-' or '.' is its
+// key's number, never the character's code, which would be Insert or Delete.
 int keyCodeOf(const std::string& character) {
   if (character.size() != 1) return 0;
-  const auto c = static_cast<unsigned char>(character[0]);
-  return std::isalpha(c) ? std::toupper(c) : c;
+  return rt::window::keyOfCharacter(static_cast<unsigned char>(character[0]));
 }
 
 }  // namespace
@@ -228,8 +237,10 @@ bool Session::run(const Script& script) {
 }
 
 Session::Outcome Session::execute(const Command& c) {
-  if (c.verb.starts_with("expect ")) return expectation(c);
-  return action(c);
+  // The script was read against the same table: every verb in it is there.
+  const Verb* verb = findVerb(c.verb);
+  if (verb == nullptr) return fail(c, "the runner cannot do \"" + c.verb + "\"");
+  return (this->*verb->run)(c);
 }
 
 Session::Outcome Session::fail(const Command& c, const std::string& why) {
@@ -310,6 +321,16 @@ void Session::printNews() {
       case WindowEvent::Kind::PrintSetup:
         line = "print setup dialog, confirmed (thread " + std::to_string(e.thread) + ")";
         break;
+      case WindowEvent::Kind::Popup: {
+        line = "popup " + quote(e.title) + " [";
+        for (std::size_t n = 0; n < e.menu.items.size(); ++n) {
+          const auto& item = e.menu.items[n];
+          line += (n ? " " : "") + quote(item.text) + (item.disabled ? " (disabled)" : "");
+        }
+        line += "] (thread " + std::to_string(e.thread) + ")";
+        line += e.chosen ? ", chose " + quote(e.menu.items[e.chosen - 1].text) : ", closed";
+        break;
+      }
     }
     news.push_back({e.sequence, std::move(line)});
   }
@@ -408,457 +429,590 @@ Session::Outcome Session::deliver(const Command& c, const Input& input) {
   return afterAction(c);
 }
 
-Session::Outcome Session::action(const Command& c) {
+Session::Outcome Session::setClock(const Command& c) {
   const std::string& v = c.verb;
   const auto& a = c.args;
+  if (v == "today") day_ = *isoDay(a[0].text);
+  if (v == "time") time_ = *isoTime(a[0].text);
+  if (!rt::setClock(day_, time_, /*frozen=*/true)) return fail(c, "the clock refused that moment");
+  if (!started_ || ended_) return Outcome::Done;
+  rt::window::clockMoved();
+  return afterAction(c);
+}
 
-  if (v == "today" || v == "time") {
-    if (v == "today") day_ = *isoDay(a[0].text);
-    if (v == "time") time_ = *isoTime(a[0].text);
-    if (!rt::setClock(day_, time_, /*frozen=*/true))
-      return fail(c, "the clock refused that moment");
-    if (!started_ || ended_) return Outcome::Done;
-    rt::window::clockMoved();
-    return afterAction(c);
-  }
+Session::Outcome Session::insertFixture(const Command& c) {
+  const auto& a = c.args;
+  const auto file = fileByLabel(a[0].text);
+  if (!file) return fail(c, "there is no data file " + a[0].text);
+  // No box may block the runner's own thread: a message shown meanwhile takes its default
+  // and fails the command.
+  const std::size_t boxesBefore = host_.shown().size();
+  host_.setPolicy(Policy::DefaultButton);
+  std::string error;
+  const bool ok = insertRecord(*file, {a.begin() + 1, a.end()}, &error);
+  host_.setPolicy(Policy::Wait);
+  const bool quiet = host_.shown().size() == boxesBefore;
+  printNews();
+  if (!ok) return fail(c, error);
+  if (!quiet) return fail(c, "the program showed a message while the record was written");
+  say("    record added to " + dict::layoutOf(*file).label());
+  return Outcome::Done;
+}
 
-  if (v == "insert") {
-    const auto file = fileByLabel(a[0].text);
-    if (!file) return fail(c, "there is no data file " + a[0].text);
-    // No box may block the runner's own thread: a message shown meanwhile takes its default
-    // and fails the command.
-    const std::size_t boxesBefore = host_.shown().size();
-    host_.setPolicy(Policy::DefaultButton);
-    std::string error;
-    const bool ok = insertRecord(*file, {a.begin() + 1, a.end()}, &error);
-    host_.setPolicy(Policy::Wait);
-    const bool quiet = host_.shown().size() == boxesBefore;
-    printNews();
-    if (!ok) return fail(c, error);
-    if (!quiet) return fail(c, "the program showed a message while the record was written");
-    say("    record added to " + dict::layoutOf(*file).label());
-    return Outcome::Done;
-  }
+Session::Outcome Session::writeFile(const Command& c) {
+  const auto& a = c.args;
+  // A file as a user or another program might leave it: "|" ends a line.
+  std::string content = a[1].text;
+  std::replace(content.begin(), content.end(), '|', '\n');
+  if (!content.empty()) content += '\n';
+  std::FILE* file = std::fopen(a[0].text.c_str(), "wb");
+  if (file == nullptr) return fail(c, "cannot write " + a[0].text + ": " + std::strerror(errno));
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  if (std::fclose(file) != 0 || !written)
+    return fail(c, "cannot write " + a[0].text + ": " + std::strerror(errno));
+  return Outcome::Done;
+}
 
-  if (v == "write") {
-    // A file as a user or another program might leave it: "|" ends a line.
-    std::string content = a[1].text;
-    std::replace(content.begin(), content.end(), '|', '\n');
-    if (!content.empty()) content += '\n';
-    std::FILE* file = std::fopen(a[0].text.c_str(), "wb");
-    if (file == nullptr) return fail(c, "cannot write " + a[0].text + ": " + std::strerror(errno));
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    if (std::fclose(file) != 0 || !written)
-      return fail(c, "cannot write " + a[0].text + ": " + std::strerror(errno));
-    return Outcome::Done;
-  }
-
-  if (v == "start") {
-    if (started_ && !ended_) return fail(c, "the program is already running");
-    if (program_.joinable()) program_.join();
-    started_ = true;
-    ended_ = false;
-    endReported_ = false;
-    programRan_ = false;
-    auto begun = std::make_shared<std::atomic<bool>>(false);
-    program_ = std::thread([this, begun] {
-      programRan_ = rt::thread::runMain([begun] {
-        *begun = true;
-        shell::mainProgram(shell::Main);
-      });
-      ended_ = true;
+Session::Outcome Session::startProgram(const Command& c) {
+  if (started_ && !ended_) return fail(c, "the program is already running");
+  if (program_.joinable()) program_.join();
+  started_ = true;
+  ended_ = false;
+  endReported_ = false;
+  programRan_ = false;
+  auto begun = std::make_shared<std::atomic<bool>>(false);
+  program_ = std::thread([this, begun] {
+    programRan_ = rt::thread::runMain([begun] {
+      *begun = true;
+      shell::mainProgram(shell::Main);
     });
-    // Thread 1 exists once the main program runs; until then every thread counts idle.
-    while (!*begun && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const Outcome outcome = afterAction(c);
-    if (outcome == Outcome::Done && ended_ && !programRan_)
-      return fail(c, "the program could not start (thread 1 could not be made)");
-    return outcome;
-  }
+    ended_ = true;
+  });
+  // Thread 1 exists once the main program runs; until then every thread counts idle.
+  while (!*begun && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const Outcome outcome = afterAction(c);
+  if (outcome == Outcome::Done && ended_ && !programRan_)
+    return fail(c, "the program could not start (thread 1 could not be made)");
+  return outcome;
+}
 
-  if (v == "window") {
-    if (!started_ || ended_) return fail(c, "the program is not running");
-    std::vector<Snapshot> windows;
-    for (auto& w : host_.openWindows())
-      if (w->procedure == a[0].text) windows.push_back(w);
-    if (windows.empty())
-      return fail(c, "no window of " + a[0].text + " is open (" +
-                         openWindowList(host_.openWindows()) + ")");
-    procedure_ = a[0].text;
-    pinned_ = 0;
-    Snapshot chosen = host_.currentWindow(procedure_);
-    if (a.size() == 2) {
-      const auto n = static_cast<std::size_t>(*integerOf(a[1].text));
-      if (n > windows.size())
-        return fail(c, "only " + std::to_string(windows.size()) + " window(s) of " + procedure_ +
-                           " are open");
-      chosen = windows[n - 1];
-      pinned_ = chosen->id;
-    }
-    if (!chosen) chosen = windows.back();
-    say("    now acting on " + describeWindow(*chosen));
-    return Outcome::Done;
+Session::Outcome Session::chooseWindow(const Command& c) {
+  const auto& a = c.args;
+  if (!started_ || ended_) return fail(c, "the program is not running");
+  std::vector<Snapshot> windows;
+  for (auto& w : host_.openWindows())
+    if (w->procedure == a[0].text) windows.push_back(w);
+  if (windows.empty())
+    return fail(
+        c, "no window of " + a[0].text + " is open (" + openWindowList(host_.openWindows()) + ")");
+  procedure_ = a[0].text;
+  pinned_ = 0;
+  Snapshot chosen = host_.currentWindow(procedure_);
+  if (a.size() == 2) {
+    const auto n = static_cast<std::size_t>(*integerOf(a[1].text));
+    if (n > windows.size())
+      return fail(c, "only " + std::to_string(windows.size()) + " window(s) of " + procedure_ +
+                         " are open");
+    chosen = windows[n - 1];
+    pinned_ = chosen->id;
   }
+  if (!chosen) chosen = windows.back();
+  say("    now acting on " + describeWindow(*chosen));
+  return Outcome::Done;
+}
 
-  if (v == "press") {
-    if (a[0].quoted) {
-      if (!started_ || ended_) return fail(c, "the program is not running");
-      const Snapshot f = frame();
-      if (!f) return fail(c, "the frame is not open");
-      const auto buttons = toolbarButtons(*f, a[0].text);
-      if (buttons.empty()) return fail(c, "the frame has no toolbar button " + quote(a[0].text));
-      const ControlState* button = nullptr;
-      for (const ControlState* b : buttons)
-        if (button == nullptr && isVisible(*f, *b)) button = b;
-      if (button == nullptr)
-        return fail(c, "the toolbar button " + quote(a[0].text) + " is hidden");
-      if (!isEnabled(*f, *button))
-        return fail(c, "the toolbar button " + quote(a[0].text) + " is disabled");
-      if (!f->window.acceptsInput)
-        return fail(c, "the frame takes no input while a window called on its thread is open");
-      if (std::string why; !takesInput(f, &why)) return fail(c, why);
-      Input input;
-      input.kind = Input::Kind::Press;
-      input.window = f->id;
-      input.control = button->def->number;
-      return deliver(c, input);
-    }
-  }
-
-  if (v == "press" || v == "type" || v == "key" || v == "tab" || v == "select" || v == "dblclick") {
-    std::string why;
-    const Snapshot w = targetForAction(&why);
-    if (!w) return fail(c, why);
-    const ControlState* control = byUse(*w, a[0].text);
-    if (control == nullptr)
-      return fail(c, "the window " + describeWindow(*w) + " has no control " + a[0].text);
-    if (!isVisible(*w, *control)) return fail(c, a[0].text + " is hidden");
-    if (!isEnabled(*w, *control)) return fail(c, a[0].text + " is disabled");
-    Input input;
-    input.window = w->id;
-    input.control = control->def->number;
-    if (v == "press") {
-      input.kind = Input::Kind::Press;
-      return deliver(c, input);
-    }
-    if (v == "type") {
-      if (control->readOnly) return fail(c, a[0].text + " is read-only");
-      input.kind = Input::Kind::Type;
-      input.text = a[1].text;
-      return deliver(c, input);
-    }
-    if (v == "key") {
-      input.kind = Input::Kind::Key;
-      if (!a[1].quoted) {
-        input.key = *keyByName(a[1].text);
-        return deliver(c, input);
-      }
-      for (const std::string& character : characters(a[1].text)) {
-        input.key = keyCodeOf(character);
-        input.text = character;
-        if (const Outcome o = deliver(c, input); o != Outcome::Done) return o;
-      }
-      return Outcome::Done;
-    }
-    const int row = static_cast<int>(*integerOf(a[1].text));
-    if (v == "tab") {
-      int tabs = 0;
-      for (const ControlState& t : w->controls)
-        if (t.def != nullptr && t.def->type == ControlType::Tab &&
-            t.def->parent == control->def->number)
-          ++tabs;
-      if (row > tabs)
-        return fail(c, a[0].text + " has " + std::to_string(tabs) + " tab(s), not " + a[1].text);
-      input.kind = Input::Kind::ChooseTab;
-    } else {
-      std::size_t rows = control->rows ? control->rows->cells.size() : control->def->choices.size();
-      if (static_cast<std::size_t>(row) > rows)
-        return fail(c, a[0].text + " has " + std::to_string(rows) + " row(s), not " + a[1].text);
-      input.kind = v == "select" ? Input::Kind::Select : Input::Kind::DoubleClick;
-    }
-    input.row = row;
-    return deliver(c, input);
-  }
-
-  if (v == "close" || v == "move" || v == "resize" || v == "maximize" || v == "minimize" ||
-      v == "restore") {
-    std::string why;
-    const Snapshot w = targetForAction(&why);
-    if (!w) return fail(c, why);
-    Input input;
-    input.window = w->id;
-    if (v == "close") {
-      input.kind = Input::Kind::Close;
-      return deliver(c, input);
-    }
-    input.kind = Input::Kind::Placed;
-    input.at = w->window.at;
-    input.maximized = w->window.maximized;
-    input.minimized = w->window.minimized;
-    if (v == "move") {
-      input.at.x = static_cast<int>(*integerOf(a[0].text));
-      input.at.y = static_cast<int>(*integerOf(a[1].text));
-    } else if (v == "resize") {
-      input.at.width = static_cast<int>(*integerOf(a[0].text));
-      input.at.height = static_cast<int>(*integerOf(a[1].text));
-    }
-    input.maximized = v == "maximize";
-    input.minimized = v == "minimize";
-    return deliver(c, input);
-  }
-
-  if (v == "answer") {
-    if (!started_ || ended_) return fail(c, "the program is not running");
-    const rt::Button button = *buttonByName(a[0].text);
-    for (const auto& box : host_.shown()) {
-      if (box.answered) continue;
-      if ((box.buttons & button) == 0)
-        return fail(c, "the waiting " + describeBox(box) + " has no " + buttonName(button) +
-                           " button: " + buttonsOf(box.buttons));
-      host_.answer(button);
-      return afterAction(c);
-    }
-    return fail(c, "no message box is waiting for an answer");
-  }
-
-  if (v == "calendar" || v == "choose") {
-    return fail(c, "not available yet: the headless host has no " +
-                       std::string(v == "calendar" ? "calendar" : "file") + " dialog");
-  }
-
-  if (v == "wait") {
-    std::int64_t left = *hundredthsOf(a[0].text);
-    if (!started_ || ended_) {
-      if (!rt::advanceClock(left)) return fail(c, "the clock cannot move that far");
-      return Outcome::Done;
-    }
-    // A second at a time, so that a timer of a second fires once for each.
-    while (left > 0) {
-      const std::int64_t step = std::min(left, kClockStep);
-      if (!rt::advanceClock(step)) return fail(c, "the clock cannot move that far");
-      left -= step;
-      rt::window::clockMoved();
-      if (const Outcome o = afterAction(c); o != Outcome::Done) return o;
-      if (ended_) break;
-    }
-    const rt::ClockReading now = rt::readClock();
-    day_ = now.day;
-    time_ = now.time;
-    return Outcome::Done;
-  }
-
-  if (v == "exit") {
+Session::Outcome Session::controlInput(const Command& c) {
+  const std::string& v = c.verb;
+  const auto& a = c.args;
+  if (a[0].quoted) {
     if (!started_ || ended_) return fail(c, "the program is not running");
     const Snapshot f = frame();
     if (!f) return fail(c, "the frame is not open");
-    const ControlState* exit = nullptr;
-    for (const ControlState* b : toolbarButtons(*f, "Exit"))
-      if (isVisible(*f, *b) && isEnabled(*f, *b)) exit = b;
-    if (exit == nullptr) return fail(c, "the frame shows no \"Exit\" button");
+    const auto buttons = toolbarButtons(*f, a[0].text);
+    if (buttons.empty()) return fail(c, "the frame has no toolbar button " + quote(a[0].text));
+    const ControlState* button = nullptr;
+    for (const ControlState* b : buttons)
+      if (button == nullptr && isVisible(*f, *b)) button = b;
+    if (button == nullptr) return fail(c, "the toolbar button " + quote(a[0].text) + " is hidden");
+    if (!isEnabled(*f, *button))
+      return fail(c, "the toolbar button " + quote(a[0].text) + " is disabled");
     if (!f->window.acceptsInput)
       return fail(c, "the frame takes no input while a window called on its thread is open");
     if (std::string why; !takesInput(f, &why)) return fail(c, why);
     Input input;
     input.kind = Input::Kind::Press;
     input.window = f->id;
-    input.control = exit->def->number;
-    if (const Outcome o = deliver(c, input); o != Outcome::Done) return o;
-    if (ended_) return Outcome::Done;
-    std::string waiting;
-    for (const auto& box : host_.shown())
-      if (!box.answered) waiting += "; waiting: " + describeBox(box);
-    return fail(c,
-                "the program did not end (" + openWindowList(host_.openWindows()) + waiting + ")");
+    input.control = button->def->number;
+    return deliver(c, input);
   }
 
-  return fail(c, "the runner cannot do \"" + v + "\"");
+  std::string why;
+  const Snapshot w = targetForAction(&why);
+  if (!w) return fail(c, why);
+  const ControlState* control = byUse(*w, a[0].text);
+  if (control == nullptr)
+    return fail(c, "the window " + describeWindow(*w) + " has no control " + a[0].text);
+  if (!isVisible(*w, *control)) return fail(c, a[0].text + " is hidden");
+  if (!isEnabled(*w, *control)) return fail(c, a[0].text + " is disabled");
+  Input input;
+  input.window = w->id;
+  input.control = control->def->number;
+  if (v == "press") {
+    input.kind = Input::Kind::Press;
+    return deliver(c, input);
+  }
+  if (v == "type") {
+    if (control->readOnly) return fail(c, a[0].text + " is read-only");
+    input.kind = Input::Kind::Type;
+    input.text = a[1].text;
+    return deliver(c, input);
+  }
+  if (v == "key") {
+    input.kind = Input::Kind::Key;
+    if (!a[1].quoted) {
+      input.key = *keyByName(a[1].text);
+      return deliver(c, input);
+    }
+    for (const std::string& character : characters(a[1].text)) {
+      input.key = keyCodeOf(character);
+      input.text = character;
+      if (const Outcome o = deliver(c, input); o != Outcome::Done) return o;
+    }
+    return Outcome::Done;
+  }
+  const int row = static_cast<int>(*integerOf(a[1].text));
+  if (v == "tab") {
+    int tabs = 0;
+    for (const ControlState& t : w->controls)
+      if (t.def != nullptr && t.def->type == ControlType::Tab &&
+          t.def->parent == control->def->number)
+        ++tabs;
+    if (row > tabs)
+      return fail(c, a[0].text + " has " + std::to_string(tabs) + " tab(s), not " + a[1].text);
+    input.kind = Input::Kind::ChooseTab;
+  } else {
+    std::size_t rows = control->rows ? control->rows->cells.size() : control->def->choices.size();
+    if (static_cast<std::size_t>(row) > rows)
+      return fail(c, a[0].text + " has " + std::to_string(rows) + " row(s), not " + a[1].text);
+    input.kind = v == "select" ? Input::Kind::Select : Input::Kind::DoubleClick;
+  }
+  input.row = row;
+  return deliver(c, input);
 }
 
-Session::Outcome Session::expectation(const Command& c) {
+Session::Outcome Session::placeWindow(const Command& c) {
+  const std::string& v = c.verb;
+  const auto& a = c.args;
+  std::string why;
+  const Snapshot w = targetForAction(&why);
+  if (!w) return fail(c, why);
+  Input input;
+  input.window = w->id;
+  if (v == "close") {
+    input.kind = Input::Kind::Close;
+    return deliver(c, input);
+  }
+  input.kind = Input::Kind::Placed;
+  input.at = w->window.at;
+  input.maximized = w->window.maximized;
+  input.minimized = w->window.minimized;
+  if (v == "move") {
+    input.at.x = static_cast<int>(*integerOf(a[0].text));
+    input.at.y = static_cast<int>(*integerOf(a[1].text));
+  } else if (v == "resize") {
+    input.at.width = static_cast<int>(*integerOf(a[0].text));
+    input.at.height = static_cast<int>(*integerOf(a[1].text));
+  }
+  input.maximized = v == "maximize";
+  input.minimized = v == "minimize";
+  return deliver(c, input);
+}
+
+Session::Outcome Session::answerBox(const Command& c) {
+  const auto& a = c.args;
+  if (!started_ || ended_) return fail(c, "the program is not running");
+  const rt::Button button = *buttonByName(a[0].text);
+  for (const auto& box : host_.shown()) {
+    if (box.answered) continue;
+    if ((box.buttons & button) == 0)
+      return fail(c, "the waiting " + describeBox(box) + " has no " + buttonName(button) +
+                         " button: " + buttonsOf(box.buttons));
+    host_.answer(button);
+    return afterAction(c);
+  }
+  return fail(c, "no message box is waiting for an answer");
+}
+
+Session::Outcome Session::notAvailable(const Command& c) {
+  const std::string& v = c.verb;
+  return fail(c, "not available yet: the headless host has no " +
+                     std::string(v == "calendar" ? "calendar" : "file") + " dialog");
+}
+
+Session::Outcome Session::waitClock(const Command& c) {
+  const auto& a = c.args;
+  std::int64_t left = *hundredthsOf(a[0].text);
+  if (!started_ || ended_) {
+    if (!rt::advanceClock(left)) return fail(c, "the clock cannot move that far");
+    return Outcome::Done;
+  }
+  // A second at a time, so that a timer of a second fires once for each.
+  while (left > 0) {
+    const std::int64_t step = std::min(left, kClockStep);
+    if (!rt::advanceClock(step)) return fail(c, "the clock cannot move that far");
+    left -= step;
+    rt::window::clockMoved();
+    if (const Outcome o = afterAction(c); o != Outcome::Done) return o;
+    if (ended_) break;
+  }
+  const rt::ClockReading now = rt::readClock();
+  day_ = now.day;
+  time_ = now.time;
+  return Outcome::Done;
+}
+
+Session::Outcome Session::exitProgram(const Command& c) {
+  if (!started_ || ended_) return fail(c, "the program is not running");
+  const Snapshot f = frame();
+  if (!f) return fail(c, "the frame is not open");
+  const ControlState* exit = nullptr;
+  for (const ControlState* b : toolbarButtons(*f, "Exit"))
+    if (isVisible(*f, *b) && isEnabled(*f, *b)) exit = b;
+  if (exit == nullptr) return fail(c, "the frame shows no \"Exit\" button");
+  if (!f->window.acceptsInput)
+    return fail(c, "the frame takes no input while a window called on its thread is open");
+  if (std::string why; !takesInput(f, &why)) return fail(c, why);
+  Input input;
+  input.kind = Input::Kind::Press;
+  input.window = f->id;
+  input.control = exit->def->number;
+  if (const Outcome o = deliver(c, input); o != Outcome::Done) return o;
+  if (ended_) return Outcome::Done;
+  std::string waiting;
+  for (const auto& box : host_.shown())
+    if (!box.answered) waiting += "; waiting: " + describeBox(box);
+  return fail(c, "the program did not end (" + openWindowList(host_.openWindows()) + waiting + ")");
+}
+
+Session::Outcome Session::expectMessage(const Command& c) {
   const std::string what = c.verb.substr(std::string_view("expect ").size());
   const auto& a = c.args;
-
-  if (what == "message" || what == "nomessage") {
-    // Boxes are looked at in order, each once: from the one after the box the previous
-    // `expect message` matched.
-    std::string since;
-    for (const auto& box : host_.shown()) {
-      if (box.sequence <= messageCursor_) continue;
-      if (what == "message" && box.title == a[0].text &&
-          (a.size() == 1 || joined(box.text) == a[1].text)) {
-        messageCursor_ = box.sequence;
-        return check(c, true, {});
-      }
-      since += (since.empty() ? "" : "; ") + describeBox(box);
-      if (what == "nomessage") messageCursor_ = box.sequence;
+  // Boxes are looked at in order, each once: from the one after the box the previous
+  // `expect message` matched.
+  std::string since;
+  for (const auto& box : host_.shown()) {
+    if (box.sequence <= messageCursor_) continue;
+    if (what == "message" && box.title == a[0].text &&
+        (a.size() == 1 || joined(box.text) == a[1].text)) {
+      messageCursor_ = box.sequence;
+      return check(c, true, {});
     }
-    if (what == "nomessage") return check(c, since.empty(), "shown: " + since);
+    since += (since.empty() ? "" : "; ") + describeBox(box);
+    if (what == "nomessage") messageCursor_ = box.sequence;
+  }
+  if (what == "nomessage") return check(c, since.empty(), "shown: " + since);
+  return check(c, false,
+               since.empty() ? "no message was shown since the last one expected"
+                             : "no such message; shown since the last one expected: " + since);
+}
+
+Session::Outcome Session::expectEnded(const Command& c) {
+  return check(c, started_ && ended_,
+               started_ ? "the program still runs (" + openWindowList(host_.openWindows()) + ")"
+                        : "the program was never started");
+}
+
+Session::Outcome Session::expectProcedures(const Command& c) {
+  const auto& a = c.args;
+  const auto running = fw::errorManager().procedures();
+  bool same = running.size() == a.size();
+  std::string actual;
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    if (same && running[i].name != a[i].text) same = false;
+    actual += (i == 0 ? "" : ", ") + quote(running[i].name) + " (thread " +
+              std::to_string(running[i].thread) + ")";
+  }
+  if (same && !actual.empty()) say("    " + actual);
+  return check(c, same, "the running procedures are " + (actual.empty() ? "none" : actual));
+}
+
+Session::Outcome Session::expectFiles(const Command& c) {
+  const std::string what = c.verb.substr(std::string_view("expect ").size());
+  const auto& a = c.args;
+  std::string wrong;
+  for (const Arg& name : a) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(name.text, ec);
+    if (ec)
+      wrong += (wrong.empty() ? "" : "; ") + ("cannot look for " + name.text + ": " + ec.message());
+    else if (exists != (what == "file"))
+      wrong += (wrong.empty() ? "" : "; ") + name.text + (exists ? " exists" : " does not exist");
+  }
+  return check(c, wrong.empty(), wrong);
+}
+
+Session::Outcome Session::expectIni(const Command& c) {
+  const auto& a = c.args;
+  const IniFile ini = readIni(kIniFile);
+  const std::string section = a[0].text;
+  if (a.size() == 2) {
+    return check(c, ini.section(section) == nullptr,
+                 std::string(kIniFile) + " has the section [" + section + "]");
+  }
+  const auto value = ini.value(section, a[1].text);
+  const std::string found = !ini.exists ? "there is no " + std::string(kIniFile)
+                            : value     ? "[" + section + "] " + a[1].text + " is " + quote(*value)
+                                        : "[" + section + "] has no " + a[1].text;
+  if (!a[2].quoted && rt::store::sameName(a[2].text, "none")) return check(c, !value, found);
+  if (!a[2].quoted && rt::store::sameName(a[2].text, "any")) {
+    if (value) say("    " + found);
+    return check(c, value.has_value(), found);
+  }
+  return check(c, value && *value == a[2].text, found);
+}
+
+Session::Outcome Session::expectRecords(const Command& c) {
+  const std::string what = c.verb.substr(std::string_view("expect ").size());
+  const auto& a = c.args;
+  const auto file = fileByLabel(a[0].text);
+  if (!file) return check(c, false, "there is no data file " + a[0].text);
+  std::string error;
+  if (what == "count") {
+    std::int64_t count = 0;
+    if (!countRecords(*file, &count, &error)) return check(c, false, error);
+    return check(c, count == *integerOf(a[1].text),
+                 a[0].text + " has " + std::to_string(count) + " record(s)");
+  }
+  Lookup lookup;
+  if (!findRecord(*file, {a.begin() + 1, a.end()}, &lookup, &error)) return check(c, false, error);
+  std::string seen;
+  for (const std::string& s : lookup.seen) seen += "; " + s;
+  return check(c, lookup.found,
+               "no such record among " + std::to_string(lookup.records) + " record(s)" + seen);
+}
+
+Session::Outcome Session::expectWindows(const Command& c) {
+  const std::string what = c.verb.substr(std::string_view("expect ").size());
+  const auto& a = c.args;
+  if (!started_) return check(c, false, "the program was never started");
+  std::vector<Snapshot> windows;
+  for (auto& w : host_.openWindows())
+    if (w->procedure == a[0].text) windows.push_back(w);
+  if (what == "closed")
+    return check(c, windows.empty(), "still open: " + openWindowList(windows).substr(6));
+  bool held = false;
+  for (const auto& w : windows)
+    if (a.size() == 1 || w->window.title == a[1].text) held = true;
+  return check(c, held,
+               "no window of " + a[0].text + (a.size() == 2 ? " titled " + quote(a[1].text) : "") +
+                   " is open (" + openWindowList(host_.openWindows()) + ")");
+}
+
+Session::Outcome Session::expectStatus(const Command& c) {
+  const auto& a = c.args;
+  if (!started_ || ended_) return check(c, false, "the program is not running");
+  const Snapshot f = frame();
+  if (!f) return check(c, false, "the frame is not open");
+  const auto zone = static_cast<std::size_t>(*integerOf(a[0].text));
+  const auto& status = f->window.status;
+  if (zone > status.size())
+    return check(c, false, "the status bar has " + std::to_string(status.size()) + " zone(s)");
+  return check(c, status[zone - 1] == a[1].text,
+               "zone " + a[0].text + " shows " + quote(status[zone - 1]));
+}
+
+Session::Outcome Session::expectControls(const Command& c) {
+  const std::string what = c.verb.substr(std::string_view("expect ").size());
+  const auto& a = c.args;
+  // Each target on its own; the expectation holds when all do.
+  std::string wrong;
+  for (const Arg& target : a) {
+    if (const std::string why = controlState(what, target); !why.empty())
+      wrong += (wrong.empty() ? "" : "; ") + why;
+  }
+  return check(c, wrong.empty(), wrong);
+}
+
+Session::Outcome Session::expectWallpaper(const Command& c) {
+  const auto& a = c.args;
+  if (!started_ || ended_) return check(c, false, "the program is not running");
+  const Snapshot f = frame();
+  if (!f) return check(c, false, "the frame is not open");
+  return check(c, f->window.wallpaper == a[0].text,
+               "the frame's wallpaper is " + quote(f->window.wallpaper));
+}
+
+Session::Outcome Session::expectListValue(const Command& c) {
+  const std::string what = c.verb.substr(std::string_view("expect ").size());
+  const auto& a = c.args;
+  std::string why;
+  const Snapshot w = targetForReading(&why);
+  if (!w) return check(c, false, why);
+  const ControlState* control = byUse(*w, a[0].text);
+  if (control == nullptr)
+    return check(c, false, "the window " + describeWindow(*w) + " has no control " + a[0].text);
+  if (what == "value") {
+    const std::string shown = shownText(*control);
+    return check(c, trimmed(shown) == trimmed(a[1].text), a[0].text + " shows " + quote(shown));
+  }
+  const std::size_t rows = control->rows ? control->rows->cells.size() : 0;
+  const auto n = *integerOf(a[1].text);
+  if (what == "rows")
+    return check(c, static_cast<long long>(rows) == n,
+                 a[0].text + " has " + std::to_string(rows) + " row(s)");
+  if (n < 1 || static_cast<std::size_t>(n) > rows)
+    return check(c, false, a[0].text + " has " + std::to_string(rows) + " row(s)");
+  const auto& cells = control->rows->cells[static_cast<std::size_t>(n - 1)];
+  bool same = cells.size() >= a.size() - 2;
+  std::string actual;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i + 2 < a.size() && (i >= cells.size() || trimmed(cells[i]) != trimmed(a[i + 2].text)))
+      same = false;
+    actual += (i == 0 ? "" : " ") + quote(trimmed(cells[i]));
+  }
+  return check(c, same, "row " + a[1].text + " is " + actual);
+}
+
+Session::Outcome Session::expectPosition(const Command& c) {
+  const auto& a = c.args;
+  std::string why;
+  const Snapshot w = targetForReading(&why);
+  if (!w) return check(c, false, why);
+  const auto& at = w->window.at;
+  bool held = at.x == *integerOf(a[0].text) && at.y == *integerOf(a[1].text);
+  if (a.size() == 4)
+    held = held && at.width == *integerOf(a[2].text) && at.height == *integerOf(a[3].text);
+  return check(c, held,
+               describeWindow(*w) + " is at " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                   ", " + std::to_string(at.width) + " by " + std::to_string(at.height));
+}
+
+const ControlState* Session::controlForAction(const Command& c, Snapshot* window,
+                                              std::string* why) const {
+  const Snapshot w = targetForAction(why);
+  if (!w) return nullptr;
+  const std::string& use = c.args[0].text;
+  const ControlState* control = byUse(*w, use);
+  if (control == nullptr) {
+    *why = "the window " + describeWindow(*w) + " has no control " + use;
+    return nullptr;
+  }
+  if (!isVisible(*w, *control)) {
+    *why = use + " is hidden";
+    return nullptr;
+  }
+  if (!isEnabled(*w, *control)) {
+    *why = use + " is disabled";
+    return nullptr;
+  }
+  *window = w;
+  return control;
+}
+
+Session::Outcome Session::focusWindow(const Command& c) {
+  std::string why;
+  const Snapshot w = targetForAction(&why);
+  if (!w) return fail(c, why);
+  Input input;
+  input.kind = Input::Kind::Activated;
+  input.window = w->id;
+  return deliver(c, input);
+}
+
+Session::Outcome Session::enterControl(const Command& c) {
+  Snapshot w;
+  std::string why;
+  const ControlState* control = controlForAction(c, &w, &why);
+  if (control == nullptr) return fail(c, why);
+  Input input;
+  input.kind = Input::Kind::Focus;
+  input.window = w->id;
+  input.control = control->def->number;
+  return deliver(c, input);
+}
+
+Session::Outcome Session::choosePopup(const Command& c) {
+  Snapshot w;
+  std::string why;
+  const ControlState* control = controlForAction(c, &w, &why);
+  if (control == nullptr) return fail(c, why);
+  const std::string& item = c.args[1].text;
+  const std::size_t logged = host_.windowLog().size();
+  host_.choosePopup(item);
+  // The right button on the highlighted row, as a user opens the menu.
+  Input input;
+  input.kind = Input::Kind::Key;
+  input.window = w->id;
+  input.control = control->def->number;
+  input.key = rt::window::kKeyMouseRight;
+  input.row = control->selected;
+  const Outcome delivered = deliver(c, input);
+  if (delivered != Outcome::Done) return delivered;
+  const auto log = host_.windowLog();
+  for (std::size_t i = logged; i < log.size(); ++i) {
+    const WindowEvent& e = log[i];
+    if (e.kind != WindowEvent::Kind::Popup) continue;
+    if (e.chosen != 0) return Outcome::Done;
+    std::string items;
+    bool disabled = false;
+    for (const auto& entry : e.menu.items) {
+      items += (items.empty() ? "" : " ") + quote(entry.text);
+      disabled = disabled || (entry.text == item && entry.disabled);
+    }
+    return fail(
+        c, "the popup " + quote(e.title) +
+               (disabled ? " shows " + quote(item) + " disabled" : " has no item " + quote(item)) +
+               ": [" + items + "]");
+  }
+  host_.clearPopupChoices();
+  return fail(c, c.args[0].text + " opened no popup menu");
+}
+
+Session::Outcome Session::expectSelected(const Command& c) {
+  std::string why;
+  const Snapshot w = targetForReading(&why);
+  if (!w) return check(c, false, why);
+  const ControlState* control = byUse(*w, c.args[0].text);
+  if (control == nullptr)
     return check(c, false,
-                 since.empty() ? "no message was shown since the last one expected"
-                               : "no such message; shown since the last one expected: " + since);
-  }
+                 "the window " + describeWindow(*w) + " has no control " + c.args[0].text);
+  const std::string now =
+      control->selected == 0 ? "no row" : "row " + std::to_string(control->selected);
+  return check(c, control->selected == *integerOf(c.args[1].text),
+               c.args[0].text + " highlights " + now);
+}
 
-  if (what == "ended") {
-    return check(c, started_ && ended_,
-                 started_ ? "the program still runs (" + openWindowList(host_.openWindows()) + ")"
-                          : "the program was never started");
-  }
+Session::Outcome Session::expectHeader(const Command& c) {
+  std::string why;
+  const Snapshot w = targetForReading(&why);
+  if (!w) return check(c, false, why);
+  const ControlState* control = byUse(*w, c.args[0].text);
+  if (control == nullptr || control->def == nullptr)
+    return check(c, false,
+                 "the window " + describeWindow(*w) + " has no control " + c.args[0].text);
+  const auto columns = rt::window::parseListFormat(control->def->format);
+  const auto n = static_cast<std::size_t>(*integerOf(c.args[1].text));
+  if (n > columns.size())
+    return check(c, false,
+                 c.args[0].text + " has " + std::to_string(columns.size()) + " column(s)");
+  const std::string& header = columns[n - 1].header;
+  return check(
+      c, header == c.args[2].text,
+      "column " + c.args[1].text + " of " + c.args[0].text + " is headed " + quote(header));
+}
 
-  if (what == "procedures") {
-    const auto running = fw::errorManager().procedures();
-    bool same = running.size() == a.size();
-    std::string actual;
-    for (std::size_t i = 0; i < running.size(); ++i) {
-      if (same && running[i].name != a[i].text) same = false;
-      actual += (i == 0 ? "" : ", ") + quote(running[i].name) + " (thread " +
-                std::to_string(running[i].thread) + ")";
-    }
-    if (same && !actual.empty()) say("    " + actual);
-    return check(c, same, "the running procedures are " + (actual.empty() ? "none" : actual));
-  }
-
-  if (what == "file" || what == "nofile") {
-    std::string wrong;
-    for (const Arg& name : a) {
-      std::error_code ec;
-      const bool exists = std::filesystem::exists(name.text, ec);
-      if (ec)
-        wrong +=
-            (wrong.empty() ? "" : "; ") + ("cannot look for " + name.text + ": " + ec.message());
-      else if (exists != (what == "file"))
-        wrong += (wrong.empty() ? "" : "; ") + name.text + (exists ? " exists" : " does not exist");
-    }
-    return check(c, wrong.empty(), wrong);
-  }
-
-  if (what == "ini") {
-    const IniFile ini = readIni(kIniFile);
-    const std::string section = a[0].text;
-    if (a.size() == 2) {
-      return check(c, ini.section(section) == nullptr,
-                   std::string(kIniFile) + " has the section [" + section + "]");
-    }
-    const auto value = ini.value(section, a[1].text);
-    const std::string found = !ini.exists ? "there is no " + std::string(kIniFile)
-                              : value ? "[" + section + "] " + a[1].text + " is " + quote(*value)
-                                      : "[" + section + "] has no " + a[1].text;
-    if (!a[2].quoted && rt::store::sameName(a[2].text, "none")) return check(c, !value, found);
-    if (!a[2].quoted && rt::store::sameName(a[2].text, "any")) {
-      if (value) say("    " + found);
-      return check(c, value.has_value(), found);
-    }
-    return check(c, value && *value == a[2].text, found);
-  }
-
-  if (what == "record" || what == "count") {
-    const auto file = fileByLabel(a[0].text);
-    if (!file) return check(c, false, "there is no data file " + a[0].text);
-    std::string error;
-    if (what == "count") {
-      std::int64_t count = 0;
-      if (!countRecords(*file, &count, &error)) return check(c, false, error);
-      return check(c, count == *integerOf(a[1].text),
-                   a[0].text + " has " + std::to_string(count) + " record(s)");
-    }
-    Lookup lookup;
-    if (!findRecord(*file, {a.begin() + 1, a.end()}, &lookup, &error))
-      return check(c, false, error);
-    std::string seen;
-    for (const std::string& s : lookup.seen) seen += "; " + s;
-    return check(c, lookup.found,
-                 "no such record among " + std::to_string(lookup.records) + " record(s)" + seen);
-  }
-
-  if (what == "window" || what == "closed") {
-    if (!started_) return check(c, false, "the program was never started");
-    std::vector<Snapshot> windows;
-    for (auto& w : host_.openWindows())
-      if (w->procedure == a[0].text) windows.push_back(w);
-    if (what == "closed")
-      return check(c, windows.empty(), "still open: " + openWindowList(windows).substr(6));
-    bool held = false;
-    for (const auto& w : windows)
-      if (a.size() == 1 || w->window.title == a[1].text) held = true;
-    return check(c, held,
-                 "no window of " + a[0].text +
-                     (a.size() == 2 ? " titled " + quote(a[1].text) : "") + " is open (" +
-                     openWindowList(host_.openWindows()) + ")");
-  }
-
-  if (what == "status") {
-    if (!started_ || ended_) return check(c, false, "the program is not running");
-    const Snapshot f = frame();
-    if (!f) return check(c, false, "the frame is not open");
-    const auto zone = static_cast<std::size_t>(*integerOf(a[0].text));
-    const auto& status = f->window.status;
-    if (zone > status.size())
-      return check(c, false, "the status bar has " + std::to_string(status.size()) + " zone(s)");
-    return check(c, status[zone - 1] == a[1].text,
-                 "zone " + a[0].text + " shows " + quote(status[zone - 1]));
-  }
-
-  if (what == "hidden" || what == "shown" || what == "enabled" || what == "disabled") {
-    // Each target on its own; the expectation holds when all do.
-    std::string wrong;
-    for (const Arg& target : a) {
-      if (const std::string why = controlState(what, target); !why.empty())
-        wrong += (wrong.empty() ? "" : "; ") + why;
-    }
-    return check(c, wrong.empty(), wrong);
-  }
-
-  if (what == "wallpaper") {
-    if (!started_ || ended_) return check(c, false, "the program is not running");
-    const Snapshot f = frame();
-    if (!f) return check(c, false, "the frame is not open");
-    return check(c, f->window.wallpaper == a[0].text,
-                 "the frame's wallpaper is " + quote(f->window.wallpaper));
-  }
-
-  if (what == "rows" || what == "row" || what == "value") {
-    std::string why;
-    const Snapshot w = targetForReading(&why);
-    if (!w) return check(c, false, why);
-    const ControlState* control = byUse(*w, a[0].text);
-    if (control == nullptr)
-      return check(c, false, "the window " + describeWindow(*w) + " has no control " + a[0].text);
-    if (what == "value") {
-      const std::string shown = shownText(*control);
-      return check(c, clipped(shown) == clipped(a[1].text), a[0].text + " shows " + quote(shown));
-    }
-    const std::size_t rows = control->rows ? control->rows->cells.size() : 0;
-    const auto n = *integerOf(a[1].text);
-    if (what == "rows")
-      return check(c, static_cast<long long>(rows) == n,
-                   a[0].text + " has " + std::to_string(rows) + " row(s)");
-    if (n < 1 || static_cast<std::size_t>(n) > rows)
-      return check(c, false, a[0].text + " has " + std::to_string(rows) + " row(s)");
-    const auto& cells = control->rows->cells[static_cast<std::size_t>(n - 1)];
-    bool same = cells.size() >= a.size() - 2;
-    std::string actual;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i + 2 < a.size() && (i >= cells.size() || clipped(cells[i]) != clipped(a[i + 2].text)))
-        same = false;
-      actual += (i == 0 ? "" : " ") + quote(clipped(cells[i]));
-    }
-    return check(c, same, "row " + a[1].text + " is " + actual);
-  }
-
-  if (what == "position") {
-    std::string why;
-    const Snapshot w = targetForReading(&why);
-    if (!w) return check(c, false, why);
-    const auto& at = w->window.at;
-    bool held = at.x == *integerOf(a[0].text) && at.y == *integerOf(a[1].text);
-    if (a.size() == 4)
-      held = held && at.width == *integerOf(a[2].text) && at.height == *integerOf(a[3].text);
-    return check(c, held,
-                 describeWindow(*w) + " is at " + std::to_string(at.x) + " " +
-                     std::to_string(at.y) + ", " + std::to_string(at.width) + " by " +
-                     std::to_string(at.height));
-  }
-
-  return check(c, false, "the runner cannot check \"" + c.verb + "\"");
+Session::Outcome Session::expectFocus(const Command& c) {
+  std::string why;
+  const Snapshot w = targetForReading(&why);
+  if (!w) return check(c, false, why);
+  const ControlState* control = byUse(*w, c.args[0].text);
+  if (control == nullptr)
+    return check(c, false,
+                 "the window " + describeWindow(*w) + " has no control " + c.args[0].text);
+  const ControlState* focused = byNumber(*w, w->window.focus);
+  const std::string on =
+      focused != nullptr && focused->def != nullptr ? focused->def->use : "no control";
+  return check(c, focused == control, "the focus is on " + on);
 }
 
 std::string Session::controlState(const std::string& what, const Arg& target) const {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,8 +23,12 @@ struct Options {
   std::int32_t time = 0;  // 0: 10:00:00
 };
 
+struct Verb;
+
 class Session {
  public:
+  enum class Outcome { Done, Failed, Stop };
+
   explicit Session(Options options);
   ~Session();
   Session(const Session&) = delete;
@@ -36,13 +41,48 @@ class Session {
   bool hung() const { return hung_; }
 
  private:
-  enum class Outcome { Done, Failed, Stop };
+  friend std::span<const Verb> verbTable();
+
   enum class Rest { Idle, Ended, Hang };
   using Snapshot = std::shared_ptr<const rt::window::WindowSnapshot>;
 
   Outcome execute(const Command& c);
-  Outcome action(const Command& c);
-  Outcome expectation(const Command& c);
+
+  // The verbs, each named in the table of verbs (verbs.cpp). Actions:
+  Outcome setClock(const Command& c);
+  Outcome insertFixture(const Command& c);
+  Outcome writeFile(const Command& c);
+  Outcome startProgram(const Command& c);
+  Outcome chooseWindow(const Command& c);
+  Outcome controlInput(const Command& c);
+  Outcome placeWindow(const Command& c);
+  Outcome answerBox(const Command& c);
+  Outcome notAvailable(const Command& c);
+  Outcome waitClock(const Command& c);
+  Outcome exitProgram(const Command& c);
+  Outcome focusWindow(const Command& c);
+  Outcome enterControl(const Command& c);
+  Outcome choosePopup(const Command& c);
+  // Expectations:
+  Outcome expectMessage(const Command& c);
+  Outcome expectEnded(const Command& c);
+  Outcome expectProcedures(const Command& c);
+  Outcome expectFiles(const Command& c);
+  Outcome expectIni(const Command& c);
+  Outcome expectRecords(const Command& c);
+  Outcome expectWindows(const Command& c);
+  Outcome expectStatus(const Command& c);
+  Outcome expectControls(const Command& c);
+  Outcome expectWallpaper(const Command& c);
+  Outcome expectListValue(const Command& c);
+  Outcome expectPosition(const Command& c);
+  Outcome expectSelected(const Command& c);
+  Outcome expectHeader(const Command& c);
+  Outcome expectFocus(const Command& c);
+  // The control of the window actions go to, by use name; null with `why` set when the window
+  // takes no input or has no such control shown and enabled.
+  const rt::window::ControlState* controlForAction(const Command& c, Snapshot* window,
+                                                   std::string* why) const;
 
   // Waits until every program thread is idle or the program has ended, within the limit.
   Rest settle();

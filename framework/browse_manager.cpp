@@ -1,0 +1,498 @@
+#include "framework/browse_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/browse_search.h"
+#include "runtime/host.h"
+#include "runtime/store/record_scope.h"
+#include "runtime/text.h"
+#include "runtime/window/list_format.h"
+
+namespace fw {
+
+using rt::store::RecordBuffer;
+namespace rw = rt::window;
+
+namespace {
+
+// Message numbers the list shows.
+constexpr int kMsgRetrievalError = 1;
+constexpr int kMsgViewOpenError = 46;
+
+std::uint32_t fieldSize(const rt::store::FileLayout& layout, int field) {
+  const std::uint32_t end =
+      field < layout.fieldCount() ? layout.offset(field + 1) : layout.recordSize();
+  return end - layout.offset(field);
+}
+
+// Puts a value into a field of a record, as its type holds it.
+void store(RecordBuffer& rec, int field, const rt::expr::Value& value) {
+  using Kind = rt::expr::Value::Kind;
+  switch (rec.layout().field(field).type) {
+    case rt::store::FieldType::String:
+      rec.setText(field, value.kind == Kind::Text ? value.text : std::to_string(value.number));
+      break;
+    case rt::store::FieldType::Date:
+      rec.setDate(field, value.kind == Kind::Text ? 0 : static_cast<std::int32_t>(value.number));
+      break;
+    case rt::store::FieldType::Long:
+    case rt::store::FieldType::Byte:
+      rec.setNumber(field, value.kind == Kind::Text ? 0 : value.number);
+      break;
+  }
+}
+
+void clearField(RecordBuffer& rec, int field) {
+  std::memset(rec.data() + rec.layout().offset(field),
+              rec.layout().field(field).type == rt::store::FieldType::String ? ' ' : 0,
+              fieldSize(rec.layout(), field));
+}
+
+// The step locator compares folded texts; a number or date field is compared as its text.
+std::string stepValueOf(const RecordBuffer& rec, int field) {
+  const rt::expr::Value v = rt::store::fieldValue(rec, field);
+  return v.kind == rt::expr::Value::Kind::Text ? rt::foldKey(v.text) : std::to_string(v.number);
+}
+
+// The length in bytes of the last UTF-8 character of `s`.
+std::size_t lastCharacterLength(const std::string& s) {
+  std::size_t n = 1;
+  while (n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+BrowseRange BrowseRange::ofRecord(int component, const RecordBuffer& related, int field) {
+  return {Kind::Record,
+          component,
+          [&related, field] { return rt::store::fieldValue(related, field); },
+          {}};
+}
+
+BrowseManager::BrowseManager(WindowController& window, FileRelationManager& primary,
+                             BrowseSettings settings, const rt::expr::Scope& scope)
+    : window_(window), primary_(primary), settings_(std::move(settings)), scope_(scope) {
+  for (const BrowseOrder& o : settings_.orders) orders_.push_back({o, {}, 0});
+  window_.addComponent(*this);
+}
+
+BrowseManager::~BrowseManager() = default;
+
+void BrowseManager::setUp() {
+  if (setUp_) return;
+  setUp_ = true;
+  rw::Window& w = window_.window();
+  list_ = w.control(settings_.list);
+  auto control = [&](const std::string& use) { return use.empty() ? 0 : w.control(use); };
+  // A list opened for viewing keeps its Insert, Change and Delete buttons on the window, but
+  // they do nothing.
+  selecting_ = window_.request == kSelectRequest;
+  if (window_.request != kViewRequest) {
+    insert_ = control(settings_.insertControl);
+    change_ = control(settings_.changeControl);
+    delete_ = control(settings_.deleteControl);
+  }
+  viewButton_ = control(settings_.viewControl);
+  print_ = control(settings_.printControl);
+  select_ = control(settings_.selectControl);
+  sheet_ = control(settings_.tabSheet);
+  for (OrderState& o : orders_) o.locatorControl = control(o.settings.locatorControl);
+
+  const rw::ControlDef* def = w.structure().control(list_);
+  const auto columns = rw::parseListFormat(def != nullptr ? def->format : std::string());
+  for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
+    pictures_.push_back(c < columns.size() && !columns[c].picture.empty()
+                            ? rt::Picture::parse(columns[c].picture)
+                            : std::nullopt);
+  }
+  view_ = std::make_unique<rt::store::View>(primary_.access().file());
+  if (settings_.join.file != nullptr)
+    view_->join(*settings_.join.file, settings_.join.key, settings_.join.fields);
+}
+
+void BrowseManager::reset(bool force) {
+  setUp();
+  if (failed_ || orders_.empty()) return;
+  int wanted = 1;
+  if (sheet_ != 0 && !settings_.tabOrders.empty()) {
+    const int tab = window_.window().state(sheet_).selected;
+    if (tab >= 1 && tab <= static_cast<int>(settings_.tabOrders.size()))
+      wanted = settings_.tabOrders[tab - 1];
+  }
+  wanted = std::clamp(wanted, 1, static_cast<int>(orders_.size()));
+  if (wanted == order_ && !force) return;
+  const bool sameOrder = wanted == order_;
+  order_ = wanted;
+  const rt::store::Position target = sameOrder && highlight_ >= 0 ? rows_[highlight_].primary : 0;
+  fill(target, sameOrder && highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
+  showSearch();
+}
+
+void BrowseManager::refresh(rt::store::Position primary) {
+  setUp();
+  if (failed_ || order_ == 0) return;
+  fill(primary, highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
+}
+
+bool BrowseManager::applyRange(const BrowseOrder& order) {
+  rt::store::DataFile& file = primary_.access().file();
+  const auto& components = file.layout().key(order.key).components;
+  // The limits as the key orders them: each value goes through a scratch record so that it
+  // is folded, padded and typed exactly as the file's own.
+  RecordBuffer scratch(file.layout());
+  std::vector<rt::store::RangeLimit> limits;
+  for (const BrowseRange& r : order.range) {
+    if (r.component < 0 || r.component >= static_cast<int>(components.size()) || !r.low) continue;
+    const int field = components[r.component];
+    store(scratch, field, r.low());
+    rt::store::RangeLimit limit{r.component, rt::store::orderValueOf(scratch, field), {}};
+    if (r.kind == BrowseRange::Kind::Between && r.high) store(scratch, field, r.high());
+    limit.high = rt::store::orderValueOf(scratch, field);
+    limits.push_back(std::move(limit));
+  }
+  view_->setRange(std::move(limits));
+  return true;
+}
+
+bool BrowseManager::applyFilter(const OrderState& order) {
+  const BrowseOrder& o = order.settings;
+  std::string search;
+  if (o.locator == LocatorKind::Filter && !order.search.empty() && o.locatorField > 0)
+    search = searchCondition(primary_.access().file().layout().field(o.locatorField).name,
+                             o.floatRight, order.search.size());
+  std::string text;
+  if (!rt::clip(o.filter).empty() && !search.empty())
+    text = "(" + o.filter + ") AND " + search;
+  else
+    text = search.empty() ? o.filter : search;
+  // The search text reaches the expression only as the value of a name, never as its text.
+  const SearchScope scope(scope_, rt::upper(order.search));
+  if (view_->setFilter(text, scope) != rt::store::kNoError) {
+    primary_.access().throwError(kMsgViewOpenError, view_->lastError());
+    return false;
+  }
+  return true;
+}
+
+void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
+  rt::BusyCursor busy;
+  OrderState& order = orders_[order_ - 1];
+  auto fail = [&](int message, const rt::store::FileError& error) {
+    primary_.access().throwError(message, error);
+    failed_ = true;
+    window_.window().post(rw::CloseWindow);
+  };
+  if (!view_->isOpen()) {
+    if (primary_.access().use() != kDone) {
+      failed_ = true;
+      window_.window().post(rw::CloseWindow);
+      return;
+    }
+    if (view_->open() != rt::store::kNoError) return fail(kMsgRetrievalError, view_->lastError());
+  }
+  view_->setOrder(order.settings.key);
+  applyRange(order.settings);
+  if (!applyFilter(order)) {
+    failed_ = true;
+    window_.window().post(rw::CloseWindow);
+    return;
+  }
+
+  const bool step = order.settings.locator == LocatorKind::Step;
+  const auto& keyFields = primary_.access().file().layout().key(order.settings.key).components;
+  const int stepField = order.settings.locatorField > 0 ? order.settings.locatorField
+                        : keyFields.empty()             ? 0
+                                                        : keyFields.front();
+  auto shown = std::make_shared<rw::ListRows>();
+  // The last fill's size is the best guess of this one's.
+  shown->cells.reserve(rows_.size());
+  rows_.clear();
+  rowBytes_ = 0;
+  for (const BrowseColumn& col : settings_.columns)
+    rowBytes_ += fieldSize(col.record->layout(), col.field);
+  columnBytes_.clear();
+  view_->setStart();
+  rt::store::ErrorCode code;
+  while ((code = view_->next()) == rt::store::kNoError) {
+    Row row;
+    row.primary = view_->position().primary;
+    row.secondary = view_->position().secondary;
+    std::vector<std::string> cells;
+    cells.reserve(settings_.columns.size());
+    for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
+      const BrowseColumn& col = settings_.columns[c];
+      columnBytes_.append(reinterpret_cast<const char*>(col.record->data() +
+                                                        col.record->layout().offset(col.field)),
+                          fieldSize(col.record->layout(), col.field));
+      cells.push_back(cell(c));
+    }
+    if (step && stepField > 0) row.stepValue = stepValueOf(primary_.access().buffer(), stepField);
+    rows_.push_back(std::move(row));
+    shown->cells.push_back(std::move(cells));
+  }
+  if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
+
+  highlight_ = rows_.empty() ? -1 : static_cast<int>(std::min(fallback, rows_.size() - 1));
+  if (target != 0) {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].primary == target) highlight_ = static_cast<int>(i);
+  }
+  rw::ControlState& list = window_.window().state(list_);
+  list.rows = std::move(shown);
+  list.selected = highlight_ + 1;
+  copyColumnsToBuffer();
+  setButtons();
+}
+
+std::string BrowseManager::cell(std::size_t column) const {
+  const BrowseColumn& col = settings_.columns[column];
+  const auto& picture = pictures_[column];
+  if (col.record->layout().field(col.field).type == rt::store::FieldType::String) {
+    const std::string_view text = col.record->text(col.field);
+    return picture ? rt::format(*picture, text) : std::string(rt::clip(text));
+  }
+  const rt::expr::Value v = rt::store::fieldValue(*col.record, col.field);
+  if (picture) return rt::format(*picture, static_cast<double>(v.number));
+  return std::to_string(v.number);
+}
+
+void BrowseManager::copyColumnsToBuffer() {
+  if (highlight_ < 0) return;
+  const char* bytes = columnBytes_.data() + static_cast<std::size_t>(highlight_) * rowBytes_;
+  std::size_t at = 0;
+  for (const BrowseColumn& col : settings_.columns) {
+    const std::uint32_t size = fieldSize(col.record->layout(), col.field);
+    std::memcpy(col.record->data() + col.record->layout().offset(col.field), bytes + at, size);
+    at += size;
+  }
+}
+
+void BrowseManager::setButtons() {
+  rw::Window& w = window_.window();
+  const bool rows = !rows_.empty();
+  for (int button : {change_, delete_, viewButton_, print_})
+    if (button != 0) w.state(button).disabled = !rows;
+  if (select_ != 0) {
+    rw::ControlState& s = w.state(select_);
+    if (selecting_) {
+      s.disabled = !rows;
+    } else {
+      // Outside select mode the Select button is hidden and disabled.
+      s.disabled = true;
+      s.hidden = true;
+    }
+  }
+}
+
+void BrowseManager::showSearch() {
+  if (order_ == 0) return;
+  const OrderState& o = orders_[order_ - 1];
+  if (o.settings.locator == LocatorKind::Filter && o.locatorControl != 0)
+    window_.window().state(o.locatorControl).value = o.search;
+}
+
+void BrowseManager::moveHighlight(int row) {
+  if (rows_.empty()) return;
+  highlight_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+  window_.window().state(list_).selected = highlight_ + 1;
+  copyColumnsToBuffer();
+}
+
+void BrowseManager::update() {
+  if (highlight_ < 0 || !view_ || !view_->isOpen()) return;
+  const Row& row = rows_[highlight_];
+  if (view_->reget({{}, row.primary, row.secondary}) != rt::store::kNoError) copyColumnsToBuffer();
+}
+
+void BrowseManager::kill() {
+  // A record chosen in select mode is what the caller reads from the buffer.
+  if (selecting_ && window_.response == kRequestCompleted) update();
+  if (view_) view_->close();
+}
+
+bool BrowseManager::takeEvent() {
+  setUp();
+  rw::Window& w = window_.window();
+  const int field = w.field();
+  if (field == 0 || failed_) return false;
+  if (field == list_) {
+    switch (w.event()) {
+      case rw::NewSelection:
+        moveHighlight(w.state(list_).selected - 1);
+        if (w.keyCode() == rw::kKeyMouseLeft2) press(selecting_ ? select_ : change_);
+        return false;
+      case rw::AlertKey:
+      case rw::PreAlertKey:
+        return takeKey(w.keyCode(), w.keyText());
+      default:
+        return false;
+    }
+  }
+  if (w.event() != rw::Accepted) return false;
+  if (field == insert_) {
+    ask(kInsertRequest);
+  } else if (field == change_) {
+    ask(kChangeRequest);
+  } else if (field == delete_) {
+    ask(kDeleteRequest);
+  } else if (field == viewButton_) {
+    ask(kViewRequest);
+  } else if (field == select_ && selecting_) {
+    select();
+  }
+  return false;
+}
+
+bool BrowseManager::takeKey(int key, const std::string& text) {
+  switch (key) {
+    case rw::kKeyInsert:
+      press(insert_);
+      return false;
+    case rw::kKeyDelete:
+      press(delete_);
+      return false;
+    case rw::kKeyCtrl + rw::kKeyEnter:
+      press(change_);
+      return false;
+    case rw::kKeyShift + rw::kKeyEnter:
+      press(viewButton_);
+      return false;
+    case rw::kKeyMouseRight:
+    case rw::kKeyApps:
+      openPopup();
+      return false;
+    case rw::kKeyBackspace:
+      backspaceLocator();
+      return false;
+    default:
+      break;
+  }
+  // A character typed: never with Ctrl, which makes a command of it.
+  if ((key & rw::kKeyCtrl) != 0 || text.empty() || static_cast<unsigned char>(text[0]) < 0x20 ||
+      text[0] == 0x7F)
+    return false;
+  const LocatorKind kind = order_ == 0 ? LocatorKind::None : orders_[order_ - 1].settings.locator;
+  if (kind == LocatorKind::Filter) typeIntoLocator(text);
+  if (kind == LocatorKind::Step) stepLocate(text);
+  return false;
+}
+
+void BrowseManager::typeIntoLocator(const std::string& character) {
+  OrderState& o = orders_[order_ - 1];
+  // Characters beyond the locator's room are dropped.
+  if (o.search.size() + character.size() > kLocatorSearchLimit) return;
+  o.search += character;
+  refresh();
+  showSearch();
+}
+
+void BrowseManager::backspaceLocator() {
+  if (order_ == 0) return;
+  OrderState& o = orders_[order_ - 1];
+  if (o.settings.locator != LocatorKind::Filter || o.search.empty()) return;
+  o.search.erase(o.search.size() - lastCharacterLength(o.search));
+  refresh();
+  showSearch();
+}
+
+void BrowseManager::stepLocate(const std::string& character) {
+  if (rows_.empty()) return;
+  const std::string wanted = rt::foldKey(character);
+  const std::string& here = rows_[highlight_].stepValue;
+  // The character the highlighted row already begins with leaves the highlight where it is.
+  if (here.compare(0, wanted.size(), wanted) == 0) return;
+  std::size_t row = 0;
+  while (row + 1 < rows_.size() && rows_[row].stepValue < wanted) ++row;
+  moveHighlight(static_cast<int>(row));
+}
+
+void BrowseManager::openPopup() {
+  rw::Window& w = window_.window();
+  struct Item {
+    const char* text;
+    int control;
+    bool selectOnly;
+  };
+  // The commands in the menu's order; "-" separates the groups. The lists have no Query or
+  // Toolbox commands, so those never show.
+  const Item items[] = {
+      {"&Insert", insert_, false},   {"&Change", change_, false}, {"&Delete", delete_, false},
+      {"&View", viewButton_, false}, {"&Print", print_, false},   {"-", 0, false},
+      {"&Select", select_, true},
+  };
+  rt::PopupMenu menu;
+  menu.title = kBrowsePopupTitle;
+  std::vector<int> controls;
+  for (const Item& item : items) {
+    if (item.text[0] == '-') {
+      if (!menu.items.empty() && menu.items.back().text != "-") {
+        menu.items.push_back({"-", false});
+        controls.push_back(0);
+      }
+      continue;
+    }
+    if (item.control == 0 || (item.selectOnly && !selecting_)) continue;
+    const rw::ControlState& s = w.state(item.control);
+    menu.items.push_back({item.text, s.disabled || s.hidden});
+    controls.push_back(item.control);
+  }
+  if (!menu.items.empty() && menu.items.back().text == "-") {
+    menu.items.pop_back();
+    controls.pop_back();
+  }
+  if (menu.items.empty()) return;
+  w.publish();  // the highlight the right click moved shows under the menu
+  const int chosen = rt::host().showPopup(menu);
+  if (chosen >= 1 && chosen <= static_cast<int>(controls.size())) press(controls[chosen - 1]);
+}
+
+void BrowseManager::press(int control) {
+  if (control == 0) return;
+  const rw::ControlState& s = window_.window().state(control);
+  if (s.disabled || s.hidden) return;
+  window_.window().post(rw::Accepted, control);
+}
+
+void BrowseManager::prepareInsert() {
+  RecordBuffer& rec = primary_.access().buffer();
+  const BrowseOrder& o = orders_[order_ - 1].settings;
+  for (int field : rec.layout().key(o.key).components) clearField(rec, field);
+  // A record added from a range-limited list falls inside the range.
+  const auto& components = rec.layout().key(o.key).components;
+  for (const BrowseRange& r : o.range) {
+    if (r.kind == BrowseRange::Kind::Between || !r.low) continue;
+    if (r.component >= 0 && r.component < static_cast<int>(components.size()))
+      store(rec, components[r.component], r.low());
+  }
+}
+
+int BrowseManager::ask(int request) {
+  setUp();
+  if (order_ == 0) reset(true);
+  const std::size_t place = highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0;
+  rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].primary : 0;
+  int response = kRequestCancelled;
+  bool call = settings_.askProcedure != 0;
+  if (request == kInsertRequest) {
+    prepareInsert();
+    // The file's priming keeps what the list put in the buffer.
+    if (call && primary_.access().primeRecord(true) != kDone) call = false;
+  } else {
+    window_.updateComponents();
+  }
+  if (call) response = window_.runChild(settings_.askProcedure, request);
+  if (response == kRequestCompleted) target = primary_.access().file().position();
+  if (!failed_) fill(target, place);
+  showSearch();
+  window_.window().window().focus = list_;
+  return response;
+}
+
+void BrowseManager::select() {
+  window_.response = kRequestCompleted;
+  window_.window().post(rw::CloseWindow);
+}
+
+}  // namespace fw

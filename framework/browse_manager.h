@@ -1,0 +1,125 @@
+// The browse manager: one list of a window over a record view. It picks the sort order from the
+// chosen tab, fills the whole filtered view into the list at once (with the wait cursor),
+// keeps the buttons in step with the rows, runs the filter and step locators, takes the list's
+// keys and popup menu, calls the list's form through the window's run-child operation and
+// refreshes around the record the form leaves, and in select mode hands the chosen record to
+// the caller.
+//
+// A procedure makes one per list from its settings table (browse_settings.h) after adding its
+// files to the window, and registers it as a component before the window runs; the window
+// then drives it. Everything runs on the window's thread: the list, the form it calls and the
+// record buffers they share belong to that thread.
+//
+// The record buffer: after every fill and every move of the highlight, the fields of the
+// columns hold the highlighted row's values; update() loads the highlighted row's whole
+// record (before a form, a report or an export).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/browse_settings.h"
+#include "framework/relation_manager.h"
+#include "framework/window_controller.h"
+#include "runtime/picture.h"
+#include "runtime/store/view.h"
+
+namespace fw {
+
+// The title of a list's popup menu.
+inline constexpr const char* kBrowsePopupTitle = "Browse Actions";
+
+// The longest search text a filter locator keeps, in bytes.
+inline constexpr std::size_t kLocatorSearchLimit = 39;
+
+class BrowseManager : public WindowComponent {
+ public:
+  // Registers itself as a component of `window`, so it must live until the window's run has
+  // returned. `scope` resolves the names of the orders' filters (the thread's record buffers
+  // and bound names); it must outlive the manager. Made and used on the window's thread.
+  BrowseManager(WindowController& window, FileRelationManager& primary, BrowseSettings settings,
+                const rt::expr::Scope& scope);
+  ~BrowseManager() override;
+  BrowseManager(const BrowseManager&) = delete;
+  BrowseManager& operator=(const BrowseManager&) = delete;
+
+  // WindowComponent.
+  bool takeEvent() override;
+  void reset(bool force) override;
+  void update() override;
+  void kill() override;
+
+  // Calls the list's form for `request` (insert, change, delete, view) and refreshes the list
+  // around the record it leaves. Returns the form's response.
+  int ask(int request);
+  // Refills the list in the current order; the row of the record at `primary` is highlighted,
+  // or, when that record does not show, the row at the place the highlight had.
+  void refresh(rt::store::Position primary = 0);
+
+  // What the list shows now.
+  int order() const { return order_; }  // from 1; 0 before the first fill
+  std::size_t rowCount() const { return rows_.size(); }
+  int highlighted() const { return highlight_ + 1; }  // from 1; 0 for an empty list
+  const std::string& searchText(int order) const { return orders_.at(order - 1).search; }
+  bool selecting() const { return selecting_; }
+
+ private:
+  // A row's records, by which it is read again. The columns' fields of row i lie in
+  // columnBytes_ at i * rowBytes_, as the record buffers hold them: one block for the whole
+  // list, since a refill after each key must cost little more than the read itself.
+  struct Row {
+    rt::store::Position primary = 0;
+    rt::store::Position secondary = 0;
+    std::string stepValue;  // the step locator's field, folded for comparing
+  };
+  struct OrderState {
+    BrowseOrder settings;
+    std::string search;  // the filter locator's text
+    int locatorControl = 0;
+  };
+
+  // Finds the controls and reads the list's format, once the window runs with its request.
+  void setUp();
+  void fill(rt::store::Position target, std::size_t fallback);
+  // Builds the view's filter from the order's filter and its search text.
+  bool applyFilter(const OrderState& order);
+  bool applyRange(const BrowseOrder& order);
+  void setButtons();
+  void showSearch();
+  void copyColumnsToBuffer();  // the highlighted row's columns into the record buffers
+  void moveHighlight(int row);
+
+  bool takeKey(int key, const std::string& text);
+  void typeIntoLocator(const std::string& character);
+  void backspaceLocator();
+  void stepLocate(const std::string& character);
+  void openPopup();
+  void press(int control);
+  void prepareInsert();
+  void select();
+
+  std::string cell(std::size_t column) const;  // of the record buffers now
+
+  WindowController& window_;
+  FileRelationManager& primary_;
+  BrowseSettings settings_;
+  const rt::expr::Scope& scope_;
+  std::unique_ptr<rt::store::View> view_;
+  std::vector<OrderState> orders_;
+  std::vector<std::optional<rt::Picture>> pictures_;  // per column
+  int list_ = 0;
+  int insert_ = 0, change_ = 0, delete_ = 0, viewButton_ = 0, print_ = 0, select_ = 0;
+  int sheet_ = 0;
+  bool selecting_ = false;
+  int order_ = 0;
+  std::vector<Row> rows_;
+  std::string columnBytes_;
+  std::size_t rowBytes_ = 0;
+  int highlight_ = -1;
+  bool setUp_ = false;
+  bool failed_ = false;  // the view could not be read; the window is closing
+};
+
+}  // namespace fw

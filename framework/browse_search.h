@@ -1,0 +1,34 @@
+// The filter a list's filter locator adds to its order: the search text goes into the
+// expression as the value of a reserved name, never as expression text, so that no search
+// (O'Brien, a lone quote, "-") can break the list or run anything.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/expr/expression.h"
+
+namespace fw {
+
+// The name the search text is bound to; no field, memo or local can have it.
+inline constexpr std::string_view kSearchName = "_LOCATOR:SEARCH";
+
+// The condition on `field` (its name with prefix): the upper-cased field contains the search
+// text anywhere (`floatRight`), or begins with it (`length` its length in bytes).
+std::string searchCondition(std::string_view field, bool floatRight, std::size_t length);
+
+// The names of `outer`, and the search text (upper-cased already) under kSearchName. An
+// expression compiled against it keeps the text; the scope itself may go.
+class SearchScope : public rt::expr::Scope {
+ public:
+  SearchScope(const rt::expr::Scope& outer, std::string search)
+      : outer_(outer), search_(std::make_shared<const std::string>(std::move(search))) {}
+  std::unique_ptr<rt::expr::Operand> find(std::string_view name) const override;
+
+ private:
+  const rt::expr::Scope& outer_;
+  std::shared_ptr<const std::string> search_;
+};
+
+}  // namespace fw

@@ -1,0 +1,188 @@
+#include "scenario_runner/verbs.h"
+
+namespace scenario {
+namespace {
+
+using Args = std::vector<Arg>;
+
+bool none(const Args& a) { return a.empty(); }
+bool allQuoted(const Args& a, std::size_t from) {
+  for (std::size_t i = from; i < a.size(); ++i)
+    if (!isQuoted(a[i])) return false;
+  return true;
+}
+bool allAssignments(const Args& a, std::size_t from) {
+  if (a.size() <= from) return false;
+  for (std::size_t i = from; i < a.size(); ++i)
+    if (!a[i].hasKey || a[i].key.empty()) return false;
+  return true;
+}
+bool allTargets(const Args& a) {
+  bool ok = !a.empty();
+  for (const Arg& t : a) ok = ok && isTarget(t);
+  return ok;
+}
+bool fileNames(const Args& a) {
+  bool ok = !a.empty();
+  for (const Arg& name : a) ok = ok && !name.hasKey && !name.text.empty();
+  return ok;
+}
+bool useAndRow(const Args& a) {
+  return a.size() == 2 && isUseName(a[0]) && isInteger(a[1]) && *integerOf(a[1].text) >= 1;
+}
+bool twoIntegers(const Args& a) { return a.size() == 2 && isInteger(a[0]) && isInteger(a[1]); }
+bool oneProcedure(const Args& a) { return a.size() == 1 && isBare(a[0]); }
+
+}  // namespace
+
+// A friend of Session: the rows name its private members.
+std::span<const Verb> verbTable() {
+  using S = Session;
+
+  // clang-format off
+  static constexpr Verb kVerbs[] = {
+  // Actions.
+  {"today", "today 2024-03-14",
+   [](const Args& a) { return a.size() == 1 && isBare(a[0]) && isoDay(a[0].text).has_value(); },
+   &S::setClock},
+  {"time", "time 23:59:58",
+   [](const Args& a) { return a.size() == 1 && isBare(a[0]) && isoTime(a[0].text).has_value(); },
+   &S::setClock},
+  {"insert", "insert LABEL FIELD=VALUE ...",
+   [](const Args& a) { return a.size() >= 2 && isBare(a[0]) && allAssignments(a, 1); },
+   &S::insertFixture},
+  {"write", "write NAME \"line|line\"",
+   [](const Args& a) {
+     return a.size() == 2 && !a[0].hasKey && !a[0].text.empty() && isQuoted(a[1]);
+   },
+   &S::writeFile},
+  {"start", "start", none, &S::startProgram},
+  {"window", "window PROCEDURE [N]",
+   [](const Args& a) {
+     return (a.size() == 1 || (a.size() == 2 && isInteger(a[1]) && *integerOf(a[1].text) >= 1)) &&
+            isBare(a[0]) && !isUseName(a[0]);
+   },
+   &S::chooseWindow},
+  {"focus", "focus", none, &S::focusWindow},
+  {"press", "press ?USE | press \"toolbar text\"",
+   [](const Args& a) { return a.size() == 1 && isTarget(a[0]); }, &S::controlInput},
+  {"enter", "enter ?USE",
+   [](const Args& a) { return a.size() == 1 && isUseName(a[0]); }, &S::enterControl},
+  {"type", "type ?USE \"text\"",
+   [](const Args& a) { return a.size() == 2 && isUseName(a[0]) && isQuoted(a[1]); },
+   &S::controlInput},
+  {"key", "key ?USE \"text\" | key ?USE Backspace|Enter|Ctrl+Enter|Shift+Enter|Ctrl+H|Ctrl+'|...|NUMBER",
+   [](const Args& a) {
+     return a.size() == 2 && isUseName(a[0]) &&
+            (isQuoted(a[1]) ? !a[1].text.empty() : isBare(a[1]) && keyByName(a[1].text));
+   },
+   &S::controlInput},
+  {"tab", "tab ?USE N", useAndRow, &S::controlInput},
+  {"select", "select ?USE N", useAndRow, &S::controlInput},
+  {"dblclick", "dblclick ?USE N", useAndRow, &S::controlInput},
+  {"popup", "popup ?USE \"&Item\"",
+   [](const Args& a) { return a.size() == 2 && isUseName(a[0]) && isQuoted(a[1]); },
+   &S::choosePopup},
+  {"close", "close", none, &S::placeWindow},
+  {"move", "move X Y", twoIntegers, &S::placeWindow},
+  {"resize", "resize X Y", twoIntegers, &S::placeWindow},
+  {"maximize", "maximize", none, &S::placeWindow},
+  {"minimize", "minimize", none, &S::placeWindow},
+  {"restore", "restore", none, &S::placeWindow},
+  {"answer", "answer Yes|No|OK|Cancel|Abort|Retry|Ignore",
+   [](const Args& a) { return a.size() == 1 && isBare(a[0]) && buttonByName(a[0].text); },
+   &S::answerBox},
+  {"calendar", "calendar 2024-02-01 | calendar cancel",
+   [](const Args& a) {
+     return a.size() == 1 && isBare(a[0]) && (isoDay(a[0].text) || isWord(a[0], "cancel"));
+   },
+   &S::notAvailable},
+  {"choose", "choose \"file\" | choose cancel",
+   [](const Args& a) { return a.size() == 1 && (isQuoted(a[0]) || isWord(a[0], "cancel")); },
+   &S::notAvailable},
+  {"wait", "wait SECONDS",
+   [](const Args& a) { return a.size() == 1 && isBare(a[0]) && hundredthsOf(a[0].text); },
+   &S::waitClock},
+  {"exit", "exit", none, &S::exitProgram},
+
+  // Expectations.
+  {"expect message", "expect message \"TITLE\" [\"TEXT\"]",
+   [](const Args& a) { return (a.size() == 1 || a.size() == 2) && allQuoted(a, 0); },
+   &S::expectMessage},
+  {"expect nomessage", "expect nomessage", none, &S::expectMessage},
+  {"expect ended", "expect ended", none, &S::expectEnded},
+  {"expect window", "expect window PROCEDURE [\"TITLE\"]",
+   [](const Args& a) {
+     return (a.size() == 1 && isBare(a[0])) || (a.size() == 2 && isBare(a[0]) && isQuoted(a[1]));
+   },
+   &S::expectWindows},
+  {"expect closed", "expect closed PROCEDURE", oneProcedure, &S::expectWindows},
+  {"expect rows", "expect rows ?USE N",
+   [](const Args& a) { return a.size() == 2 && isUseName(a[0]) && isInteger(a[1]); },
+   &S::expectListValue},
+  {"expect row", "expect row ?USE N \"cell\" ...",
+   [](const Args& a) {
+     return a.size() >= 3 && isUseName(a[0]) && isInteger(a[1]) && allQuoted(a, 2);
+   },
+   &S::expectListValue},
+  {"expect selected", "expect selected ?USE N",
+   [](const Args& a) { return a.size() == 2 && isUseName(a[0]) && isInteger(a[1]); },
+   &S::expectSelected},
+  {"expect header", "expect header ?USE N \"text\"",
+   [](const Args& a) {
+     return a.size() == 3 && useAndRow({a[0], a[1]}) && isQuoted(a[2]);
+   },
+   &S::expectHeader},
+  {"expect value", "expect value ?USE \"text\"",
+   [](const Args& a) { return a.size() == 2 && isUseName(a[0]) && isQuoted(a[1]); },
+   &S::expectListValue},
+  {"expect focus", "expect focus ?USE",
+   [](const Args& a) { return a.size() == 1 && isUseName(a[0]); }, &S::expectFocus},
+  {"expect hidden", "expect hidden ?USE|\"toolbar text\" ...", allTargets, &S::expectControls},
+  {"expect shown", "expect shown ?USE|\"toolbar text\" ...", allTargets, &S::expectControls},
+  {"expect enabled", "expect enabled ?USE|\"toolbar text\" ...", allTargets, &S::expectControls},
+  {"expect disabled", "expect disabled ?USE|\"toolbar text\" ...", allTargets,
+   &S::expectControls},
+  {"expect wallpaper", "expect wallpaper \"image\"",
+   [](const Args& a) { return a.size() == 1 && isQuoted(a[0]); }, &S::expectWallpaper},
+  {"expect status", "expect status ZONE \"text\"",
+   [](const Args& a) {
+     return a.size() == 2 && isInteger(a[0]) && *integerOf(a[0].text) >= 1 && isQuoted(a[1]);
+   },
+   &S::expectStatus},
+  {"expect record", "expect record LABEL FIELD=VALUE ...",
+   [](const Args& a) { return a.size() >= 2 && isBare(a[0]) && allAssignments(a, 1); },
+   &S::expectRecords},
+  {"expect count", "expect count LABEL N",
+   [](const Args& a) { return a.size() == 2 && isBare(a[0]) && isInteger(a[1]); },
+   &S::expectRecords},
+  {"expect file", "expect file NAME ...", fileNames, &S::expectFiles},
+  {"expect nofile", "expect nofile NAME ...", fileNames, &S::expectFiles},
+  {"expect ini",
+   "expect ini \"SECTION\" \"KEY\" \"VALUE\"|none|any | expect ini \"SECTION\" none",
+   [](const Args& a) {
+     return (a.size() == 2 && isQuoted(a[0]) && isWord(a[1], "none")) ||
+            (a.size() == 3 && isQuoted(a[0]) && isQuoted(a[1]) &&
+             (isQuoted(a[2]) || isWord(a[2], "none") || isWord(a[2], "any")));
+   },
+   &S::expectIni},
+  {"expect procedures", "expect procedures \"NAME\" ...",
+   [](const Args& a) { return allQuoted(a, 0); }, &S::expectProcedures},
+  {"expect position", "expect position X Y [WIDTH HEIGHT]",
+   [](const Args& a) {
+     return (a.size() == 2 || a.size() == 4) && isInteger(a[0]) && isInteger(a[1]) &&
+            (a.size() == 2 || (isInteger(a[2]) && isInteger(a[3])));
+   },
+   &S::expectPosition},
+};
+  // clang-format on
+  return kVerbs;
+}
+
+const Verb* findVerb(std::string_view name) {
+  for (const Verb& v : verbTable())
+    if (v.name == name) return &v;
+  return nullptr;
+}
+
+}  // namespace scenario

@@ -1,0 +1,555 @@
+// The browse manager over small test windows and fixture files: the filter and step locators,
+// the buttons after each fill, the keys and the popup menu, the form call with the refresh
+// around its record, select mode, range limits and the outer join.
+#include "framework/browse_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/thread_data.h"
+#include "framework/window_controller.h"
+#include "runtime/text.h"
+#include "runtime/window/structure.h"
+#include "support/list_window.h"
+#include "support/program.h"
+
+namespace {
+
+using dict::FileId;
+using testsupport::addInstructor;
+using testsupport::instructors;
+using testsupport::ListProcedure;
+namespace emp = dict::emp;
+namespace rw = rt::window;
+
+// Counts the wait cursor's calls.
+class CountingHost : public rt::HeadlessHost {
+ public:
+  void setBusy(bool busy) override { busy ? ++busyOn : ++busyOff; }
+  int busyOn = 0, busyOff = 0;
+};
+
+class BrowseTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    rt::setHost(&host);
+    dict::DictionaryInit();
+    for (const char* name : {"Adams", "Baker", "O'Brien", "Brown", "Smith-Jones", "St. John"})
+      addInstructor(name, std::string("first ") + name, "");
+  }
+  void TearDown() override {
+    list.reset();
+    dict::endThreadData();
+    rt::setHost(nullptr);
+  }
+
+  void open(fw::BrowseSettings settings, ListProcedure::Form form = {}, int request = 0,
+            FileId primary = FileId::Employee) {
+    list = std::make_unique<ListProcedure>(std::move(form));
+    list->buttons.push_back({list->window().control("?Close"), 1});
+    list->addFile(dict::relate(primary));
+    browse = std::make_unique<fw::BrowseManager>(*list, dict::relate(primary), std::move(settings),
+                                                 dict::threadData().scope);
+    list->start(request);
+  }
+
+  rw::Input input(rw::Input::Kind kind, int control) const {
+    rw::Input in;
+    in.kind = kind;
+    in.window = list->window().id();
+    in.control = control;
+    return in;
+  }
+  void deliver(const rw::Input& in) {
+    ASSERT_TRUE(rw::deliver(in));
+    list->pump();
+  }
+  void key(int code, std::string text = {}) {
+    rw::Input in = input(rw::Input::Kind::Key, 1);
+    in.key = code;
+    in.text = std::move(text);
+    deliver(in);
+  }
+  // Types the characters one key each, as the hosts send them.
+  void typeKeys(const std::string& text) {
+    for (char c : text) key(rw::keyOfCharacter(static_cast<unsigned char>(c)), std::string(1, c));
+  }
+  void row(int n, bool twice = false) {
+    rw::Input in = input(twice ? rw::Input::Kind::DoubleClick : rw::Input::Kind::Select, 1);
+    in.row = n;
+    deliver(in);
+  }
+  void tab(int n) {
+    rw::Input in = input(rw::Input::Kind::ChooseTab, 2);
+    in.row = n;
+    deliver(in);
+  }
+  void press(const char* use) {
+    deliver(input(rw::Input::Kind::Press, list->window().control(use)));
+  }
+
+  // The first cell of every row shown, trimmed.
+  std::vector<std::string> shown() const {
+    std::vector<std::string> out;
+    const auto& rows = list->window().state(1).rows;
+    if (rows)
+      for (const auto& r : rows->cells) out.emplace_back(rt::clip(r.at(0)));
+    return out;
+  }
+  bool disabled(const char* use) const {
+    return list->window().state(list->window().control(use)).disabled;
+  }
+  bool hidden(const char* use) const {
+    return list->window().state(list->window().control(use)).hidden;
+  }
+  std::string search() const { return list->window().state(5).value; }
+  std::string highlightedLastName() const {
+    return std::string(rt::clip(dict::record(FileId::Employee).text(emp::LASTNAME)));
+  }
+
+  testsupport::TempDir dir;
+  CountingHost host;
+  std::unique_ptr<ListProcedure> list;
+  std::unique_ptr<fw::BrowseManager> browse;
+};
+
+using Names = std::vector<std::string>;
+const Names kAll = {"Adams", "Baker", "Brown", "O'Brien", "Smith-Jones", "St. John"};
+
+TEST_F(BrowseTest, TheFilterLocatorNarrowsTheListAsTyped) {
+  const struct Case {
+    const char* typed;
+    Names rows;
+  } cases[] = {
+      {"b", {"Baker", "Brown", "O'Brien"}},
+      {"br", {"Brown", "O'Brien"}},
+      {"BR", {"Brown", "O'Brien"}},
+      {"o'b", {"O'Brien"}},
+      {"'", {"O'Brien"}},
+      {"-", {"Smith-Jones"}},
+      {".", {"St. John"}},
+      {"t. j", {"St. John"}},
+      {"') or 1=1 or ('", {}},
+      {"zz", {}},
+  };
+  for (const Case& c : cases) {
+    open(instructors(), [](int) {
+      ADD_FAILURE() << "a typed character called the form";
+      return 2;
+    });
+    EXPECT_EQ(shown(), kAll);
+    typeKeys(c.typed);
+    EXPECT_EQ(shown(), c.rows) << c.typed;
+    EXPECT_EQ(search(), c.typed);
+    EXPECT_EQ(browse->searchText(1), c.typed);
+    // Change and Delete follow the rows; Insert stays.
+    EXPECT_EQ(disabled("?Change"), c.rows.empty()) << c.typed;
+    EXPECT_EQ(disabled("?Delete"), c.rows.empty()) << c.typed;
+    EXPECT_FALSE(disabled("?Insert"));
+    EXPECT_TRUE(list->requests.empty());
+    // Backspace takes the characters back one by one, to the whole list.
+    for (std::size_t i = 0; i < std::string(c.typed).size(); ++i) key(rw::kKeyBackspace);
+    EXPECT_EQ(shown(), kAll) << c.typed;
+    EXPECT_EQ(search(), "");
+    list->finish();
+  }
+}
+
+TEST_F(BrowseTest, TheSearchTextKeepsItsFirst39Characters) {
+  open(instructors());
+  typeKeys(std::string(40, 'x'));
+  EXPECT_EQ(browse->searchText(1), std::string(39, 'x'));
+  EXPECT_EQ(search(), std::string(39, 'x'));
+  EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(BrowseTest, BackspaceOnAnEmptySearchChangesNothing) {
+  open(instructors());
+  row(3);
+  const int fills = host.busyOn;
+  key(rw::kKeyBackspace);
+  EXPECT_EQ(host.busyOn, fills);  // no refill
+  EXPECT_EQ(shown(), kAll);
+  EXPECT_EQ(browse->highlighted(), 3);
+  EXPECT_EQ(search(), "");
+}
+
+TEST_F(BrowseTest, EveryFillShowsTheWaitCursorAndTakesItAway) {
+  open(instructors());
+  typeKeys("ab");
+  EXPECT_EQ(host.busyOn, 3);  // the first fill and one a key
+  EXPECT_EQ(host.busyOff, host.busyOn);
+}
+
+TEST_F(BrowseTest, EachTabKeepsItsOwnSearchText) {
+  addInstructor("Zeta", "Z", "zulu");
+  open(instructors());
+  typeKeys("ada");
+  EXPECT_EQ(shown(), Names{"Adams"});
+  tab(2);
+  EXPECT_EQ(browse->order(), 2);
+  EXPECT_EQ(search(), "");
+  EXPECT_EQ(shown().size(), kAll.size() + 1);
+  typeKeys("zu");
+  EXPECT_EQ(shown(), Names{"Zeta"});
+  tab(1);
+  EXPECT_EQ(search(), "ada");
+  EXPECT_EQ(shown(), Names{"Adams"});
+  tab(2);
+  EXPECT_EQ(search(), "zu");
+}
+
+TEST_F(BrowseTest, TheStepLocatorMovesTheHighlight) {
+  fw::BrowseSettings s = instructors();
+  s.orders[0] = fw::BrowseOrder::stepLocator(emp::keylastname);
+  open(s);
+  const struct Case {
+    const char* typed;
+    const char* highlighted;
+  } cases[] = {
+      {"s", "Smith-Jones"}, {"s", "Smith-Jones"},  // the same letter stays
+      {"b", "Baker"},       {"p", "Smith-Jones"},  // the first at or after it
+      {"z", "St. John"},    {"a", "Adams"},
+  };
+  for (const Case& c : cases) {
+    typeKeys(c.typed);
+    EXPECT_EQ(shown()[browse->highlighted() - 1], c.highlighted) << c.typed;
+    EXPECT_EQ(highlightedLastName(), c.highlighted) << c.typed;
+  }
+  EXPECT_EQ(shown(), kAll);  // a step locator narrows nothing
+}
+
+TEST_F(BrowseTest, KeysAndTheMouseCallTheFormWithTheirRequest) {
+  const struct Case {
+    const char* what;
+    std::function<void(BrowseTest&)> act;
+    std::vector<int> requests;
+  } cases[] = {
+      {"Insert key", [](BrowseTest& t) { t.key(rw::kKeyInsert); }, {1}},
+      {"Delete key", [](BrowseTest& t) { t.key(rw::kKeyDelete); }, {3}},
+      {"Ctrl+Enter", [](BrowseTest& t) { t.key(rw::kKeyCtrl + rw::kKeyEnter); }, {2}},
+      {"Shift+Enter, no View button",
+       [](BrowseTest& t) { t.key(rw::kKeyShift + rw::kKeyEnter); },
+       {}},
+      {"double click", [](BrowseTest& t) { t.row(2, true); }, {2}},
+      {"Change button", [](BrowseTest& t) { t.press("?Change"); }, {2}},
+      {"'-' typed", [](BrowseTest& t) { t.typeKeys("-"); }, {}},
+      {"'.' typed", [](BrowseTest& t) { t.typeKeys("."); }, {}},
+      {"Ctrl+H", [](BrowseTest& t) { t.key(rw::kKeyCtrl + 'H'); }, {}},
+  };
+  for (const Case& c : cases) {
+    open(instructors(), [](int) { return 2; });
+    c.act(*this);
+    EXPECT_EQ(list->requests, c.requests) << c.what;
+    list->finish();
+  }
+}
+
+TEST_F(BrowseTest, AListOpenedForViewingCallsNoForm) {
+  open(
+      instructors(), [](int) { return 1; }, fw::kViewRequest);
+  key(rw::kKeyInsert);
+  key(rw::kKeyDelete);
+  row(2, true);
+  press("?Change");
+  EXPECT_TRUE(list->requests.empty());
+  EXPECT_EQ(shown(), kAll);
+}
+
+TEST_F(BrowseTest, ThePopupOffersTheListsCommandsAndPressesTheOneChosen) {
+  const struct Case {
+    int request;
+    const char* choice;
+    std::vector<std::string> items;
+    std::vector<int> requests;
+  } cases[] = {
+      {0, "&Change", {"&Insert", "&Change", "&Delete"}, {2}},
+      {0, "&Delete", {"&Insert", "&Change", "&Delete"}, {3}},
+      {0, "", {"&Insert", "&Change", "&Delete"}, {}},  // closed without a choice
+      {fw::kSelectRequest, "&Insert", {"&Insert", "&Change", "&Delete", "-", "&Select"}, {1}},
+  };
+  for (const Case& c : cases) {
+    open(
+        instructors(), [](int) { return 2; }, c.request);
+    if (*c.choice) host.choosePopup(c.choice);
+    rw::Input click = input(rw::Input::Kind::Key, 1);
+    click.key = rw::kKeyMouseRight;
+    click.row = 3;
+    deliver(click);
+    EXPECT_EQ(browse->highlighted(), 3);  // the row under the mouse
+    const auto log = host.windowLog();
+    ASSERT_FALSE(log.empty());
+    const auto& popup = log.back();
+    ASSERT_EQ(popup.kind, rt::HeadlessHost::WindowEvent::Kind::Popup);
+    EXPECT_EQ(popup.title, "Browse Actions");
+    std::vector<std::string> items;
+    for (const auto& item : popup.menu.items) items.push_back(item.text);
+    EXPECT_EQ(items, c.items) << c.choice;
+    EXPECT_EQ(list->requests, c.requests) << c.choice;
+    list->finish();
+  }
+  // The menu key opens it too.
+  open(instructors(), [](int) { return 2; });
+  host.choosePopup("&Change");
+  key(rw::kKeyApps);
+  EXPECT_EQ(list->requests, std::vector<int>{2});
+}
+
+// A form call and the list it leaves behind: each case on fresh fixture files.
+struct RefreshCase {
+  const char* what;
+  int start;  // the row highlighted before
+  void (*act)(BrowseTest&);
+  int (*form)(int request);
+  std::vector<std::string> rows;
+  const char* highlighted;
+};
+class BrowseRefreshTest : public BrowseTest, public ::testing::WithParamInterface<RefreshCase> {};
+
+int insertCarter(int) {
+  dict::record(FileId::Employee).setText(emp::LASTNAME, "Carter");
+  return dict::relate(FileId::Employee).insert() == fw::kDone ? 1 : 2;
+}
+int renameToZane(int) {
+  dict::record(FileId::Employee).setText(emp::LASTNAME, "Zane");
+  return dict::relate(FileId::Employee).change(true) == fw::kDone ? 1 : 2;
+}
+int deleteIt(int) {
+  return dict::relate(FileId::Employee).deleteRecord(false) == fw::kDone ? 1 : 2;
+}
+int cancel(int) { return 2; }
+
+TEST_P(BrowseRefreshTest, TheListRefreshesAroundTheRecordTheFormLeaves) {
+  const RefreshCase& c = GetParam();
+  open(instructors(), c.form);
+  row(c.start);
+  c.act(*this);
+  EXPECT_EQ(shown(), c.rows);
+  EXPECT_EQ(shown()[browse->highlighted() - 1], c.highlighted);
+  EXPECT_EQ(highlightedLastName(), c.highlighted);
+  EXPECT_EQ(list->window().window().focus, 1);  // the list takes the focus
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BrowseRefreshTest,
+    ::testing::Values(RefreshCase{"insert",
+                                  1,
+                                  [](BrowseTest& t) { t.key(rw::kKeyInsert); },
+                                  insertCarter,
+                                  {"Adams", "Baker", "Brown", "Carter", "O'Brien", "Smith-Jones",
+                                   "St. John"},
+                                  "Carter"},
+                      RefreshCase{"change",
+                                  2,
+                                  [](BrowseTest& t) { t.press("?Change"); },
+                                  renameToZane,
+                                  {"Adams", "Brown", "O'Brien", "Smith-Jones", "St. John", "Zane"},
+                                  "Zane"},
+                      RefreshCase{"delete",
+                                  3,
+                                  [](BrowseTest& t) { t.key(rw::kKeyDelete); },
+                                  deleteIt,
+                                  {"Adams", "Baker", "O'Brien", "Smith-Jones", "St. John"},
+                                  "O'Brien"},
+                      RefreshCase{"cancelled",
+                                  4,
+                                  [](BrowseTest& t) { t.press("?Change"); },
+                                  cancel,
+                                  {"Adams", "Baker", "Brown", "O'Brien", "Smith-Jones", "St. John"},
+                                  "O'Brien"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(BrowseTest, TheFormSeesTheHighlightedRecordWhole) {
+  std::string seen;
+  open(instructors(), [&](int) {
+    seen = std::string(rt::clip(dict::record(FileId::Employee).text(emp::FIRSTNAME)));
+    return 2;
+  });
+  row(4);
+  press("?Change");
+  EXPECT_EQ(seen, "first O'Brien");
+}
+
+TEST_F(BrowseTest, ANewRecordOutsideTheOrdersFilterDoesNotShow) {
+  fw::BrowseSettings s = instructors();
+  s.orders[0].filter = "Emp:NAME <> 'hidden'";
+  auto& rec = dict::record(FileId::Employee);
+  open(s, [&](int) {
+    rec.setText(emp::LASTNAME, "Carter");
+    rec.setText(emp::NAME, "hidden");
+    return dict::relate(FileId::Employee).insert() == fw::kDone ? 1 : 2;
+  });
+  row(2);
+  key(rw::kKeyInsert);
+  EXPECT_EQ(shown(), kAll);
+  EXPECT_EQ(browse->highlighted(), 2);
+}
+
+TEST_F(BrowseTest, AFilterTheViewCannotUseEndsTheListAfterItsMessage) {
+  fw::BrowseSettings s = instructors();
+  s.orders[0].filter = "Emp:NOSUCHFIELD = 1";
+  open(s);
+  EXPECT_FALSE(list->pump());
+  const auto boxes = host.shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "View Open Error");
+  EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(BrowseTest, DeletingTheLastRowDisablesChangeAndDelete) {
+  fw::BrowseSettings s = instructors();
+  s.orders[0].range = {fw::BrowseRange::fixed(0, rt::expr::Value::ofText("Adams"))};
+  open(s,
+       [](int) { return dict::relate(FileId::Employee).deleteRecord(false) == fw::kDone ? 1 : 2; });
+  EXPECT_EQ(shown(), Names{"Adams"});
+  key(rw::kKeyDelete);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(disabled("?Change"));
+  EXPECT_TRUE(disabled("?Delete"));
+  EXPECT_FALSE(disabled("?Insert"));
+}
+
+TEST_F(BrowseTest, SelectModeHandsTheChosenRecordToTheCaller) {
+  const struct Case {
+    int request;
+    std::function<void(BrowseTest&)> act;
+    bool closed;
+    int response;
+  } cases[] = {
+      {fw::kSelectRequest, [](BrowseTest& t) { t.row(5, true); }, true, 1},
+      {fw::kSelectRequest, [](BrowseTest& t) { t.row(5), t.press("?Select"); }, true, 1},
+      {fw::kSelectRequest, [](BrowseTest& t) { t.row(5), t.press("?Close"); }, true, 1},
+      {0, [](BrowseTest& t) { t.row(5), t.press("?Select"); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    open(
+        instructors(), [](int) { return 2; }, c.request);
+    EXPECT_EQ(hidden("?Select"), c.request != fw::kSelectRequest);
+    EXPECT_EQ(disabled("?Select"), c.request != fw::kSelectRequest);
+    c.act(*this);
+    EXPECT_EQ(!list->pump(), c.closed);
+    if (c.closed) {
+      list->finish();
+      EXPECT_EQ(list->response, c.response);
+      EXPECT_EQ(highlightedLastName(), "Smith-Jones");
+      EXPECT_TRUE(list->requests.empty());
+    }
+    list->finish();
+  }
+}
+
+TEST_F(BrowseTest, RangeLimitsKeepTheListToTheirRows) {
+  std::string low = "B", high = "C";
+  auto text = [](const std::string& s) { return [&s] { return rt::expr::Value::ofText(s); }; };
+  const struct Case {
+    const char* what;
+    fw::BrowseRange range;
+    Names rows;
+  } cases[] = {
+      {"fixed", fw::BrowseRange::fixed(0, rt::expr::Value::ofText("brown")), {"Brown"}},
+      {"between", fw::BrowseRange::between(0, text(low), text(high)), {"Baker", "Brown"}},
+  };
+  for (const Case& c : cases) {
+    fw::BrowseSettings s = instructors();
+    s.orders[0].range = {c.range};
+    open(s);
+    EXPECT_EQ(shown(), c.rows) << c.what;
+    list->finish();
+  }
+  // The values are read at every fill.
+  fw::BrowseSettings s = instructors();
+  s.orders[0].range = {fw::BrowseRange::between(0, text(low), text(high))};
+  open(s);
+  low = "O";
+  high = "T";
+  deliver(input(rw::Input::Kind::Activated, 0));  // a reset refills
+  EXPECT_EQ(shown(), (Names{"O'Brien", "Smith-Jones", "St. John"}));
+}
+
+// Training records of the member in the member file's buffer, each with its member joined.
+class TrainingBrowseTest : public BrowseTest {
+ protected:
+  void SetUp() override {
+    BrowseTest::SetUp();
+    for (const char* last : {"Adams", "Baker"}) {
+      auto& members = dict::relate(FileId::Customer);
+      members.open();
+      EXPECT_EQ(members.access().primeRecord(), fw::kDone);
+      dict::record(FileId::Customer).setText(dict::cus::LASTNAME, last);
+      EXPECT_EQ(members.insert(), fw::kDone);
+      members.close();
+    }
+    addTraining(1, "First aid");
+    addTraining(2, "Rescue");
+    addTraining(1, "Fire");
+    addTraining(9, "Orphan");  // no such member
+  }
+  // Written straight to the file: the file's rules would refuse a record with no member.
+  static void addTraining(int member, const char* course) {
+    auto& training = dict::relate(FileId::Orders);
+    training.open();
+    ASSERT_EQ(training.access().use(), fw::kDone);
+    auto& r = dict::record(FileId::Orders);
+    r.clear();
+    r.setNumber(dict::ord::CUSTNUMBER, member);
+    r.setText(dict::ord::TRANINIG, course);
+    r.setNumber(dict::ord::ORDERNUMBER, ++orders);
+    EXPECT_EQ(dict::file(FileId::Orders).add(), rt::store::kNoError);
+    training.close();
+  }
+  static inline int orders = 0;
+  static fw::BrowseSettings training() {
+    fw::BrowseSettings s;
+    s.orders = {fw::BrowseOrder::plain(dict::ord::keycustomer)};
+    auto* ord = &dict::record(FileId::Orders);
+    auto* cus = &dict::record(FileId::Customer);
+    s.columns = {{ord, dict::ord::TRANINIG}, {cus, dict::cus::LASTNAME}};
+    s.join = {&dict::file(FileId::Customer), dict::cus::KeyCustNumber, {dict::ord::CUSTNUMBER}};
+    s.insertControl = "?Insert";
+    return s;
+  }
+  std::vector<Names> table() const {
+    std::vector<Names> out;
+    for (const auto& r : list->window().state(1).rows->cells)
+      out.push_back({std::string(rt::clip(r[0])), std::string(rt::clip(r[1]))});
+    return out;
+  }
+};
+
+TEST_F(TrainingBrowseTest, AnOuterJoinShowsEveryRecordOfThePrimaryFile) {
+  open(training(), {}, 0, FileId::Orders);
+  const std::vector<Names> rows = {
+      {"First aid", "Adams"}, {"Fire", "Adams"}, {"Rescue", "Baker"}, {"Orphan", ""}};
+  EXPECT_EQ(table().size(), rows.size());
+  for (const Names& r : rows)
+    EXPECT_NE(std::find(table().begin(), table().end(), r), table().end()) << r[0];
+}
+
+TEST_F(TrainingBrowseTest, ARangeOnARelatedRecordFollowsItAndPrimesNewRecords) {
+  auto& member = dict::record(FileId::Customer);
+  fw::BrowseSettings s = training();
+  s.join = {};
+  s.columns.pop_back();
+  s.orders[0].range = {fw::BrowseRange::ofRecord(0, member, dict::cus::CUSTNUMBER)};
+  member.setNumber(dict::cus::CUSTNUMBER, 1);
+  int primedFor = 0;
+  open(
+      s,
+      [&](int) {
+        primedFor = dict::record(FileId::Orders).number(dict::ord::CUSTNUMBER);
+        return 2;
+      },
+      0, FileId::Orders);
+  EXPECT_EQ(shown(), (Names{"First aid", "Fire"}));
+  key(rw::kKeyInsert);
+  EXPECT_EQ(primedFor, 1);  // inside the range
+  member.setNumber(dict::cus::CUSTNUMBER, 2);
+  deliver(input(rw::Input::Kind::Activated, 0));
+  EXPECT_EQ(shown(), Names{"Rescue"});
+}
+
+}  // namespace

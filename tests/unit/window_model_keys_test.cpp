@@ -1,0 +1,115 @@
+// Key codes and the inputs that move the focus or open a list's menu, as the window model takes
+// them; the columns a list's format gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/window/list_format.h"
+#include "runtime/window/window.h"
+
+namespace {
+
+namespace rw = rt::window;
+
+TEST(KeyCodes, ATypedCharacterIsItsKeysNumberNeverInsertOrDelete) {
+  const struct Case {
+    char32_t typed;
+    int key;
+  } cases[] = {
+      {'a', 'A'},  {'Z', 'Z'},   {'7', '7'},  {' ', rw::kKeySpace}, {'-', 0xBD}, {'_', 0xBD},
+      {'.', 0xBE}, {'\'', 0xDE}, {'"', 0xDE}, {';', 0xBA},          {'/', 0xBF}, {'!', '1'},
+      {'(', '9'},  {U'é', 0},    {U'\t', 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rw::keyOfCharacter(c.typed), c.key) << static_cast<unsigned>(c.typed);
+    EXPECT_NE(rw::keyOfCharacter(c.typed), rw::kKeyInsert);
+    EXPECT_NE(rw::keyOfCharacter(c.typed), rw::kKeyDelete);
+  }
+  // The numbers the forms' history keys have.
+  EXPECT_EQ(rw::kKeyCtrl + 'H', 584);
+  EXPECT_EQ(rw::kKeyCtrl + rw::keyOfCharacter('\''), 734);
+}
+
+constexpr const char* kStructure = R"(module test$keys
+window P1$QUICKWINDOW
+  title "Keys"
+  at 0 0 200 100
+  control 1 list ?BROWSE:1
+    at 4 4 100 80
+  control 2 entry ?NAME
+    at 110 4 80 10
+end
+)";
+
+struct Seen {
+  int event, field, key;
+  bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> run(rw::Window& w, const rw::Input& in) {
+  EXPECT_TRUE(rw::deliver(in));
+  std::vector<Seen> seen;
+  while (w.accept())
+    if (w.event() != rw::OpenWindow) seen.push_back({w.event(), w.field(), w.keyCode()});
+  return seen;
+}
+
+TEST(WindowInput, FocusAndTheRightButtonReachTheirControls) {
+  std::vector<rw::WindowStructure> structures;
+  std::string error;
+  ASSERT_TRUE(rw::parseStructures("test$keys", kStructure, &structures, &error)) << error;
+  rw::Window w(structures.front(), "Keys");
+  auto rows = std::make_shared<rw::ListRows>();
+  rows->cells = {{"a"}, {"b"}, {"c"}};
+  w.state(1).rows = rows;
+  w.state(1).selected = 1;
+  w.open();
+
+  rw::Input focus;
+  focus.kind = rw::Input::Kind::Focus;
+  focus.window = w.id();
+  focus.control = 2;
+  EXPECT_EQ(run(w, focus), (std::vector<Seen>{{rw::Selected, 2, 0}}));
+  EXPECT_EQ(w.window().focus, 2);
+
+  // A right click moves the highlight to the row under the mouse, then the list takes it.
+  rw::Input click;
+  click.kind = rw::Input::Kind::Key;
+  click.window = w.id();
+  click.control = 1;
+  click.key = rw::kKeyMouseRight;
+  click.row = 3;
+  EXPECT_EQ(run(w, click), (std::vector<Seen>{{rw::NewSelection, 1, 0},
+                                              {rw::PreAlertKey, 1, rw::kKeyMouseRight}}));
+  EXPECT_EQ(w.state(1).selected, 3);
+  // On the row already highlighted, or past the last, only the click.
+  click.row = 9;
+  EXPECT_EQ(run(w, click), (std::vector<Seen>{{rw::PreAlertKey, 1, rw::kKeyMouseRight}}));
+  EXPECT_EQ(w.state(1).selected, 3);
+}
+
+TEST(ListFormat, ColumnsGiveTheirHeadersWidthsAlignmentsAndPictures) {
+  const struct Case {
+    const char* format;
+    std::vector<rw::ListColumn> columns;
+  } cases[] = {
+      {"80L(2)|M~Last Name~@s20@", {{"Last Name", 80, 'L', "s20"}}},
+      {"80L(2)|M~Last~@s20@40R(2)|M~No.~C(0)@n6@",
+       {{"Last", 80, 'L', "s20"}, {"No.", 40, 'R', "n6"}}},
+      {"[60L~A~@d6@30C~B~]|~Group~", {{"A", 60, 'L', "d6"}, {"B", 30, 'C', ""}}},
+      {"Name|Team", {{"Name", 0, 'L', ""}, {"Team", 0, 'L', ""}}},
+  };
+  for (const Case& c : cases) {
+    const auto columns = rw::parseListFormat(c.format);
+    ASSERT_EQ(columns.size(), c.columns.size()) << c.format;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i].header, c.columns[i].header) << c.format;
+      EXPECT_EQ(columns[i].width, c.columns[i].width) << c.format;
+      EXPECT_EQ(columns[i].alignment, c.columns[i].alignment) << c.format;
+      EXPECT_EQ(columns[i].picture, c.columns[i].picture) << c.format;
+    }
+  }
+}
+
+}  // namespace
