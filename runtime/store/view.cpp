@@ -143,10 +143,24 @@ void View::pushDown() {
 
 void View::setFields(std::vector<int> fields, std::vector<int> memos) {
   chosen_[0] = {true, std::move(fields), std::move(memos)};
+  if (open_) prepareReads();
 }
 
 void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
   chosen_[1] = {true, std::move(fields), std::move(memos)};
+  if (open_) prepareReads();
+}
+
+void View::prepareReads() {
+  read_[0] = columnsFor(0);
+  read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
+  filterReads_[0] = filterReadsOf(0);
+  filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
+  // Rows read ahead were read and filtered for the columns and filter before; their slots are
+  // made anew for these.
+  rows_.clear();
+  rowCount_ = rowNext_ = 0;
+  haveChunk_ = false;
 }
 
 ColumnSet View::columnsFor(int which) const {
@@ -198,16 +212,22 @@ ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   pushed_.clear();
   filterFields_.clear();
   filterNames_.clear();
-  if (clip(text).empty()) return kNoError;
+  if (clip(text).empty()) {
+    if (open_) prepareReads();
+    return kNoError;
+  }
   std::string why;
   expr::Expression e;
   if (!e.compile(text, NotingScope(scope, &filterFields_, &filterNames_), &why)) {
     filterFields_.clear();
     filterNames_.clear();
+    if (open_) prepareReads();
     return fail(kInvalidExpression, 0, why);
   }
   filter_ = std::move(e);
   pushDown();
+  // An open view reads the fields the new filter names from its next row on.
+  if (open_) prepareReads();
   return kNoError;
 }
 
@@ -228,11 +248,7 @@ ErrorCode View::open() {
       return failSql(rc);
     }
   }
-  read_[0] = columnsFor(0);
-  read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
-  filterReads_[0] = filterReadsOf(0);
-  filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
-  rows_.clear();  // slots are made for the files and fields of this opening
+  prepareReads();
   open_ = true;
   setStart();
   error_ = {};

@@ -111,6 +111,8 @@ class View {
     std::vector<int> fields, memos;
   };
   ColumnSet columnsFor(int which) const;
+  // The columns and filter fields rows are read with, for the current fields and filter.
+  void prepareReads();
   // Whether loading a row sets the file's memos: when read in part (those left out are empty)
   // or with memos; otherwise the buffer's memos stay as they were.
   bool memosKept(int which) const;

@@ -95,6 +95,34 @@ TEST_F(ViewTest, OuterJoinKeepsTheUnmatchedRowWithClearedFieldsTheFilterCanSee) 
   EXPECT_EQ(readAll(v, training, "ORD:NAME"), (std::vector<std::string>{"Orphan, Olga"}));
 }
 
+// A list keeps its view open and changes the filter as the user types: each new filter, or
+// none, must see the fields it names, whatever the fields the view was opened with.
+TEST_F(ViewTest, AFilterSetOnAnOpenViewSeesTheFieldsItNames) {
+  addTraining(1, "Adams, Ann", "CPR", 0);
+  addTraining(2, "Brown, Bob", "Ladders", 0);
+  addTraining(3, "Clark, Cy", "CPR", rt::dayNumber(2024, 1, 5));
+  struct Case {
+    const char* filter;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"", {"Adams, Ann", "Brown, Bob", "Clark, Cy"}},
+      {"ORD:TRANINIG = 'CPR'", {"Adams, Ann", "Clark, Cy"}},
+      {"ORD:followup = ''", {"Adams, Ann", "Brown, Bob"}},
+      {"INSTRING('LAD', UPPER(ORD:TRANINIG), 1, 1) <> 0", {"Brown, Bob"}},
+      {"", {"Adams, Ann", "Brown, Bob", "Clark, Cy"}},
+  };
+  View v(training);
+  v.setOrder(training.layout().keyIndex("ORD:namekey"));
+  v.setFields({training.layout().fieldNumber("ORD:NAME")});
+  ASSERT_EQ(v.open(), kNoError);
+  for (const Case& c : cases) {
+    ASSERT_EQ(v.setFilter(c.filter, scope), kNoError) << c.filter;
+    v.setStart();
+    EXPECT_EQ(readAll(v, training, "ORD:NAME"), c.names) << c.filter;
+  }
+}
+
 TEST_F(ViewTest, RangeKeepsOnlyTheMembersRows) {
   addTraining(1, "Adams", "CPR", 0);
   addTraining(2, "Brown", "CPR", 0);
