@@ -52,7 +52,11 @@ void plainColors(QWidget* widget, const rw::Colors& colors) {
   const QColor text = toColor(colors.text);
   const QColor background = toColor(colors.background);
   if (text.isValid()) palette.setColor(QPalette::WindowText, text);
-  if (background.isValid()) palette.setColor(QPalette::Window, background);
+  if (background.isValid()) {
+    palette.setColor(QPalette::Window, background);
+    // A button (a radio, a check box) fills with its button colour, not the window's.
+    palette.setColor(widget->backgroundRole(), background);
+  }
   widget->setPalette(palette);
   widget->setAutoFillBackground(background.isValid());
 }

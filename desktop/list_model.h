@@ -15,6 +15,8 @@
 namespace desktop {
 
 class ListModel final : public QAbstractTableModel {
+  Q_OBJECT
+
  public:
   explicit ListModel(std::vector<ListColumn> columns, QObject* parent = nullptr);
 
