@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 
 #include "desktop/control_kind.h"
 #include "desktop/list_model.h"
@@ -74,8 +75,24 @@ class ListDelegate final : public QStyledItemDelegate {
   DialogUnits units_;
 };
 
+// A table that moves as a list does: Home and End go to the first and the last row.
+class ListView final : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    const int rows = model() ? model()->rowCount() : 0;
+    if ((action == MoveHome || action == MoveEnd) && rows > 0) {
+      const int column = std::max(0, currentIndex().column());
+      return model()->index(action == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+  }
+};
+
 QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container) {
-  auto* list = new QTableView(container);
+  auto* list = new ListView(container);
   auto* model = new ListModel(parseListFormat(control.def->format), list);
   list->setModel(model);
   list->setItemDelegate(new ListDelegate(site.units(), list));
@@ -85,6 +102,8 @@ QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container)
   list->setShowGrid(false);
   list->setWordWrap(false);
   list->setCornerButtonEnabled(false);
+  // Tab leaves the list, as it leaves any other control.
+  list->setTabKeyNavigation(false);
 
   QHeaderView* rows = list->verticalHeader();
   rows->hide();
