@@ -107,6 +107,9 @@ WindowView::WindowView(DesktopHost& host, const rw::WindowSnapshot& first, QMdiA
 }
 
 WindowView::~WindowView() {
+  // The widgets' last events (focus and activation going elsewhere) reach no control's kind:
+  // the structures the controls are defined by may be gone already.
+  numberOf_.clear();
   // A sub-window goes with the frame when the frame closes first.
   if (top_) {
     top_->removeEventFilter(this);

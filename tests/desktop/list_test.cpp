@@ -223,8 +223,8 @@ class ListTest : public ::testing::Test {
   // The row the list shows at the top of its viewport.
   int topRow() const { return list->rowAt(0); }
 
+  std::vector<rw::WindowStructure> structures;  // outlives the host's windows
   desktop::DesktopHost host;
-  std::vector<rw::WindowStructure> structures;
   std::unique_ptr<rw::Window> window;
   QTableView* list = nullptr;
   ListModel* model = nullptr;
@@ -326,8 +326,8 @@ TEST_F(ListTest, TheSchemesOnScreen) {
                     .save(screenshotPath(std::string("desktop-list-") + scheme->name + ".png")));
     const int id = window->id();
     window.reset();
-    structures.clear();
     ASSERT_TRUE(pumpUntil([&] { return host.window(id) == nullptr; }));
+    structures.clear();
   }
 }
 
