@@ -103,11 +103,23 @@ void checkColors(ControlSite&, ControlWidget& control, const rw::Colors& colors)
 
 }  // namespace
 
-const ControlKind kButtonKind{makeButton,         connectPress,      applyButton,
-                              buttonColors,
-                              /*filter=*/nullptr, /*beneath=*/false, /*readOnlyDisables=*/false};
-const ControlKind kCheckKind{makeCheck,          connectPress,      applyCheck,
-                             checkColors,
-                             /*filter=*/nullptr, /*beneath=*/false, /*readOnlyDisables=*/false};
+const ControlKind kButtonKind{
+    .make = makeButton,
+    .connect = connectPress,
+    .apply = applyButton,
+    .colors = buttonColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+const ControlKind kCheckKind{
+    .make = makeCheck,
+    .connect = connectPress,
+    .apply = applyCheck,
+    .colors = checkColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 
 }  // namespace desktop

@@ -130,14 +130,32 @@ void groupColors(ControlSite&, ControlWidget& control, const rw::Colors& colors)
 
 }  // namespace
 
-const ControlKind kDropListKind{makeDropList,       connectDropList,   applyDropList,
-                                dropListColors,
-                                /*filter=*/nullptr, /*beneath=*/false, /*readOnlyDisables=*/true};
-const ControlKind kOptionKind{makeOption,         /*connect=*/nullptr, applyOption,
-                              groupColors,
-                              /*filter=*/nullptr, /*beneath=*/true,    /*readOnlyDisables=*/false};
-const ControlKind kRadioKind{makeRadio,          connectRadio,      applyRadio,
-                             groupColors,
-                             /*filter=*/nullptr, /*beneath=*/false, /*readOnlyDisables=*/false};
+const ControlKind kDropListKind{
+    .make = makeDropList,
+    .connect = connectDropList,
+    .apply = applyDropList,
+    .colors = dropListColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = true,
+};
+const ControlKind kOptionKind{
+    .make = makeOption,
+    .connect = nullptr,
+    .apply = applyOption,
+    .colors = groupColors,
+    .filter = nullptr,
+    .beneath = true,
+    .readOnlyDisables = false,
+};
+const ControlKind kRadioKind{
+    .make = makeRadio,
+    .connect = connectRadio,
+    .apply = applyRadio,
+    .colors = groupColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 
 }  // namespace desktop

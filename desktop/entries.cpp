@@ -80,11 +80,23 @@ void entryColors(ControlSite&, ControlWidget& control, const rw::Colors& colors)
 
 }  // namespace
 
-const ControlKind kEntryKind{makeEntry,          connectEntry,      applyEntry,
-                             entryColors,
-                             /*filter=*/nullptr, /*beneath=*/false, /*readOnlyDisables=*/false};
+const ControlKind kEntryKind{
+    .make = makeEntry,
+    .connect = connectEntry,
+    .apply = applyEntry,
+    .colors = entryColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 const ControlKind kTextKind{
-    makeText,          /*connect=*/nullptr,       applyText, entryColors, textEvent,
-    /*beneath=*/false, /*readOnlyDisables=*/false};
+    .make = makeText,
+    .connect = nullptr,
+    .apply = applyText,
+    .colors = entryColors,
+    .filter = textEvent,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 
 }  // namespace desktop

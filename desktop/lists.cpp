@@ -218,12 +218,14 @@ void listColors(ControlSite&, ControlWidget& control, const rw::Colors& colors) 
 
 }  // namespace
 
-const ControlKind kListKind{makeList,
-                            connectList,
-                            applyList,
-                            listColors,
-                            listEvent,
-                            /*beneath=*/false,
-                            /*readOnlyDisables=*/false};
+const ControlKind kListKind{
+    .make = makeList,
+    .connect = connectList,
+    .apply = applyList,
+    .colors = listColors,
+    .filter = listEvent,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 
 }  // namespace desktop

@@ -80,15 +80,23 @@ void tabColors(ControlSite&, ControlWidget&, const rw::Colors&) {}
 
 }  // namespace
 
-const ControlKind kSheetKind{makeSheet,          connectSheet,     applySheet,
-                             sheetColors,
-                             /*filter=*/nullptr, /*beneath=*/true, /*readOnlyDisables=*/false};
-const ControlKind kTabKind{makeTab,
-                           /*connect=*/nullptr,
-                           applyTab,
-                           tabColors,
-                           /*filter=*/nullptr,
-                           /*beneath=*/false,
-                           /*readOnlyDisables=*/false};
+const ControlKind kSheetKind{
+    .make = makeSheet,
+    .connect = connectSheet,
+    .apply = applySheet,
+    .colors = sheetColors,
+    .filter = nullptr,
+    .beneath = true,
+    .readOnlyDisables = false,
+};
+const ControlKind kTabKind{
+    .make = makeTab,
+    .connect = nullptr,
+    .apply = applyTab,
+    .colors = tabColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 
 }  // namespace desktop

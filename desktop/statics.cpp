@@ -135,35 +135,59 @@ QWidget* makePanel(ControlSite&, ControlWidget&, QWidget* container) {
 
 }  // namespace
 
-const ControlKind kLabelKind{makeLabel,          /*connect=*/nullptr, applyLabel,
-                             staticColors,
-                             /*filter=*/nullptr, /*beneath=*/false,   /*readOnlyDisables=*/false};
-const ControlKind kImageKind{makeImage,          /*connect=*/nullptr, applyImage,
-                             staticColors,
-                             /*filter=*/nullptr, /*beneath=*/false,   /*readOnlyDisables=*/false};
-const ControlKind kBoxKind{makeBox,
-                           /*connect=*/nullptr,
-                           applyBox,
-                           staticColors,
-                           /*filter=*/nullptr,
-                           /*beneath=*/true,
-                           /*readOnlyDisables=*/false};
-const ControlKind kLineKind{makeLine,           /*connect=*/nullptr, applyNothing,
-                            staticColors,
-                            /*filter=*/nullptr, /*beneath=*/true,    /*readOnlyDisables=*/false};
-const ControlKind kProgressKind{makeProgress,
-                                /*connect=*/nullptr,
-                                applyProgress,
-                                progressColors,
-                                /*filter=*/nullptr,
-                                /*beneath=*/false,
-                                /*readOnlyDisables=*/false};
-const ControlKind kPlainPanelKind{makePanel,
-                                  /*connect=*/nullptr,
-                                  applyNothing,
-                                  staticColors,
-                                  /*filter=*/nullptr,
-                                  /*beneath=*/false,
-                                  /*readOnlyDisables=*/false};
+const ControlKind kLabelKind{
+    .make = makeLabel,
+    .connect = nullptr,
+    .apply = applyLabel,
+    .colors = staticColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+const ControlKind kImageKind{
+    .make = makeImage,
+    .connect = nullptr,
+    .apply = applyImage,
+    .colors = staticColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+const ControlKind kBoxKind{
+    .make = makeBox,
+    .connect = nullptr,
+    .apply = applyBox,
+    .colors = staticColors,
+    .filter = nullptr,
+    .beneath = true,
+    .readOnlyDisables = false,
+};
+const ControlKind kLineKind{
+    .make = makeLine,
+    .connect = nullptr,
+    .apply = applyNothing,
+    .colors = staticColors,
+    .filter = nullptr,
+    .beneath = true,
+    .readOnlyDisables = false,
+};
+const ControlKind kProgressKind{
+    .make = makeProgress,
+    .connect = nullptr,
+    .apply = applyProgress,
+    .colors = progressColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+const ControlKind kPlainPanelKind{
+    .make = makePanel,
+    .connect = nullptr,
+    .apply = applyNothing,
+    .colors = staticColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
 
 }  // namespace desktop
