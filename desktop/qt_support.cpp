@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "runtime/window/window.h"
@@ -162,6 +163,24 @@ std::size_t skipDelimited(std::string_view s, std::size_t i, char close, std::st
   return end + 1;
 }
 
+int numberIn(std::string_view text) {
+  int number = 0;
+  for (char c : text) {
+    if (!isDigit(c)) return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// A colour as window structures write it: blue-green-red hex with an optional trailing H.
+QColor colorIn(std::string_view text) {
+  if (!text.empty() && (text.back() == 'H' || text.back() == 'h')) text.remove_suffix(1);
+  int bgr = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bgr, 16);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+  return toColor(bgr);
+}
+
 std::vector<ListColumn> parseSeparated(std::string_view format) {
   std::vector<ListColumn> columns;
   std::size_t start = 0;
@@ -199,18 +218,40 @@ std::vector<ListColumn> parseListFormat(std::string_view format) {
       int width = 0;
       while (j < format.size() && isDigit(format[j])) width = width * 10 + (format[j++] - '0');
       if (j < format.size() && isAlignment(format[j])) {
-        columns.push_back(ListColumn{QString(), width, alignmentOf(format[j])});
+        ListColumn column;
+        column.width = width;
+        column.alignment = alignmentOf(format[j]);
+        column.headerAlignment = column.alignment;
+        columns.push_back(column);
         current = &columns.back();
         headerTaken = false;
         i = j + 1;
+        if (i < format.size() && format[i] == '(') {
+          i = skipDelimited(format, i, ')', &inside);
+          current->indent = numberIn(inside);
+        }
       } else {
         i = j;
       }
     } else if (c == '~') {
       i = skipDelimited(format, i, '~', &inside);
       // A group's header ("[...]~Group~") follows its columns; only a column's own counts.
-      if (current && !headerTaken) current->header = qs(inside);
+      const bool own = current && !headerTaken;
+      if (own) current->header = qs(inside);
       headerTaken = true;
+      if (i < format.size() && isAlignment(format[i])) {
+        if (own) current->headerAlignment = alignmentOf(format[i]);
+        ++i;
+        if (i < format.size() && format[i] == '(') i = skipDelimited(format, i, ')', &inside);
+      }
+    } else if (c == 'H' && i + 2 < format.size() &&
+               (format[i + 1] == 'T' || format[i + 1] == 'B') && format[i + 2] == '(') {
+      const bool text = format[i + 1] == 'T';
+      i = skipDelimited(format, i + 2, ')', &inside);
+      if (current) (text ? current->headerText : current->headerBackground) = colorIn(inside);
+    } else if (c == '|' || c == 'M') {
+      if (current) (c == '|' ? current->rightBorder : current->resizable) = true;
+      ++i;
     } else if (c == '@') {
       i = skipDelimited(format, i, '@', &inside);
     } else if (c == '(') {

@@ -61,9 +61,18 @@ struct ListColumn {
   QString header;
   int width = 0;  // dialog units; 0 when the format gives none
   Qt::Alignment alignment = Qt::AlignLeft;
+  int indent = 0;  // dialog units from the edge the column aligns to
+  Qt::Alignment headerAlignment = Qt::AlignLeft;
+  bool rightBorder = false;
+  bool resizable = false;
+  QColor headerText;        // invalid: the list's own
+  QColor headerBackground;  // invalid: the list's own
 };
-// Columns begin with a width and an alignment letter ("80L(2)|M~Last Name~@s20@"), with the
-// header between '~'; a format with no such column is read as '|'-separated headers.
+// Columns begin with a width and an alignment letter, with an indent in brackets; the header
+// stands between '~', followed by its own alignment where it differs ("~No.~C(0)"). '|' draws
+// a border on the column's right, 'M' lets the user resize it, HT(colour) and HB(colour) give
+// the header's text and background ("80L(2)|M~Last Name~HT(FFFFFFH)HB(262626H)@s20@"). A
+// format with no such column is read as '|'-separated headers.
 std::vector<ListColumn> parseListFormat(std::string_view format);
 
 // The runtime's key code of a key press (Shift adds kKeyShift, Ctrl kKeyCtrl); 0 for a key it

@@ -2,33 +2,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -76,23 +62,6 @@ namespace {
 
 constexpr int kPlacedDelayMs = 150;  // a drag's last position, not every step of it
 
-// A prompt's '&' marks its mnemonic; "&&" is an ampersand.
-QString labelText(const std::string& text) {
-  QString out;
-  const QString in = qs(text);
-  for (qsizetype i = 0; i < in.size(); ++i) {
-    if (in[i] == QLatin1Char('&')) {
-      if (i + 1 < in.size() && in[i + 1] == QLatin1Char('&')) {
-        out += QLatin1Char('&');
-        ++i;
-      }
-      continue;
-    }
-    out += in[i];
-  }
-  return out;
-}
-
 bool sameColors(const rw::Colors& a, const rw::Colors& b) {
   return a.text == b.text && a.background == b.background && a.selectedText == b.selectedText &&
          a.selectedBackground == b.selectedBackground;
@@ -101,8 +70,6 @@ bool sameColors(const rw::Colors& a, const rw::Colors& b) {
 bool sameRect(const rw::Rect& a, const rw::Rect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-
-bool isDark(const QColor& color) { return color.isValid() && color.lightness() < 128; }
 
 // Where windows may be: the part of each screen that the desktop leaves to them.
 QList<QRect> screenRooms() {
@@ -116,12 +83,6 @@ QSize screenSize(const QWidget* window) {
   const QScreen* screen = window ? window->screen() : nullptr;
   if (!screen) screen = QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry().size() : QSize();
-}
-
-// A check box is on when the program's value is set ("1", "Yes") or it is selected.
-bool checkedOf(const rw::ControlState& state) {
-  if (state.selected != 0) return true;
-  return !state.value.empty() && state.value != "0";
 }
 
 }  // namespace
@@ -146,6 +107,9 @@ WindowView::WindowView(DesktopHost& host, const rw::WindowSnapshot& first, QMdiA
 }
 
 WindowView::~WindowView() {
+  // The widgets' last events (focus and activation going elsewhere) reach no control's kind:
+  // the structures the controls are defined by may be gone already.
+  numberOf_.clear();
   // A sub-window goes with the frame when the frame closes first.
   if (top_) {
     top_->removeEventFilter(this);
@@ -256,16 +220,13 @@ void WindowView::buildControls(const rw::WindowSnapshot& first) {
     control.widget = makeWidget(control, container);
     if (control.widget) {
       numberOf_[control.widget] = control.def->number;
-      connectInput(control);
+      const ControlKind& kind = kindOf(control.def->type);
+      if (kind.connect) kind.connect(*this, control);
     }
   }
   // Frames hold what lies on them: they go beneath everything, the first one lowest.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    const ControlType type = it->def->type;
-    if (it->widget && (type == ControlType::Sheet || type == ControlType::Box ||
-                       type == ControlType::Option || type == ControlType::Line)) {
-      it->widget->lower();
-    }
+    if (it->widget && kindOf(it->def->type).beneath) it->widget->lower();
   }
 }
 
@@ -289,6 +250,17 @@ const WindowView::Control* WindowView::find(int number) const {
   return it == byNumber_.end() ? nullptr : &controls_[it->second];
 }
 
+int WindowView::numberOf(const QObject* widget) const {
+  const auto it = numberOf_.find(widget);
+  return it == numberOf_.end() ? 0 : it->second;
+}
+
+QColor WindowView::windowBackground() const {
+  return structure_ ? toColor(structure_->colors.background) : QColor();
+}
+
+void WindowView::watch(QWidget* widget) { widget->installEventFilter(this); }
+
 QWidget* WindowView::control(int number) const {
   const Control* c = find(number);
   return c ? c->widget : nullptr;
@@ -296,158 +268,7 @@ QWidget* WindowView::control(int number) const {
 
 QWidget* WindowView::makeWidget(Control& control, QWidget* container) {
   const rw::ControlDef& def = *control.def;
-  QWidget* widget = nullptr;
-  switch (def.type) {
-    case ControlType::Toolbar: {
-      widget = new QWidget(container);
-      widget->setAutoFillBackground(true);
-      break;
-    }
-    case ControlType::List: {
-      auto* list = new QTreeWidget(container);
-      list->setRootIsDecorated(false);
-      list->setUniformRowHeights(true);
-      list->setAllColumnsShowFocus(true);
-      list->setSelectionMode(QAbstractItemView::SingleSelection);
-      list->setSelectionBehavior(QAbstractItemView::SelectRows);
-      list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      const std::vector<ListColumn> columns = parseListFormat(def.format);
-      bool headers = false;
-      QStringList labels;
-      for (const ListColumn& column : columns) {
-        labels << column.header;
-        headers = headers || !column.header.isEmpty();
-      }
-      list->setColumnCount(std::max<int>(1, static_cast<int>(columns.size())));
-      if (headers) {
-        list->setHeaderLabels(labels);
-      } else {
-        list->setHeaderHidden(true);
-      }
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].width > 0) {
-          list->setColumnWidth(static_cast<int>(c), units_.toX(columns[c].width));
-        }
-        if (list->headerItem()) {
-          list->headerItem()->setTextAlignment(static_cast<int>(c),
-                                               columns[c].alignment | Qt::AlignVCenter);
-        }
-      }
-      list->installEventFilter(this);
-      widget = list;
-      break;
-    }
-    case ControlType::Entry: {
-      widget = new QLineEdit(container);
-      break;
-    }
-    case ControlType::Text: {
-      auto* text = new QPlainTextEdit(container);
-      text->installEventFilter(this);
-      widget = text;
-      break;
-    }
-    case ControlType::Button: {
-      if (control.onToolbar) {
-        auto* button = new QToolButton(container);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        widget = button;
-      } else {
-        auto* button = new QPushButton(container);
-        button->setFlat(def.flat);
-        button->setDefault(def.isDefault);
-        widget = button;
-      }
-      break;
-    }
-    case ControlType::Prompt:
-    case ControlType::String: {
-      auto* label = new QLabel(container);
-      label->setTextFormat(Qt::PlainText);
-      // A label one line high centres its line, as the entry beside it does.
-      const bool oneLine = def.at.height <= 12;
-      label->setAlignment(Qt::AlignLeft | (oneLine ? Qt::AlignVCenter : Qt::AlignTop));
-      label->setWordWrap(!oneLine);
-      widget = label;
-      break;
-    }
-    case ControlType::Sheet: {
-      widget = new QTabWidget(container);
-      break;
-    }
-    case ControlType::Tab: {
-      // A page of its sheet; what lies on the tab is placed on the window and shown with it.
-      Control* sheet = find(def.parent);
-      if (sheet && sheet->widget) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(sheet->widget)) {
-          control.tabIndex = tabs->addTab(new QWidget, QString());
-        }
-      }
-      return nullptr;
-    }
-    case ControlType::Box: {
-      if (!def.text.empty()) {
-        widget = new QGroupBox(container);
-      } else {
-        auto* box = new QFrame(container);
-        box->setFrameStyle(QFrame::Box | QFrame::Plain);
-        widget = box;
-      }
-      widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-      break;
-    }
-    case ControlType::Line: {
-      auto* line = new QFrame(container);
-      line->setFrameStyle((def.at.width >= def.at.height ? QFrame::HLine : QFrame::VLine) |
-                          QFrame::Plain);
-      line->setAttribute(Qt::WA_TransparentForMouseEvents);
-      widget = line;
-      break;
-    }
-    case ControlType::Image: {
-      auto* image = new QLabel(container);
-      image->setScaledContents(true);
-      widget = image;
-      break;
-    }
-    case ControlType::DropList: {
-      widget = new QComboBox(container);
-      break;
-    }
-    case ControlType::Option: {
-      if (!def.text.empty()) {
-        widget = new QGroupBox(container);
-      } else {
-        widget = new QWidget(container);
-      }
-      control.group = new QButtonGroup(widget);
-      control.group->setExclusive(true);
-      break;
-    }
-    case ControlType::Radio: {
-      auto* radio = new QRadioButton(container);
-      radio->setAutoExclusive(false);
-      if (Control* option = find(def.parent); option && option->group) {
-        option->group->addButton(radio);
-        control.radioOrdinal = static_cast<int>(option->group->buttons().size());
-      }
-      widget = radio;
-      break;
-    }
-    case ControlType::Check: {
-      widget = new QCheckBox(container);
-      break;
-    }
-    case ControlType::Progress: {
-      auto* bar = new QProgressBar(container);
-      bar->setRange(0, 100);
-      bar->setTextVisible(false);
-      widget = bar;
-      break;
-    }
-  }
+  QWidget* widget = kindOf(def.type).make(*this, control, container);
   if (!widget) return nullptr;
   widget->setGeometry(units_.toPixels(def.at));
   if (!def.font.name.empty() || def.font.size > 0 || def.font.bold || def.font.italic) {
@@ -457,99 +278,6 @@ QWidget* WindowView::makeWidget(Control& control, QWidget* container) {
     widget->setStatusTip(qs(def.msg));
   }
   return widget;
-}
-
-void WindowView::connectInput(Control& control) {
-  const int number = control.def->number;
-  QWidget* widget = control.widget;
-  auto press = [this, number] {
-    rw::Input input;
-    input.kind = rw::Input::Kind::Press;
-    input.control = number;
-    send(input);
-  };
-  switch (control.def->type) {
-    case ControlType::Button:
-    case ControlType::Radio:
-    case ControlType::Check:
-      connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this, press);
-      break;
-    case ControlType::Entry: {
-      auto* entry = static_cast<QLineEdit*>(widget);
-      connect(entry, &QLineEdit::editingFinished, this, [this, number, entry] {
-        // Leaving an entry that was not changed accepts nothing.
-        if (!entry->isModified()) return;
-        entry->setModified(false);
-        if (Control* c = find(number)) c->dirty = true;
-        rw::Input input;
-        input.kind = rw::Input::Kind::Type;
-        input.control = number;
-        input.text = entry->text().toStdString();
-        send(input);
-      });
-      break;
-    }
-    case ControlType::List: {
-      auto* list = static_cast<QTreeWidget*>(widget);
-      connect(list, &QTreeWidget::currentItemChanged, this,
-              [this, number, list](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                if (!current) return;
-                rw::Input input;
-                input.kind = rw::Input::Kind::Select;
-                input.control = number;
-                input.row = list->indexOfTopLevelItem(current) + 1;
-                send(input);
-              });
-      // The right button highlights the row under the mouse and opens the list's menu.
-      list->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(list, &QTreeWidget::customContextMenuRequested, this,
-              [this, number, list](const QPoint& at) {
-                rw::Input input;
-                input.kind = rw::Input::Kind::Key;
-                input.control = number;
-                input.key = rw::kKeyMouseRight;
-                input.row = list->indexOfTopLevelItem(list->itemAt(at)) + 1;
-                send(input);
-              });
-      connect(list, &QTreeWidget::itemDoubleClicked, this,
-              [this, number, list](QTreeWidgetItem* item, int) {
-                rw::Input input;
-                input.kind = rw::Input::Kind::DoubleClick;
-                input.control = number;
-                input.row = list->indexOfTopLevelItem(item) + 1;
-                send(input);
-              });
-      break;
-    }
-    case ControlType::Sheet: {
-      auto* tabs = static_cast<QTabWidget*>(widget);
-      connect(tabs, &QTabWidget::currentChanged, this, [this, number](int index) {
-        if (applying_ || index < 0) return;
-        // What lies on the chosen tab shows at once, before the program has answered.
-        applyVisibility();
-        rw::Input input;
-        input.kind = rw::Input::Kind::ChooseTab;
-        input.control = number;
-        input.row = index + 1;
-        send(input);
-      });
-      break;
-    }
-    case ControlType::DropList: {
-      auto* box = static_cast<QComboBox*>(widget);
-      connect(box, &QComboBox::activated, this, [this, number](int index) {
-        if (index < 0) return;
-        rw::Input input;
-        input.kind = rw::Input::Kind::Select;
-        input.control = number;
-        input.row = index + 1;
-        send(input);
-      });
-      break;
-    }
-    default:
-      break;
-  }
 }
 
 void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
@@ -630,7 +358,7 @@ void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::Windo
       for (Control& control : controls_) {
         if (control.onToolbar && control.widget && control.widget != toolbar_ &&
             control.index < shown_->controls.size()) {
-          applyColors(control, shown_->controls[control.index].colors);
+          kindOf(control.def->type).colors(*this, control, shown_->controls[control.index].colors);
         }
       }
     }
@@ -654,289 +382,22 @@ void WindowView::showZoneMessage(const QString& message) {
   }
 }
 
-void WindowView::applyColors(Control& control, const rw::Colors& colors) {
-  QWidget* widget = control.widget;
-  QPalette palette;
-  const QColor text = toColor(colors.text);
-  const QColor background = toColor(colors.background);
-  const QColor selectedText = toColor(colors.selectedText);
-  const QColor selectedBackground = toColor(colors.selectedBackground);
-  auto set = [&palette](QPalette::ColorRole role, const QColor& color) {
-    if (color.isValid()) palette.setColor(role, color);
-  };
-  bool fill = false;
-  switch (control.def->type) {
-    case ControlType::List:
-    case ControlType::Entry:
-    case ControlType::Text:
-    case ControlType::DropList:
-      set(QPalette::Text, text);
-      set(QPalette::Base, background);
-      set(QPalette::HighlightedText, selectedText);
-      set(QPalette::Highlight, selectedBackground);
-      if (control.def->type == ControlType::DropList) {
-        set(QPalette::ButtonText, text);
-        set(QPalette::Button, background);
-      }
-      break;
-    case ControlType::Button:
-      if (control.onToolbar) {
-        // On the toolbar a button without colours of its own takes a text that stands out
-        // from the fill, and a hover panel a shade off it.
-        const QColor fillColor =
-            toolbarFill_.isValid() ? toolbarFill_ : palette.color(QPalette::Window);
-        const QColor ink = text.isValid()      ? text
-                           : isDark(fillColor) ? QColor(Qt::white)
-                                               : QColor(Qt::black);
-        palette.setColor(QPalette::ButtonText, ink);
-        palette.setColor(QPalette::WindowText, ink);
-        palette.setColor(QPalette::Button, background.isValid() ? background
-                                           : isDark(fillColor)  ? fillColor.lighter(160)
-                                                                : fillColor.darker(115));
-      } else {
-        set(QPalette::ButtonText, text);
-        set(QPalette::Button, background);
-      }
-      break;
-    case ControlType::Line:
-    case ControlType::Box:
-      // A box's text colour is its border; its background fills it.
-      set(QPalette::WindowText, text);
-      set(QPalette::Window, background);
-      fill = background.isValid();
-      break;
-    case ControlType::Sheet: {
-      // The sheet's pane and tabs are drawn in the button colour; a sheet without colours of
-      // its own takes the window's, so that the window's text stays legible on it.
-      const QColor pane = background.isValid() ? background
-                          : structure_         ? toColor(structure_->colors.background)
-                                               : QColor();
-      set(QPalette::WindowText, text);
-      set(QPalette::ButtonText, text);
-      set(QPalette::Window, pane);
-      set(QPalette::Button, pane);
-      break;
-    }
-    case ControlType::Progress:
-      set(QPalette::Highlight, text);
-      set(QPalette::Base, background);
-      set(QPalette::Window, background);
-      break;
-    default:
-      set(QPalette::WindowText, text);
-      set(QPalette::Window, background);
-      fill = background.isValid();
-      break;
-  }
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(fill);
-}
-
-void WindowView::applyRows(Control& control, const rw::ControlState& state) {
-  if (auto* list = qobject_cast<QTreeWidget*>(control.widget)) {
-    list->clear();
-    if (!state.rows) return;
-    const std::vector<ListColumn> columns = parseListFormat(control.def->format);
-    int columnCount = list->columnCount();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(state.rows->cells.size()));
-    for (std::size_t r = 0; r < state.rows->cells.size(); ++r) {
-      const std::vector<std::string>& row = state.rows->cells[r];
-      auto* item = new QTreeWidgetItem;
-      const rw::Colors* colors =
-          r < state.rows->rowColors.size() ? &state.rows->rowColors[r] : nullptr;
-      const QColor text = colors ? toColor(colors->text) : QColor();
-      const QColor background = colors ? toColor(colors->background) : QColor();
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const int column = static_cast<int>(c);
-        item->setText(column, qs(row[c]));
-        if (c < columns.size()) {
-          item->setTextAlignment(column, columns[c].alignment | Qt::AlignVCenter);
-        }
-        if (text.isValid()) item->setForeground(column, text);
-        if (background.isValid()) item->setBackground(column, background);
-      }
-      columnCount = std::max(columnCount, static_cast<int>(row.size()));
-      items.push_back(item);
-    }
-    if (columnCount > list->columnCount()) list->setColumnCount(columnCount);
-    list->addTopLevelItems(items);
-  } else if (auto* box = qobject_cast<QComboBox*>(control.widget)) {
-    box->clear();
-    if (state.rows) {
-      for (const std::vector<std::string>& row : state.rows->cells) {
-        box->addItem(row.empty() ? QString() : qs(row.front()));
-      }
-    } else {
-      for (const std::string& choice : control.def->choices) box->addItem(qs(choice));
-    }
-  }
-}
-
 void WindowView::applyControl(Control& control, const rw::ControlState& state,
                               const rw::ControlState* previous) {
-  QWidget* widget = control.widget;
-  const bool first = previous == nullptr;
+  const ControlKind& kind = kindOf(control.def->type);
   const bool dirty = std::exchange(control.dirty, false);
-  auto changed = [&](auto member) { return first || previous->*member != state.*member; };
-
-  if (control.def->type == ControlType::Tab) {
-    Control* sheet = find(control.def->parent);
-    auto* tabs = sheet ? qobject_cast<QTabWidget*>(sheet->widget) : nullptr;
-    if (tabs && control.tabIndex >= 0) {
-      const QSignalBlocker block(tabs);
-      tabs->setTabText(control.tabIndex, qs(state.text));
-      tabs->setTabToolTip(control.tabIndex, qs(state.tip));
-      tabs->setTabEnabled(control.tabIndex, !state.disabled);
-    }
+  // A tab has no widget: it shows on its sheet.
+  if (!control.widget) {
+    kind.apply(*this, control, state, previous, dirty);
     return;
   }
-  if (!widget || widget == toolbar_) return;
-  const QSignalBlocker block(widget);
-
-  if (changed(&rw::ControlState::tip)) widget->setToolTip(qs(state.tip));
-  if (first || !sameColors(previous->colors, state.colors)) applyColors(control, state.colors);
-
-  switch (control.def->type) {
-    case ControlType::Button: {
-      auto* button = static_cast<QAbstractButton*>(widget);
-      const bool newText = changed(&rw::ControlState::text);
-      const bool newIcon = changed(&rw::ControlState::icon);
-      if (newText) button->setText(qs(state.text));
-      if (newIcon) {
-        const QIcon& icon = host_.icon(state.icon);
-        button->setIcon(icon);
-        if (!icon.isNull()) {
-          // The icon as large as the button's height lets, up to the size it was drawn at.
-          const int side = std::max(8, std::min(control.onToolbar ? 20 : 24, widget->height() - 6));
-          button->setIconSize(QSize(side, side));
-        }
-      }
-      if (control.onToolbar && (newText || newIcon)) toolbarTextChanged_ = true;
-      break;
-    }
-    case ControlType::Prompt:
-    case ControlType::String: {
-      auto* label = static_cast<QLabel*>(widget);
-      // A string bound to a value shows the value; one without shows its own text.
-      const bool bound = control.def->type == ControlType::String && !control.def->picture.empty();
-      const QString text = labelText(bound || !state.value.empty() ? state.value : state.text);
-      if (label->text() != text) label->setText(text);
-      break;
-    }
-    case ControlType::Entry: {
-      auto* entry = static_cast<QLineEdit*>(widget);
-      if (changed(&rw::ControlState::value) || dirty) {
-        const QString value = qs(state.value);
-        if (entry->text() != value) entry->setText(value);
-      }
-      if (changed(&rw::ControlState::readOnly)) entry->setReadOnly(state.readOnly);
-      break;
-    }
-    case ControlType::Text: {
-      auto* text = static_cast<QPlainTextEdit*>(widget);
-      if (changed(&rw::ControlState::value) || dirty) {
-        const QString value = qs(state.value);
-        if (text->toPlainText() != value) text->setPlainText(value);
-        text->document()->setModified(false);
-      }
-      if (changed(&rw::ControlState::readOnly)) text->setReadOnly(state.readOnly);
-      break;
-    }
-    case ControlType::List: {
-      auto* list = static_cast<QTreeWidget*>(widget);
-      const bool newRows = first || control.rows != state.rows;
-      if (newRows) {
-        control.rows = state.rows;
-        applyRows(control, state);
-      }
-      if (newRows || changed(&rw::ControlState::selected)) {
-        const int row = state.selected - 1;
-        if (row >= 0 && row < list->topLevelItemCount()) {
-          list->setCurrentItem(list->topLevelItem(row));
-        } else {
-          list->setCurrentItem(nullptr);
-          list->clearSelection();
-        }
-      }
-      break;
-    }
-    case ControlType::DropList: {
-      auto* box = static_cast<QComboBox*>(widget);
-      const bool newRows = first || control.rows != state.rows;
-      if (newRows) {
-        control.rows = state.rows;
-        applyRows(control, state);
-      }
-      if (newRows || dirty || changed(&rw::ControlState::selected) ||
-          changed(&rw::ControlState::value)) {
-        int index = state.selected - 1;
-        if (index < 0 && !state.value.empty()) index = box->findText(qs(state.value));
-        box->setCurrentIndex(index < box->count() ? index : -1);
-      }
-      break;
-    }
-    case ControlType::Sheet: {
-      auto* tabs = static_cast<QTabWidget*>(widget);
-      if (changed(&rw::ControlState::selected) && state.selected > 0 &&
-          state.selected <= tabs->count()) {
-        tabs->setCurrentIndex(state.selected - 1);
-      }
-      break;
-    }
-    case ControlType::Box:
-    case ControlType::Option:
-      if (auto* group = qobject_cast<QGroupBox*>(widget);
-          group && changed(&rw::ControlState::text)) {
-        group->setTitle(qs(state.text));
-      }
-      break;
-    case ControlType::Radio: {
-      auto* radio = static_cast<QRadioButton*>(widget);
-      if (changed(&rw::ControlState::text)) radio->setText(qs(state.text));
-      break;
-    }
-    case ControlType::Check: {
-      auto* check = static_cast<QCheckBox*>(widget);
-      if (changed(&rw::ControlState::text)) check->setText(qs(state.text));
-      check->setChecked(checkedOf(state));
-      break;
-    }
-    case ControlType::Image: {
-      auto* image = static_cast<QLabel*>(widget);
-      if (changed(&rw::ControlState::icon) || changed(&rw::ControlState::text)) {
-        const std::string& path = !state.icon.empty() ? state.icon : state.text;
-        image->setPixmap(host_.pixmap(path));
-      }
-      break;
-    }
-    case ControlType::Progress:
-      static_cast<QProgressBar*>(widget)->setValue(std::clamp(state.progress, 0, 100));
-      break;
-    case ControlType::Toolbar:
-    case ControlType::Line:
-    case ControlType::Tab:
-      break;
+  if (control.widget == toolbar_) return;
+  const QSignalBlocker block(control.widget);
+  if (!previous || previous->tip != state.tip) control.widget->setToolTip(qs(state.tip));
+  if (!previous || !sameColors(previous->colors, state.colors)) {
+    kind.colors(*this, control, state.colors);
   }
-
-  // Which radio of an option group is on: the option's choice by number, or by value.
-  if (control.def->type == ControlType::Option && control.group) {
-    const QList<QAbstractButton*> radios = control.group->buttons();
-    for (qsizetype i = 0; i < radios.size(); ++i) {
-      const Control* radio = find(numberOf_.count(radios[i]) ? numberOf_.at(radios[i]) : 0);
-      bool on = state.selected == i + 1;
-      if (state.selected == 0 && !state.value.empty() && radio) {
-        const std::string& value =
-            radio->def->choices.empty() ? radio->def->text : radio->def->choices.front();
-        on = value == state.value;
-      }
-      const QSignalBlocker blockRadio(radios[i]);
-      radios[i]->setChecked(on);
-    }
-  }
-  if (changed(&rw::ControlState::readOnly) && control.def->type == ControlType::DropList) {
-    widget->setEnabled(!state.readOnly);
-  }
+  kind.apply(*this, control, state, previous, dirty);
 }
 
 void WindowView::fitToolbarTexts() {
@@ -1010,8 +471,9 @@ void WindowView::applyVisibility() {
     }
     if (!control.widget || control.widget == toolbar_) continue;
     control.widget->setVisible(shownNow(control));
-    // A drop list that is read-only is set disabled above; the chain decides the rest.
-    if (control.def->type != ControlType::DropList ||
+    // A kind whose read-only shows as disabled has been set so by its kind; the chain of
+    // holders decides the rest.
+    if (!kindOf(control.def->type).readOnlyDisables ||
         !(control.index < shown_->controls.size() && shown_->controls[control.index].readOnly)) {
       control.widget->setEnabled(enabledNow(control));
     }
@@ -1162,62 +624,10 @@ bool WindowView::eventFilter(QObject* watched, QEvent* event) {
   }
   const auto it = numberOf_.find(watched);
   if (it == numberOf_.end() || applying_) return false;
-  const int number = it->second;
-  if (auto* list = qobject_cast<QTreeWidget*>(watched); list && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const int code = keyCode(*key);
-    const bool control = key->modifiers() & Qt::ControlModifier;
-    const int row = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : -1;
-    const int last = list->topLevelItemCount() - 1;
-    bool moves = false;  // the list moves its own highlight for this key
-    bool atEdge = false;
-    switch (key->key()) {
-      case Qt::Key_Up:
-      case Qt::Key_PageUp:
-      case Qt::Key_Home:
-        moves = !control;
-        atEdge = row <= 0;
-        break;
-      case Qt::Key_Down:
-      case Qt::Key_PageDown:
-      case Qt::Key_End:
-        moves = !control;
-        atEdge = row >= last;
-        break;
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-      case Qt::Key_Escape:
-        return false;
-      default:
-        break;
-    }
-    // At the edge of the rows shown the program may have more to scroll in.
-    if (moves && !atEdge) return false;
-    // With Ctrl held a letter is a command, not text.
-    const QString text = control ? QString() : key->text();
-    const bool printable = !text.isEmpty() && text.at(0).isPrint();
-    if (code == 0 && !printable) return false;
-    rw::Input input;
-    input.kind = rw::Input::Kind::Key;
-    input.control = number;
-    input.key = code;  // a character no key names comes as its text alone
-    if (printable) input.text = text.toStdString();
-    send(input);
-    return !moves;
-  }
-  if (auto* text = qobject_cast<QPlainTextEdit*>(watched);
-      text && event->type() == QEvent::FocusOut) {
-    if (text->document()->isModified()) {
-      text->document()->setModified(false);
-      if (Control* c = find(number)) c->dirty = true;
-      rw::Input input;
-      input.kind = rw::Input::Kind::Type;
-      input.control = number;
-      input.text = text->toPlainText().toStdString();
-      send(input);
-    }
-  }
-  return false;
+  Control* control = find(it->second);
+  if (!control) return false;
+  const ControlKind& kind = kindOf(control->def->type);
+  return kind.filter && kind.filter(*this, *control, event);
 }
 
 void WindowView::send(rw::Input input) {

@@ -1,5 +1,7 @@
 // One program window as Qt widgets: built once from its structure, then brought up to date from
-// each new snapshot (widgets are kept, only what changed is set). GUI thread only.
+// each new snapshot (widgets are kept, only what changed is set). The window view does the
+// window-level work (frame, toolbar, status bar, placement, which controls show, the window's
+// own events); each kind of control is shown by its kind (control_kind.h). GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -10,10 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/control_kind.h"
 #include "desktop/qt_support.h"
 #include "runtime/window/window.h"
 
-class QButtonGroup;
 class QLabel;
 class QMainWindow;
 class QMdiArea;
@@ -26,7 +28,7 @@ namespace desktop {
 class DesktopHost;
 class WallpaperArea;
 
-class WindowView final : public QObject {
+class WindowView final : public QObject, private ControlSite {
  public:
   // A frame snapshot makes a main window with its document area; any other window becomes a
   // sub-window of `area`, or a window of its own when there is no frame.
@@ -50,24 +52,12 @@ class WindowView final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Control {
-    const rt::window::ControlDef* def = nullptr;
-    std::size_t index = 0;          // in the snapshot's controls
-    QWidget* widget = nullptr;      // null for a tab, which is a page of its sheet
-    int tabIndex = -1;              // a tab: its place in its sheet
-    int radioOrdinal = 0;           // a radio: its place in its option group, from 1
-    QButtonGroup* group = nullptr;  // an option group's radios
-    bool onToolbar = false;
-    bool dirty = false;  // the user's input was sent: show the program's value again
-    std::shared_ptr<const rt::window::ListRows> rows;  // what a list or drop list shows
-  };
+  using Control = ControlWidget;
 
   void buildFrame(const rt::window::WindowSnapshot& first);
   void buildWindow(const rt::window::WindowSnapshot& first, QMdiArea* area);
   void buildControls(const rt::window::WindowSnapshot& first);
   QWidget* makeWidget(Control& control, QWidget* container);
-  void connectInput(Control& control);
-  Control* find(int number);
   const Control* find(int number) const;
   bool onToolbar(const rt::window::ControlDef& def) const;
 
@@ -75,8 +65,6 @@ class WindowView final : public QObject {
                    const rt::window::WindowState* previous);
   void applyControl(Control& control, const rt::window::ControlState& state,
                     const rt::window::ControlState* previous);
-  void applyColors(Control& control, const rt::window::Colors& colors);
-  void applyRows(Control& control, const rt::window::ControlState& state);
   void fitToolbarTexts();
   void applyVisibility();
   bool shownNow(const Control& control) const;
@@ -89,7 +77,19 @@ class WindowView final : public QObject {
   std::optional<QRect> reachablePlace(const rt::window::Rect& at) const;
   rt::window::Rect placedAt() const;
 
-  void send(rt::window::Input input);
+  // ControlSite: what the controls' kinds ask of their window.
+  Control* find(int number) override;
+  int numberOf(const QObject* widget) const override;
+  void send(rt::window::Input input) override;
+  bool applying() const override { return applying_; }
+  DesktopHost& host() override { return host_; }
+  const DialogUnits& units() const override { return units_; }
+  QColor toolbarFill() const override { return toolbarFill_; }
+  QColor windowBackground() const override;
+  void watch(QWidget* widget) override;
+  void toolbarTextChanged() override { toolbarTextChanged_ = true; }
+  void showChosenTab() override { applyVisibility(); }
+
   // Tells the program where the window is: Placed (the user's move, or a place the program
   // asked for that the host could not keep), or Shown (where it first showed).
   void sendPlaced(rt::window::Input::Kind kind = rt::window::Input::Kind::Placed);
@@ -108,7 +108,7 @@ class WindowView final : public QObject {
   QString zoneMessage_;         // a control's message shown in the first zone
   std::vector<Control> controls_;
   std::map<int, std::size_t> byNumber_;
-  std::map<QObject*, int> numberOf_;  // the control of a widget, for events
+  std::map<const QObject*, int> numberOf_;  // the control of a widget, for events
   std::shared_ptr<const rt::window::WindowSnapshot> shown_;
   QColor toolbarFill_;
   QTimer* placedTimer_ = nullptr;

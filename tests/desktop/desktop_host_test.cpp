@@ -24,9 +24,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -341,49 +341,55 @@ TEST_F(DesktopInputTest, UserActionsBecomeInput) {
        },
        expected(Kind::Type, 2, 0, "Baker")},
       {"the next list row by the keyboard",
-       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Down); },
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Down); },
        expected(Kind::Select, 1, 2)},
+      {"End in a list",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_End); },
+       expected(Kind::Select, 1, 3)},
+      {"Home in a list",
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Home); },
+       expected(Kind::Select, 1, 1)},
       {"a letter typed into a list",
-       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_B); },
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_B); },
        expected(Kind::Key, 1, 0, "b", 'B')},
       {"Ctrl+H in a list",
        [](DesktopInputTest& t) {
-         QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_H, Qt::ControlModifier);
+         QTest::keyClick(t.widget<QTableView>(1), Qt::Key_H, Qt::ControlModifier);
        },
        expected(Kind::Key, 1, 0, "", rw::kKeyCtrl + 'H')},
       // A typed character comes with its key's number, never its own code: '-' and '.' are
       // not Insert and Delete.
       {"'-' typed into a list",
-       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Minus); },
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Minus); },
        expected(Kind::Key, 1, 0, "-", 0xBD)},
       {"'.' typed into a list",
-       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Period); },
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Period); },
        expected(Kind::Key, 1, 0, ".", 0xBE)},
       {"Ctrl with the apostrophe key",
        [](DesktopInputTest& t) {
-         QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Apostrophe, Qt::ControlModifier);
+         QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Apostrophe, Qt::ControlModifier);
        },
        expected(Kind::Key, 1, 0, "", 734)},
       {"Shift+Enter in a list",
        [](DesktopInputTest& t) {
-         QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Return, Qt::ShiftModifier);
+         QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Return, Qt::ShiftModifier);
        },
        expected(Kind::Key, 1, 0, "", rw::kKeyShift + rw::kKeyEnter)},
       {"the menu key in a list",
-       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTreeWidget>(1), Qt::Key_Menu); },
+       [](DesktopInputTest& t) { QTest::keyClick(t.widget<QTableView>(1), Qt::Key_Menu); },
        expected(Kind::Key, 1, 0, "", rw::kKeyApps)},
       {"the right button on a row",
        [](DesktopInputTest& t) {
-         auto* list = t.widget<QTreeWidget>(1);
-         const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
+         auto* list = t.widget<QTableView>(1);
+         const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
          QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
          QApplication::sendEvent(list->viewport(), &click);
        },
        expected(Kind::Key, 1, 2, "", rw::kKeyMouseRight)},
       {"a double click on a row",
        [](DesktopInputTest& t) {
-         auto* list = t.widget<QTreeWidget>(1);
-         const QRect row = list->visualItemRect(list->topLevelItem(2));
+         auto* list = t.widget<QTableView>(1);
+         const QRect row = list->visualRect(list->model()->index(2, 0));
          // As a user's: a click, then the second click that makes it double.
          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
          QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
@@ -446,15 +452,16 @@ TEST_F(DesktopInputTest, TheDropListOnTheSecondTab) {
 }
 
 TEST_F(DesktopInputTest, SnapshotsUpdateTheSameWidgets) {
-  auto* list = widget<QTreeWidget>(1);
+  auto* list = widget<QTableView>(1);
   auto* entry = widget<QLineEdit>(2);
   auto* prompt = widget<QLabel>(13);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->topLevelItemCount(), 3);
-  EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Last Name"));
-  EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("First Name"));
-  EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Bob"));
-  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  const QAbstractItemModel* model = list->model();
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal), QStringLiteral("Last Name"));
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal), QStringLiteral("First Name"));
+  EXPECT_EQ(model->index(1, 1).data(), QStringLiteral("Bob"));
+  EXPECT_EQ(list->currentIndex().row(), 0);
   EXPECT_EQ(entry->text(), QStringLiteral("Adams"));
   EXPECT_EQ(prompt->text(), QStringLiteral("Last & first:"));
   EXPECT_EQ(prompt->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
@@ -472,10 +479,10 @@ TEST_F(DesktopInputTest, SnapshotsUpdateTheSameWidgets) {
   window->publish();
   ASSERT_TRUE(shows(window->id(), window->snapshot()->version));
 
-  EXPECT_EQ(widget<QTreeWidget>(1), list);
+  EXPECT_EQ(widget<QTableView>(1), list);
   EXPECT_EQ(widget<QLineEdit>(2), entry);
-  ASSERT_EQ(list->topLevelItemCount(), 2);
-  EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(list->currentIndex().row(), 1);
   EXPECT_EQ(entry->text(), QStringLiteral("Dunn"));
   EXPECT_FALSE(widget<QWidget>(3)->isVisible());
   EXPECT_FALSE(widget<QWidget>(12)->isEnabled());

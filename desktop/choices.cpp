@@ -1,0 +1,161 @@
+// Drop lists and option groups with their radios: a choice made goes back as its row (a drop
+// list) or as a press of the radio.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "desktop/control_kind.h"
+
+namespace desktop {
+
+namespace rw = rt::window;
+
+namespace {
+
+QWidget* makeDropList(ControlSite&, ControlWidget&, QWidget* container) {
+  return new QComboBox(container);
+}
+
+void connectDropList(ControlSite& site, ControlWidget& control) {
+  const int number = control.def->number;
+  auto* box = static_cast<QComboBox*>(control.widget);
+  QObject::connect(box, &QComboBox::activated, box, [&site, number](int index) {
+    if (index < 0) return;
+    sendInput(site, rw::Input::Kind::Select, number, index + 1);
+  });
+}
+
+// A drop list shows the first column of the rows the program sent, else its fixed choices.
+void fillDropList(QComboBox* box, const ControlWidget& control) {
+  box->clear();
+  if (control.rows) {
+    for (const std::vector<std::string>& row : control.rows->cells) {
+      box->addItem(row.empty() ? QString() : qs(row.front()));
+    }
+  } else {
+    for (const std::string& choice : control.def->choices) box->addItem(qs(choice));
+  }
+}
+
+void applyDropList(ControlSite&, ControlWidget& control, const rw::ControlState& state,
+                   const rw::ControlState* previous, bool dirty) {
+  auto* box = static_cast<QComboBox*>(control.widget);
+  const bool newRows = !previous || control.rows != state.rows;
+  if (newRows) {
+    control.rows = state.rows;
+    fillDropList(box, control);
+  }
+  if (newRows || dirty || !previous || previous->selected != state.selected ||
+      previous->value != state.value) {
+    int index = state.selected - 1;
+    if (index < 0 && !state.value.empty()) index = box->findText(qs(state.value));
+    box->setCurrentIndex(index < box->count() ? index : -1);
+  }
+  if (!previous || previous->readOnly != state.readOnly) box->setEnabled(!state.readOnly);
+}
+
+void dropListColors(ControlSite&, ControlWidget& control, const rw::Colors& colors) {
+  fieldColors(control.widget, colors);
+  // The closed box is drawn as a button: it takes the field's colours too.
+  QPalette palette = control.widget->palette();
+  const QColor text = toColor(colors.text);
+  const QColor background = toColor(colors.background);
+  if (text.isValid()) palette.setColor(QPalette::ButtonText, text);
+  if (background.isValid()) palette.setColor(QPalette::Button, background);
+  control.widget->setPalette(palette);
+}
+
+QWidget* makeOption(ControlSite&, ControlWidget& control, QWidget* container) {
+  QWidget* widget = nullptr;
+  if (!control.def->text.empty()) {
+    widget = new QGroupBox(container);
+  } else {
+    widget = new QWidget(container);
+  }
+  control.group = new QButtonGroup(widget);
+  control.group->setExclusive(true);
+  return widget;
+}
+
+void applyOption(ControlSite& site, ControlWidget& control, const rw::ControlState& state,
+                 const rw::ControlState* previous, bool) {
+  if (auto* group = qobject_cast<QGroupBox*>(control.widget);
+      group && (!previous || previous->text != state.text)) {
+    group->setTitle(qs(state.text));
+  }
+  // Which radio is on: the option's choice by number, or by value.
+  if (!control.group) return;
+  const QList<QAbstractButton*> radios = control.group->buttons();
+  for (qsizetype i = 0; i < radios.size(); ++i) {
+    const ControlWidget* radio = site.find(site.numberOf(radios[i]));
+    bool on = state.selected == i + 1;
+    if (state.selected == 0 && !state.value.empty() && radio) {
+      const std::string& value =
+          radio->def->choices.empty() ? radio->def->text : radio->def->choices.front();
+      on = value == state.value;
+    }
+    const QSignalBlocker blockRadio(radios[i]);
+    radios[i]->setChecked(on);
+  }
+}
+
+QWidget* makeRadio(ControlSite& site, ControlWidget& control, QWidget* container) {
+  auto* radio = new QRadioButton(container);
+  radio->setAutoExclusive(false);
+  if (ControlWidget* option = site.find(control.def->parent); option && option->group) {
+    option->group->addButton(radio);
+  }
+  return radio;
+}
+
+void connectRadio(ControlSite& site, ControlWidget& control) {
+  const int number = control.def->number;
+  QObject::connect(static_cast<QAbstractButton*>(control.widget), &QAbstractButton::clicked,
+                   control.widget,
+                   [&site, number] { sendInput(site, rw::Input::Kind::Press, number); });
+}
+
+void applyRadio(ControlSite&, ControlWidget& control, const rw::ControlState& state,
+                const rw::ControlState* previous, bool) {
+  if (!previous || previous->text != state.text) {
+    static_cast<QRadioButton*>(control.widget)->setText(qs(state.text));
+  }
+}
+
+void groupColors(ControlSite&, ControlWidget& control, const rw::Colors& colors) {
+  plainColors(control.widget, colors);
+}
+
+}  // namespace
+
+const ControlKind kDropListKind{
+    .make = makeDropList,
+    .connect = connectDropList,
+    .apply = applyDropList,
+    .colors = dropListColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = true,
+};
+const ControlKind kOptionKind{
+    .make = makeOption,
+    .connect = nullptr,
+    .apply = applyOption,
+    .colors = groupColors,
+    .filter = nullptr,
+    .beneath = true,
+    .readOnlyDisables = false,
+};
+const ControlKind kRadioKind{
+    .make = makeRadio,
+    .connect = connectRadio,
+    .apply = applyRadio,
+    .colors = groupColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+
+}  // namespace desktop

@@ -1,0 +1,94 @@
+#include "desktop/list_model.h"
+
+#include <QBrush>
+#include <algorithm>
+#include <utility>
+
+namespace desktop {
+
+namespace rw = rt::window;
+
+ListModel::ListModel(std::vector<ListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent),
+      columns_(std::move(columns)),
+      columnCount_(std::max<int>(1, static_cast<int>(columns_.size()))) {}
+
+void ListModel::setRows(std::shared_ptr<const rw::ListRows> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  columnCount_ = std::max<int>(1, static_cast<int>(columns_.size()));
+  if (rows_) {
+    for (const std::vector<std::string>& row : rows_->cells) {
+      columnCount_ = std::max(columnCount_, static_cast<int>(row.size()));
+    }
+  }
+  endResetModel();
+}
+
+const ListColumn* ListModel::column(int column) const {
+  return column >= 0 && static_cast<std::size_t>(column) < columns_.size() ? &columns_[column]
+                                                                           : nullptr;
+}
+
+const rw::Colors* ListModel::rowColors(int row) const {
+  if (!rows_ || row < 0 || static_cast<std::size_t>(row) >= rows_->rowColors.size()) {
+    return nullptr;
+  }
+  return &rows_->rowColors[row];
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !rows_) return 0;
+  return static_cast<int>(rows_->cells.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !rows_) return {};
+  const auto row = static_cast<std::size_t>(index.row());
+  if (row >= rows_->cells.size()) return {};
+  switch (role) {
+    case Qt::DisplayRole: {
+      const std::vector<std::string>& cells = rows_->cells[row];
+      const auto c = static_cast<std::size_t>(index.column());
+      return c < cells.size() ? qs(cells[c]) : QString();
+    }
+    case Qt::TextAlignmentRole: {
+      const ListColumn* format = column(index.column());
+      return QVariant::fromValue((format ? format->alignment : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole: {
+      const rw::Colors* colors = rowColors(index.row());
+      const QColor color =
+          colors ? toColor(role == Qt::ForegroundRole ? colors->text : colors->background)
+                 : QColor();
+      return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  const ListColumn* format = orientation == Qt::Horizontal ? column(section) : nullptr;
+  if (!format) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return format->header;
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(format->headerAlignment | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+      return format->headerText.isValid() ? QVariant(QBrush(format->headerText)) : QVariant();
+    case Qt::BackgroundRole:
+      return format->headerBackground.isValid() ? QVariant(QBrush(format->headerBackground))
+                                                : QVariant();
+    default:
+      return {};
+  }
+}
+
+}  // namespace desktop

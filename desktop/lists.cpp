@@ -1,0 +1,242 @@
+// Lists: a table view over the rows the program sent (list_model.h), never a widget item per
+// cell. The highlight goes back as Select, a double click as DoubleClick, and the keys the
+// list does not move its own highlight for as Key.
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <algorithm>
+
+#include "desktop/control_kind.h"
+#include "desktop/list_model.h"
+
+namespace desktop {
+
+namespace rw = rt::window;
+
+namespace {
+
+constexpr int kLineHeight = 14;  // dialog units, in every list
+
+// Draws a cell with its column's indent and right border, and a row's own colours of
+// selection.
+class ListDelegate final : public QStyledItemDelegate {
+ public:
+  ListDelegate(const DialogUnits& units, QObject* parent)
+      : QStyledItemDelegate(parent), units_(units) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The highlight is the whole row's; no cell of it is framed on its own.
+    option->state &= ~QStyle::State_HasFocus;
+    const auto* model = static_cast<const ListModel*>(index.model());
+    if (const rw::Colors* colors = model->rowColors(index.row())) {
+      const QColor text = toColor(colors->selectedText);
+      const QColor background = toColor(colors->selectedBackground);
+      if (text.isValid()) option->palette.setColor(QPalette::HighlightedText, text);
+      if (background.isValid()) option->palette.setColor(QPalette::Highlight, background);
+    }
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const auto* model = static_cast<const ListModel*>(index.model());
+    const ListColumn* column = model->column(index.column());
+    const int indent = column ? units_.toX(column->indent) : 0;
+    if (indent <= 0) {
+      QStyledItemDelegate::paint(painter, option, index);
+    } else {
+      // The row's background spans the indent; the text starts after it.
+      QStyleOptionViewItem full = option;
+      initStyleOption(&full, index);
+      const QWidget* widget = option.widget;
+      QStyle* style = widget ? widget->style() : nullptr;
+      if (style) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
+      QStyleOptionViewItem indented = option;
+      if (column->alignment & Qt::AlignRight) {
+        indented.rect.adjust(0, 0, -indent, 0);
+      } else if (column->alignment & Qt::AlignLeft) {
+        indented.rect.adjust(indent, 0, 0, 0);
+      }
+      QStyledItemDelegate::paint(painter, indented, index);
+    }
+    if (column && column->rightBorder) {
+      painter->save();
+      painter->setPen(option.palette.color(QPalette::Mid));
+      painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+      painter->restore();
+    }
+  }
+
+ private:
+  DialogUnits units_;
+};
+
+// A table that moves as a list does: Home and End go to the first and the last row.
+class ListView final : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    const int rows = model() ? model()->rowCount() : 0;
+    if ((action == MoveHome || action == MoveEnd) && rows > 0) {
+      const int column = std::max(0, currentIndex().column());
+      return model()->index(action == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+  }
+};
+
+QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container) {
+  auto* list = new ListView(container);
+  auto* model = new ListModel(parseListFormat(control.def->format), list);
+  list->setModel(model);
+  list->setItemDelegate(new ListDelegate(site.units(), list));
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setShowGrid(false);
+  list->setWordWrap(false);
+  list->setCornerButtonEnabled(false);
+  // Tab leaves the list, as it leaves any other control.
+  list->setTabKeyNavigation(false);
+
+  QHeaderView* rows = list->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  rows->setDefaultSectionSize(site.units().toY(kLineHeight));
+
+  QHeaderView* header = list->horizontalHeader();
+  header->setStretchLastSection(true);
+  header->setSectionsClickable(false);
+  header->setHighlightSections(false);
+  bool headers = false;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const ListColumn* column = model->column(c);
+    if (!column) break;
+    headers = headers || !column->header.isEmpty();
+    if (column->width > 0) list->setColumnWidth(c, site.units().toX(column->width));
+    header->setSectionResizeMode(c,
+                                 column->resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+  }
+  header->setVisible(headers);
+  site.watch(list);
+  return list;
+}
+
+void connectList(ControlSite& site, ControlWidget& control) {
+  const int number = control.def->number;
+  auto* list = static_cast<QTableView*>(control.widget);
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
+                   [&site, number](const QModelIndex& current, const QModelIndex&) {
+                     if (!current.isValid()) return;
+                     sendInput(site, rw::Input::Kind::Select, number, current.row() + 1);
+                   });
+  QObject::connect(list, &QAbstractItemView::doubleClicked, list,
+                   [&site, number](const QModelIndex& index) {
+                     sendInput(site, rw::Input::Kind::DoubleClick, number, index.row() + 1);
+                   });
+  // The right button highlights the row under the mouse and opens the list's menu.
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, list,
+                   [&site, number, list](const QPoint& at) {
+                     rw::Input input;
+                     input.kind = rw::Input::Kind::Key;
+                     input.control = number;
+                     input.key = rw::kKeyMouseRight;
+                     input.row = list->indexAt(at).row() + 1;
+                     site.send(input);
+                   });
+}
+
+// The keys of a list: those it does not move its own highlight for go to the program.
+bool listEvent(ControlSite& site, ControlWidget& shown, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* list = static_cast<QTableView*>(shown.widget);
+  const int number = shown.def->number;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const int code = keyCode(*key);
+  const bool control = key->modifiers() & Qt::ControlModifier;
+  const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+  const int last = list->model()->rowCount() - 1;
+  bool moves = false;  // the list moves its own highlight for this key
+  bool atEdge = false;
+  switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+      moves = !control;
+      atEdge = row <= 0;
+      break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+      moves = !control;
+      atEdge = row >= last;
+      break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+      return false;
+    default:
+      break;
+  }
+  // At the edge of the rows shown the program may have more to scroll in.
+  if (moves && !atEdge) return false;
+  // With Ctrl held a letter is a command, not text.
+  const QString text = control ? QString() : key->text();
+  const bool printable = !text.isEmpty() && text.at(0).isPrint();
+  if (code == 0 && !printable) return false;
+  rw::Input input;
+  input.kind = rw::Input::Kind::Key;
+  input.control = number;
+  input.key = code;  // a character no key names comes as its text alone
+  if (printable) input.text = text.toStdString();
+  site.send(input);
+  return !moves;
+}
+
+void applyList(ControlSite&, ControlWidget& control, const rw::ControlState& state,
+               const rw::ControlState* previous, bool) {
+  auto* list = static_cast<QTableView*>(control.widget);
+  auto* model = static_cast<ListModel*>(list->model());
+  // The same rows again (the program sent the window for another reason) keep the view as it
+  // is: its scroll position and highlight stay.
+  const bool newRows = !previous || control.rows != state.rows;
+  if (newRows) {
+    control.rows = state.rows;
+    model->setRows(state.rows);
+  }
+  if (newRows || previous->selected != state.selected) {
+    const int row = state.selected - 1;
+    if (row >= 0 && row < model->rowCount()) {
+      list->setCurrentIndex(model->index(row, 0));
+    } else {
+      list->selectionModel()->clearCurrentIndex();
+      list->clearSelection();
+    }
+  }
+}
+
+void listColors(ControlSite&, ControlWidget& control, const rw::Colors& colors) {
+  fieldColors(control.widget, colors);
+}
+
+}  // namespace
+
+const ControlKind kListKind{
+    .make = makeList,
+    .connect = connectList,
+    .apply = applyList,
+    .colors = listColors,
+    .filter = listEvent,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+
+}  // namespace desktop

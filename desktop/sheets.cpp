@@ -1,0 +1,102 @@
+// Tab sheets and their tabs. A tab is a page of its sheet; what lies on it is placed on the
+// window and shows while the tab is chosen (the window view decides, window_view.cpp).
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+#include "desktop/control_kind.h"
+
+namespace desktop {
+
+namespace rw = rt::window;
+
+namespace {
+
+QWidget* makeSheet(ControlSite&, ControlWidget&, QWidget* container) {
+  return new QTabWidget(container);
+}
+
+void connectSheet(ControlSite& site, ControlWidget& control) {
+  const int number = control.def->number;
+  auto* tabs = static_cast<QTabWidget*>(control.widget);
+  QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&site, number](int index) {
+    if (site.applying() || index < 0) return;
+    // What lies on the chosen tab shows at once, before the program has answered.
+    site.showChosenTab();
+    sendInput(site, rw::Input::Kind::ChooseTab, number, index + 1);
+  });
+}
+
+void applySheet(ControlSite&, ControlWidget& control, const rw::ControlState& state,
+                const rw::ControlState* previous, bool) {
+  auto* tabs = static_cast<QTabWidget*>(control.widget);
+  if ((!previous || previous->selected != state.selected) && state.selected > 0 &&
+      state.selected <= tabs->count()) {
+    tabs->setCurrentIndex(state.selected - 1);
+  }
+}
+
+void sheetColors(ControlSite& site, ControlWidget& control, const rw::Colors& colors) {
+  // The sheet's pane and tabs are drawn in the button colour; a sheet without colours of its
+  // own takes the window's, so that the window's text stays legible on it.
+  QPalette palette;
+  const QColor text = toColor(colors.text);
+  const QColor background = toColor(colors.background);
+  const QColor pane = background.isValid() ? background : site.windowBackground();
+  if (text.isValid()) {
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+  }
+  if (pane.isValid()) {
+    palette.setColor(QPalette::Window, pane);
+    palette.setColor(QPalette::Button, pane);
+  }
+  control.widget->setPalette(palette);
+  control.widget->setAutoFillBackground(false);
+}
+
+QTabWidget* sheetOf(ControlSite& site, const ControlWidget& tab) {
+  ControlWidget* sheet = site.find(tab.def->parent);
+  return sheet ? qobject_cast<QTabWidget*>(sheet->widget) : nullptr;
+}
+
+QWidget* makeTab(ControlSite& site, ControlWidget& control, QWidget*) {
+  if (QTabWidget* tabs = sheetOf(site, control)) {
+    control.tabIndex = tabs->addTab(new QWidget, QString());
+  }
+  return nullptr;
+}
+
+void applyTab(ControlSite& site, ControlWidget& control, const rw::ControlState& state,
+              const rw::ControlState*, bool) {
+  QTabWidget* tabs = sheetOf(site, control);
+  if (!tabs || control.tabIndex < 0) return;
+  const QSignalBlocker block(tabs);
+  tabs->setTabText(control.tabIndex, qs(state.text));
+  tabs->setTabToolTip(control.tabIndex, qs(state.tip));
+  tabs->setTabEnabled(control.tabIndex, !state.disabled);
+}
+
+void tabColors(ControlSite&, ControlWidget&, const rw::Colors&) {}
+
+}  // namespace
+
+const ControlKind kSheetKind{
+    .make = makeSheet,
+    .connect = connectSheet,
+    .apply = applySheet,
+    .colors = sheetColors,
+    .filter = nullptr,
+    .beneath = true,
+    .readOnlyDisables = false,
+};
+const ControlKind kTabKind{
+    .make = makeTab,
+    .connect = nullptr,
+    .apply = applyTab,
+    .colors = tabColors,
+    .filter = nullptr,
+    .beneath = false,
+    .readOnlyDisables = false,
+};
+
+}  // namespace desktop
