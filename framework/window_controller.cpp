@@ -16,6 +16,12 @@ WindowController::WindowController(std::string procedure, std::string_view modul
     window_ = std::make_unique<rt::window::Window>(*structure, procedure_);
 }
 
+WindowController::WindowController(std::string procedure,
+                                   const rt::window::WindowStructure& structure, ThreadSlots slots)
+    : procedure_(std::move(procedure)),
+      slots_(slots),
+      window_(std::make_unique<rt::window::Window>(structure, procedure_)) {}
+
 WindowController::~WindowController() = default;
 
 bool WindowController::run() {
@@ -44,6 +50,7 @@ WindowController::Handled WindowController::init() {
   prepare();
   for (FileRelationManager* f : files_) f->open();
   filesOpened = true;
+  if (prepareRequest() != kContinue) return kExitLoop;
   window_->open();
   opened = true;
   afterOpen();

@@ -32,6 +32,9 @@ class WindowController {
   // Builds the window from the structure (module, label) linked into the program.
   WindowController(std::string procedure, std::string_view module, std::string_view label,
                    ThreadSlots slots);
+  // Builds the window from a structure the caller keeps alive as long as the procedure runs.
+  WindowController(std::string procedure, const rt::window::WindowStructure& structure,
+                   ThreadSlots slots);
   virtual ~WindowController();
   WindowController(const WindowController&) = delete;
   WindowController& operator=(const WindowController&) = delete;
@@ -64,6 +67,9 @@ class WindowController {
   virtual void kill();
   // Kind-specific preparation before the files open (forms, lists).
   virtual void prepare() {}
+  // Kind-specific preparation once the files are open, before the window opens (forms prepare
+  // for their request); kExitLoop ends the procedure there and the window never opens.
+  [[nodiscard]] virtual Handled prepareRequest() { return kContinue; }
   // The procedure's own set-up once the window is open.
   virtual void afterOpen() {}
   // Brings components up to date (lists refill); `force` when it must happen.
