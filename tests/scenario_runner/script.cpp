@@ -160,6 +160,9 @@ std::string checkSyntax(const Command& c) {
   if (v == "expect message")
     return need((n == 1 || n == 2) && allQuoted(0), "expect message \"TITLE\" [\"TEXT\"]");
   if (v == "expect nomessage" || v == "expect ended") return need(n == 0, v.c_str());
+  if (v == "expect calendar")
+    return need(n == 2 && isQuoted(a[0]) && isBare(a[1]) && isoDay(a[1].text),
+                "expect calendar \"TITLE\" 2024-06-10");
   if (v == "expect window")
     return need((n == 1 && isBare(a[0])) || (n == 2 && isBare(a[0]) && isQuoted(a[1])),
                 "expect window PROCEDURE [\"TITLE\"]");

@@ -85,6 +85,7 @@ class Session {
   int pinned_ = 0;                   // a window chosen by number, 0 for the procedure's current
   std::size_t windowsPrinted_ = 0;   // entries of the host's window log the transcript showed
   std::size_t boxesPrinted_ = 0;     // boxes the transcript showed
+  std::size_t calendarsPrinted_ = 0;  // calendars the transcript showed
   std::uint64_t messageCursor_ = 0;  // the box an `expect message` matched last
   int expectations_ = 0;
   int failures_ = 0;
