@@ -261,6 +261,9 @@ WindowController::Handled FormController::takeCloseEvent() {
   if (lastInsertedPosition != 0) {
     response = kRequestCompleted;
     static_cast<void>(primary.access().file().getPosition(lastInsertedPosition));
+  } else if (editing) {
+    // Nothing written: the caller gets the record back as it handed it over.
+    record() = saved;
   }
   return kExitLoop;
 }

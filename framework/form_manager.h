@@ -14,7 +14,8 @@
 //
 // Closing (Cancel, the close box, a close-down) asks by CANCELACTION when the record differs
 // from SAVED, gives a reserved number back when an insert ends cancelled, and answers 1 when
-// the form added a record in this run. OK copies the record into the form's history record
+// the form added a record in this run (the buffer then holds the last one added); otherwise
+// the buffer goes back to SAVED. OK copies the record into the form's history record
 // on the thread first; the history key, pressed in a control registered for it, recalls that
 // control's field from there.
 //

@@ -399,6 +399,8 @@ TEST_F(FormTest, ChangeWritesOnlyAChangedRecordAndAsksBeforeLosingChanges) {
     } else {
       EXPECT_TRUE(form.closedByForm) << c.name;
       EXPECT_EQ(response, c.response) << c.name;
+      EXPECT_EQ(rt::clip(member().text(cus::LASTNAME)), c.kept)
+          << c.name << ": the buffer holds the record as written, or as handed over";
     }
     EXPECT_EQ(lastNames(), std::vector<std::string>{c.kept}) << c.name;
     EXPECT_EQ(titlesShown(), c.boxes) << c.name;
