@@ -1,5 +1,6 @@
 // The calendar pop-up of a date field: the host's calendar window with the program's
-// settings (weeks from Sunday, red weekends, green holidays).
+// settings (weeks from Sunday, red weekends, green holidays). A calendar belongs to the form
+// that made it and is used on that form's thread; ask() blocks it until the user answers.
 #pragma once
 
 #include <cstdint>
