@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/calendar_dialog.h"
 #include "desktop/qt_support.h"
 #include "desktop/window_view.h"
 #include "runtime/thread/threads.h"
@@ -224,13 +225,14 @@ QPrinter& DesktopHost::printer() {
   return *printer_;
 }
 
-void DesktopHost::finish(const std::shared_ptr<Pending>& pending, rt::Button answer,
-                         bool accepted) {
+void DesktopHost::finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted,
+                         std::int32_t day) {
   std::lock_guard lock(mutex_);
   if (pending->done) return;
   pending->done = true;
   pending->answer = answer;
   pending->accepted = accepted;
+  pending->day = day;
   // Busy from this moment: whoever waits for every thread to be idle must not see it idle
   // before it has woken.
   rt::thread::markBusy(pending->thread);
@@ -351,6 +353,30 @@ int DesktopHost::showPopup(const rt::PopupMenu& menu) {
     return 0;
   }
   return pending->chosen;
+}
+
+void DesktopHost::openCalendar(const rt::CalendarRequest& request,
+                               std::shared_ptr<Pending> pending) {
+  auto* dialog = new CalendarDialog(request, frame());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  pending->dialog = dialog;
+  connect(dialog, &QDialog::finished, this, [this, dialog, pending](int result) {
+    finish(pending, rt::kButtonNone, result == QDialog::Accepted, dialog->chosenDay());
+  });
+  dialog->show();
+}
+
+rt::CalendarAnswer DesktopHost::showCalendar(const rt::CalendarRequest& request) {
+  if (QThread::currentThread() == thread()) {
+    CalendarDialog dialog(request, frame());
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenDay() <= 0) return {};
+    return {true, dialog.chosenDay()};
+  }
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, request, pending] { openCalendar(request, pending); })) return {};
+  if (!pending->accepted || pending->day <= 0) return {};
+  return {true, pending->day};
 }
 
 QDialog* DesktopHost::makePrintSetup() {

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,7 @@ class DesktopHost final : public QObject, public rt::Host {
   bool printSetup() override;
   void setBusy(bool busy) override;
   int showPopup(const rt::PopupMenu& menu) override;
+  rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);
@@ -80,13 +82,14 @@ class DesktopHost final : public QObject, public rt::Host {
   QPrinter& printer();
 
  private:
-  // A message box or printer set-up that a program thread waits for.
+  // A message box, printer set-up or calendar that a program thread waits for.
   struct Pending {
     int thread = 0;  // the program thread that waits
     bool done = false;
     rt::Button answer = rt::kButtonNone;
     bool accepted = false;
     int chosen = 0;            // a popup menu's item
+    std::int32_t day = 0;      // the date a calendar chose
     QPointer<QWidget> dialog;  // GUI thread only
   };
   // Queued snapshots and closes, in the order they came.
@@ -101,8 +104,10 @@ class DesktopHost final : public QObject, public rt::Host {
   void remove(int id);
   void openMessage(const rt::MessageBox& box, std::shared_ptr<Pending> pending);
   void openPrintSetup(std::shared_ptr<Pending> pending);
+  void openCalendar(const rt::CalendarRequest& request, std::shared_ptr<Pending> pending);
   QDialog* makePrintSetup();
-  void finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted);
+  void finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted,
+              std::int32_t day = 0);
   // Blocks the calling thread until `pending` is answered or the program ends; false when it
   // ended first.
   bool waitFor(const std::shared_ptr<Pending>& pending, std::function<void()> open);

@@ -68,6 +68,7 @@ WindowController::Handled WindowController::init() {
   prepare();
   for (FileRelationManager* f : files_) f->open();
   filesOpened = true;
+  if (prepareRequest() != kContinue) return kExitLoop;
   window_->open();
   opened = true;
   afterOpen();

@@ -103,6 +103,9 @@ class WindowController {
   virtual void kill();
   // Kind-specific preparation before the files open (forms, lists).
   virtual void prepare() {}
+  // Kind-specific preparation once the files are open, before the window opens (forms prepare
+  // for their request); kExitLoop ends the procedure there and the window never opens.
+  [[nodiscard]] virtual Handled prepareRequest() { return kContinue; }
   // The procedure's own set-up once the window is open.
   virtual void afterOpen() {}
   // Calls the procedure's child `number`, whose request is on the thread already; procedures

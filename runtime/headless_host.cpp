@@ -95,6 +95,57 @@ Button HeadlessHost::showMessage(const MessageBox& box) {
   return result;
 }
 
+void HeadlessHost::answerCalendar(CalendarAnswer answer) {
+  std::lock_guard lock(mutex_);
+  if (calendarWaiters_.empty()) {
+    calendarAnswers_.push_back(answer);
+    return;
+  }
+  ShownCalendar& waiting = calendars_[calendarWaiters_.front()];
+  calendarWaiters_.pop_front();
+  waiting.answer = answer;
+  waiting.answered = true;
+  // Busy from this moment, as for a box.
+  thread::markBusy(waiting.thread);
+  answered_.notify_all();
+}
+
+std::size_t HeadlessHost::pendingCalendarAnswers() const {
+  std::lock_guard lock(mutex_);
+  return calendarAnswers_.size();
+}
+
+std::vector<HeadlessHost::ShownCalendar> HeadlessHost::calendars() const {
+  std::lock_guard lock(mutex_);
+  return calendars_;
+}
+
+CalendarAnswer HeadlessHost::showCalendar(const CalendarRequest& request) {
+  const int thread = thread::current();
+  std::unique_lock lock(mutex_);
+  const std::size_t index = calendars_.size();
+  ShownCalendar shown;
+  shown.request = request;
+  shown.thread = thread;
+  shown.sequence = nextSequence_++;
+  calendars_.push_back(std::move(shown));
+
+  if (!calendarAnswers_.empty()) {
+    calendars_[index].answer = calendarAnswers_.front();
+    calendarAnswers_.pop_front();
+  } else if (policy_ == Policy::Wait && !thread::ending()) {
+    calendarWaiters_.push_back(index);
+    thread::setIdle(true);
+    // calendars_ may grow meanwhile: the calendar is found again by its index.
+    answered_.wait(lock, [&] { return calendars_[index].answered || thread::ending(); });
+    if (!calendars_[index].answered) std::erase(calendarWaiters_, index);
+    thread::setIdle(false);
+  }
+  // Closed without an answer (no date) unless one was given.
+  calendars_[index].answered = true;
+  return calendars_[index].answer;
+}
+
 void HeadlessHost::showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) {
   if (!snapshot) return;
   std::lock_guard lock(mutex_);

@@ -6,6 +6,10 @@
 // button at once (unit tests), or block the calling program thread, counted idle, until a
 // driver queues an answer or the program ends (the scenario runner).
 //
+// Calendars work like boxes: answers queued with answerCalendar() go to the calendar that
+// waits longest, or else to the next one shown; with none queued the policy decides (no date
+// at once, or wait). Every calendar shown is kept with its settings and its answer.
+//
 // Windows: the host keeps the newest snapshot of every open window and a log of windows
 // opened and closed (and of print set-up dialogs), numbered in one sequence with the boxes so
 // that a driver can tell what happened in which order. Every member may be called from any
@@ -35,6 +39,14 @@ class HeadlessHost : public Host {
     int thread = 0;  // the program thread that showed it; 0 for any other thread
     Button answer = kButtonNone;
     bool answered = false;       // false while the box still waits for its answer
+    std::uint64_t sequence = 0;  // its place among everything the host was shown
+  };
+
+  struct ShownCalendar {
+    CalendarRequest request;
+    int thread = 0;  // the program thread that showed it; 0 for any other thread
+    CalendarAnswer answer;
+    bool answered = false;       // false while the calendar still waits for its answer
     std::uint64_t sequence = 0;  // its place among everything the host was shown
   };
 
@@ -71,6 +83,13 @@ class HeadlessHost : public Host {
   void clearShown();
 
   Button showMessage(const MessageBox& box) override;
+
+  // The answer to the calendar that waits longest, or else to the next calendar shown.
+  void answerCalendar(CalendarAnswer answer);
+  std::size_t pendingCalendarAnswers() const;
+  // Every calendar shown, oldest first.
+  std::vector<ShownCalendar> calendars() const;
+  CalendarAnswer showCalendar(const CalendarRequest& request) override;
 
   // A window's first snapshot opens it; a later one replaces the one kept unless it is older
   // (a lower version). Snapshots of a window already closed are ignored.
@@ -122,6 +141,11 @@ class HeadlessHost : public Host {
   std::vector<ShownBox> shown_;
   std::uint64_t firstShown_ = 0;  // the index of shown_[0] among all boxes shown
   int waker_ = 0;
+
+  // Calendars, under mutex_; a waiting calendar is its index in calendars_.
+  std::deque<CalendarAnswer> calendarAnswers_;
+  std::deque<std::size_t> calendarWaiters_;  // oldest first
+  std::vector<ShownCalendar> calendars_;
 
   std::uint64_t nextSequence_ = 1;
   // Open windows by id, each with its place in the opening order.

@@ -5,6 +5,7 @@
 // answers; the host never blocks on a program thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,25 @@ struct PopupMenu {
   std::vector<Item> items;
 };
 
+// A calendar to pick one date from. Colours are blue-green-red numbers, as in structures.
+struct CalendarRequest {
+  std::string title;
+  std::int32_t start = 0;  // the date shown chosen at first (a day number); 0: today
+  int firstDayOfWeek = 7;  // 7: weeks start on Sunday, 1: on Monday
+  int weekendColor = 0x0000FF;
+  int dayColor = 0x000000;
+  int holidayColor = 0x008000;
+  bool selectOnClose = true;  // closing with OK takes the date shown chosen
+  bool rightAligned = false;
+};
+
+// What the user did with a calendar: chose a date, or closed it without one.
+struct CalendarAnswer {
+  bool chosen = false;
+  std::int32_t day = 0;  // the date chosen, when chosen
+  bool operator==(const CalendarAnswer&) const = default;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -73,6 +93,13 @@ class Host {
   virtual int showPopup(const PopupMenu& menu) {
     (void)menu;
     return 0;
+  }
+
+  // A calendar; blocks the calling program thread until the user chose a date or closed it.
+  // A host with nobody to ask answers "no date".
+  virtual CalendarAnswer showCalendar(const CalendarRequest& request) {
+    (void)request;
+    return {};
   }
 };
 

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,10 +40,12 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/calendar_dialog.h"
 #include "desktop/placement.h"
 #include "desktop/qt_support.h"
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
+#include "runtime/date.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
 #include "runtime/window/structure.h"
@@ -893,6 +897,63 @@ TEST_F(DesktopHostTest, ThePrinterSetUpTellsWhetherItWasConfirmed) {
     }
     program.join();
     EXPECT_EQ(result.load(), confirm ? 1 : 0);
+  }
+}
+
+// A calendar blocks its thread until the user chooses a date or closes it; it opens at the
+// date asked, with weeks from Sunday and red weekends.
+TEST_F(DesktopHostTest, TheCalendarAnswersTheDateChosen) {
+  const struct Case {
+    const char* name;
+    bool selectOnClose;
+    bool pressOk;
+    bool chosen;
+  } cases[] = {
+      {"OK takes the highlighted day", true, true, true},
+      {"Cancel chooses nothing", true, false, false},
+      {"OK without select on close chooses nothing", false, true, false},
+  };
+  const std::int32_t start = rt::dayNumber(2024, 6, 10);
+  const std::int32_t picked = rt::dayNumber(2024, 6, 15);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt::CalendarRequest request;
+    request.title = "Select a Date";
+    request.start = start;
+    request.selectOnClose = c.selectOnClose;
+    std::atomic<bool> done{false};
+    rt::CalendarAnswer answer{true, -1};
+    std::thread program([&] {
+      answer = host.showCalendar(request);
+      done = true;
+    });
+    desktop::CalendarDialog* dialog = nullptr;
+    if (!pumpUntil([&] {
+          dialog = qobject_cast<desktop::CalendarDialog*>(QApplication::activeModalWidget());
+          return dialog != nullptr;
+        })) {
+      program.detach();
+      FAIL() << "no calendar";
+    }
+    EXPECT_FALSE(done.load()) << "answered before the user did";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a Date"));
+    QCalendarWidget* calendar = dialog->calendar();
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 6, 10));
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Wednesday).foreground().color(), QColor(Qt::black));
+    if (c.pressOk) {
+      EXPECT_TRUE(dialog->grab().save(screenshotPath("calendar.png")));
+    }
+    calendar->setSelectedDate(QDate(2024, 6, 15));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(c.pressOk ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    program.join();
+    const rt::CalendarAnswer expected =
+        c.chosen ? rt::CalendarAnswer{true, picked} : rt::CalendarAnswer{};
+    EXPECT_EQ(answer, expected);
   }
 }
 

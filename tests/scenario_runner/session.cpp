@@ -66,6 +66,18 @@ std::string describeBox(const rt::HeadlessHost::ShownBox& box) {
   return "message " + quote(box.title) + " " + quote(joined(box.text));
 }
 
+std::string dayText(std::int32_t day) {
+  if (day <= rt::kNoDate) return "no date";
+  const rt::CivilDate d = rt::civilDate(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
+std::string describeCalendar(const rt::HeadlessHost::ShownCalendar& calendar) {
+  return "calendar " + quote(calendar.request.title) + " " + dayText(calendar.request.start);
+}
+
 const ControlState* byNumber(const WindowSnapshot& w, int number) {
   for (const ControlState& c : w.controls)
     if (c.def != nullptr && c.def->number == number) return &c;
@@ -345,6 +357,19 @@ void Session::printNews() {
     news.push_back({box.sequence, std::move(line)});
   }
   boxesPrinted_ = boxes.size();
+  const auto calendars = host_.calendars();
+  for (std::size_t i = calendarsPrinted_; i < calendars.size(); ++i) {
+    const auto& calendar = calendars[i];
+    std::string line =
+        describeCalendar(calendar) + " (thread " + std::to_string(calendar.thread) + ")";
+    if (!calendar.answered)
+      line += ", waiting";
+    else
+      line += calendar.answer.chosen ? ", answered " + dayText(calendar.answer.day)
+                                     : ", closed without a date";
+    news.push_back({calendar.sequence, std::move(line)});
+  }
+  calendarsPrinted_ = calendars.size();
   std::sort(news.begin(), news.end(),
             [](const News& a, const News& b) { return a.sequence < b.sequence; });
   for (const News& n : news) say("    " + n.line);
@@ -360,6 +385,13 @@ Session::Snapshot Session::takesInput(Snapshot w, std::string* why) const {
     if (!box.answered && box.thread == w->thread) {
       *why = "a message box waits on the thread of " + describeWindow(*w) + ": " +
              describeBox(box) + "; answer it first";
+      return nullptr;
+    }
+  }
+  for (const auto& calendar : host_.calendars()) {
+    if (!calendar.answered && calendar.thread == w->thread) {
+      *why = "a calendar waits on the thread of " + describeWindow(*w) + ": " +
+             describeCalendar(calendar) + "; answer it first";
       return nullptr;
     }
   }
@@ -644,9 +676,30 @@ Session::Outcome Session::answerBox(const Command& c) {
 }
 
 Session::Outcome Session::notAvailable(const Command& c) {
-  const std::string& v = c.verb;
-  return fail(c, "not available yet: the headless host has no " +
-                     std::string(v == "calendar" ? "calendar" : "file") + " dialog");
+  return fail(c, "not available yet: the headless host has no file dialog");
+}
+
+Session::Outcome Session::answerCalendar(const Command& c) {
+  // Answers the calendar now waiting, or else the next one shown.
+  rt::CalendarAnswer answer;
+  if (const auto day = isoDay(c.args[0].text)) answer = {true, *day};
+  host_.answerCalendar(answer);
+  if (!started_ || ended_) return Outcome::Done;
+  return afterAction(c);
+}
+
+Session::Outcome Session::expectCalendar(const Command& c) {
+  const auto& a = c.args;
+  // The calendar now waiting, or else the last one shown.
+  const auto calendars = host_.calendars();
+  const rt::HeadlessHost::ShownCalendar* seen = nullptr;
+  for (const auto& calendar : calendars)
+    if (!calendar.answered && seen == nullptr) seen = &calendar;
+  if (seen == nullptr && !calendars.empty()) seen = &calendars.back();
+  if (seen == nullptr) return check(c, false, "no calendar was shown");
+  return check(c, seen->request.title == a[0].text && seen->request.start == *isoDay(a[1].text),
+               "the calendar is " + describeCalendar(*seen) +
+                   (seen->answered ? " (answered)" : " (waiting)"));
 }
 
 Session::Outcome Session::waitClock(const Command& c) {
@@ -1060,6 +1113,8 @@ void Session::finish() {
     for (int round = 0; round < kClosingRounds && !ended_; ++round) {
       for (const auto& box : host_.shown())
         if (!box.answered) host_.answer(box.defaultButton);
+      for (const auto& calendar : host_.calendars())
+        if (!calendar.answered) host_.answerCalendar({});
       // Thread 1's windows from the newest: the frame closes last and ends the program.
       Snapshot last;
       for (auto& w : host_.openWindows())

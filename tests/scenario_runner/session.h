@@ -57,6 +57,7 @@ class Session {
   Outcome controlInput(const Command& c);
   Outcome placeWindow(const Command& c);
   Outcome answerBox(const Command& c);
+  Outcome answerCalendar(const Command& c);
   Outcome notAvailable(const Command& c);
   Outcome waitClock(const Command& c);
   Outcome exitProgram(const Command& c);
@@ -65,6 +66,7 @@ class Session {
   Outcome choosePopup(const Command& c);
   // Expectations:
   Outcome expectMessage(const Command& c);
+  Outcome expectCalendar(const Command& c);
   Outcome expectEnded(const Command& c);
   Outcome expectProcedures(const Command& c);
   Outcome expectFiles(const Command& c);
@@ -125,6 +127,7 @@ class Session {
   int pinned_ = 0;                   // a window chosen by number, 0 for the procedure's current
   std::size_t windowsPrinted_ = 0;   // entries of the host's window log the transcript showed
   std::size_t boxesPrinted_ = 0;     // boxes the transcript showed
+  std::size_t calendarsPrinted_ = 0;  // calendars the transcript showed
   std::uint64_t messageCursor_ = 0;  // the box an `expect message` matched last
   int expectations_ = 0;
   int failures_ = 0;

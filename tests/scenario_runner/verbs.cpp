@@ -96,7 +96,7 @@ std::span<const Verb> verbTable() {
    [](const Args& a) {
      return a.size() == 1 && isBare(a[0]) && (isoDay(a[0].text) || isWord(a[0], "cancel"));
    },
-   &S::notAvailable},
+   &S::answerCalendar},
   {"choose", "choose \"file\" | choose cancel",
    [](const Args& a) { return a.size() == 1 && (isQuoted(a[0]) || isWord(a[0], "cancel")); },
    &S::notAvailable},
@@ -110,6 +110,11 @@ std::span<const Verb> verbTable() {
    [](const Args& a) { return (a.size() == 1 || a.size() == 2) && allQuoted(a, 0); },
    &S::expectMessage},
   {"expect nomessage", "expect nomessage", none, &S::expectMessage},
+  {"expect calendar", "expect calendar \"TITLE\" 2024-06-10",
+   [](const Args& a) {
+     return a.size() == 2 && isQuoted(a[0]) && isBare(a[1]) && isoDay(a[1].text);
+   },
+   &S::expectCalendar},
   {"expect ended", "expect ended", none, &S::expectEnded},
   {"expect window", "expect window PROCEDURE [\"TITLE\"]",
    [](const Args& a) {
