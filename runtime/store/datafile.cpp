@@ -155,7 +155,7 @@ ErrorCode DataFile::takeTurn(WriteGate::Clock::time_point deadline, WriteGate::T
   // The wait for the turn counts against the writer's time-out.
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WriteGate::Clock::now());
-  const auto ms = std::clamp<std::int64_t>(left.count(), 0, kBusyTimeoutMs);
+  const auto ms = std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max());
   if (const int rc = sqlite3_busy_timeout(db_, static_cast<int>(ms)); rc != SQLITE_OK) {
     turn->release();
     return fail(rc);
