@@ -7,14 +7,17 @@
 // that none starves. Writers in other processes still meet SQLite's lock and its busy handler.
 //
 // Contract:
-// - There is one gate per file on disk, whatever path reached it: gates are found by the
-//   file's device and inode. Any thread may call of() and enter().
+// - There is one gate per file on disk, whatever path reached it: gates are made and found
+//   only by of(), by the file's device and inode. Any thread may call of(), enter() and
+//   waiting().
 // - A turn is held by one writer at a time. enter() waits until every writer that came
 //   earlier has had its turn or left the queue, and the gate is free; a writer whose deadline
 //   passes first leaves the queue at once, and those behind it move up.
 // - A Turn belongs to the thread that entered; it lets the next writer in when released or
 //   destroyed. A turn is not re-entrant: a thread holding one must not enter the same gate
-//   again (it would wait until its own deadline).
+//   again (it would wait until its own deadline). Turns of several files may be held at
+//   once; every wait ends at its deadline, so two writers each waiting for the other's file
+//   end in a time-out, as they would at SQLite's own lock.
 //
 // Lock order: a file's turn is taken before SQLite's write lock of that file, never while
 // holding it. The registry's lock and a gate's lock are each held only inside this module's
