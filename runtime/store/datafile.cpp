@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -145,6 +147,41 @@ ErrorCode DataFile::execute(const std::string& sql) {
   return succeed();
 }
 
+// ---- the write turn --------------------------------------------------------------------------
+
+ErrorCode DataFile::takeTurn(WriteGate::Clock::time_point deadline, WriteGate::Turn* turn) {
+  *turn = gate_->enter(deadline);
+  if (!turn->held()) return fail(kAccessDenied, SQLITE_BUSY, sqlite3_errstr(SQLITE_BUSY));
+  // The wait for the turn counts against the writer's time-out.
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WriteGate::Clock::now());
+  const auto ms = std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max());
+  if (const int rc = sqlite3_busy_timeout(db_, static_cast<int>(ms)); rc != SQLITE_OK) {
+    turn->release();
+    return fail(rc);
+  }
+  return kNoError;
+}
+
+ErrorCode DataFile::restoreBusyTimeout() {
+  if (db_ == nullptr) return kNoError;  // a failed write closed the connection
+  if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs); rc != SQLITE_OK) return fail(rc);
+  return kNoError;
+}
+
+template <class Write>
+ErrorCode DataFile::writeInTurn(Write&& write) {
+  if (gate_ == nullptr || inTransaction_) return write();
+  WriteGate::Turn turn;
+  const auto deadline = WriteGate::Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  if (const ErrorCode code = takeTurn(deadline, &turn); code != kNoError) return code;
+  const ErrorCode code = write();
+  const FileError written = error_;
+  if (restoreBusyTimeout() != kNoError && code == kNoError) return error_.code;
+  error_ = written;
+  return code;
+}
+
 // ---- opening ---------------------------------------------------------------------------------
 
 ErrorCode DataFile::open(OpenMode mode) {
@@ -174,6 +211,7 @@ ErrorCode DataFile::open(OpenMode mode) {
       return fail(code, SQLITE_READONLY, why);
     if (const ErrorCode code = removeLeftoverBuilds(path_, &why); code != kNoError)
       return fail(code, 0, why);
+    gate_ = WriteGate::of(st.st_dev, st.st_ino);
   }
 
   readOnly_ = mode == OpenMode::ReadOnly;
@@ -250,14 +288,42 @@ ErrorCode DataFile::configure(OpenMode mode) {
   // Write-ahead logging with a full sync at every commit: a committed record survives a crash
   // of the program or of the machine, and a crash never leaves the file half written.
   if (mode == OpenMode::ReadWrite) {
-    if (ErrorCode code = execute("PRAGMA journal_mode=WAL"); code != kNoError) return code;
-    if (ErrorCode code = execute(schema_.createReservedIndexSql()); code != kNoError) return code;
+    bool setUp = false;
+    if (ErrorCode code = needsSetUp(&setUp); code != kNoError) return code;
+    // Only then is the open a write, which waits for its turn.
+    if (setUp) {
+      const ErrorCode code = writeInTurn([&] {
+        if (ErrorCode c = execute("PRAGMA journal_mode=WAL"); c != kNoError) return c;
+        return execute(schema_.createReservedIndexSql());
+      });
+      if (code != kNoError) return code;
+    }
     if (ErrorCode code = removeAbandonedReservations(); code != kNoError) return code;
   }
   if (ErrorCode code = execute("PRAGMA synchronous=FULL"); code != kNoError) return code;
   // Lists and reports read whole files in key order; a larger page cache keeps that near the
   // speed of a plain SELECT. The cache grows only as far as it is used.
   return execute("PRAGMA cache_size=-16384");
+}
+
+ErrorCode DataFile::needsSetUp(bool* needed) {
+  sqlite3_stmt* mode = statement("PRAGMA journal_mode");
+  if (mode == nullptr) return error_.code;
+  int rc = sqlite3_step(mode);
+  const auto* name =
+      rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)) : nullptr;
+  const bool wal = name != nullptr && sqlite3_stricmp(name, "wal") == 0;
+  sqlite3_reset(mode);
+  if (rc != SQLITE_ROW) return fail(rc);
+  // The index createReservedIndexSql() makes.
+  sqlite3_stmt* idx =
+      statement("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '_RESERVED'");
+  if (idx == nullptr) return error_.code;
+  rc = sqlite3_step(idx);
+  sqlite3_reset(idx);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+  *needed = !wal || rc == SQLITE_DONE;
+  return kNoError;
 }
 
 ErrorCode DataFile::checkSchema() {
@@ -304,6 +370,7 @@ ErrorCode DataFile::checkSchema() {
 
 ErrorCode DataFile::create() {
   close();
+  // The file is built under a name no other writer knows, so it needs no write turn.
   const std::string tmp = path_ + ".new-" + std::to_string(::getpid()) + "-" +
                           std::to_string(createCounter.fetch_add(1));
   sqlite3* db = nullptr;
@@ -361,14 +428,17 @@ ErrorCode DataFile::removeAbandonedReservations() {
                    : statement("DELETE FROM " + schema_.table() + " WHERE \"_RESERVED\" = ?1");
   if (!gone.empty() && remove == nullptr) return error_.code;
   for (const sqlite3_int64 owner : gone) {
-    rc = sqlite3_bind_int64(remove, 1, owner);
-    if (rc != SQLITE_OK) return bindFailed(remove, rc);
-    rc = sqlite3_step(remove);
-    sqlite3_reset(remove);
-    sqlite3_clear_bindings(remove);
+    const ErrorCode code = writeInTurn([&] {
+      if (const int bound = sqlite3_bind_int64(remove, 1, owner); bound != SQLITE_OK)
+        return bindFailed(remove, bound);
+      const int done = sqlite3_step(remove);
+      sqlite3_reset(remove);
+      sqlite3_clear_bindings(remove);
+      return done == SQLITE_DONE ? succeed() : fail(done);
+    });
     // Another writer holding the file past the time-out: the next open tries again.
-    if ((rc & 0xFF) == SQLITE_BUSY) return succeed();
-    if (rc != SQLITE_DONE) return fail(rc);
+    if (code != kNoError && (error_.driverCode & 0xFF) == SQLITE_BUSY) return succeed();
+    if (code != kNoError) return code;
   }
   return succeed();
 }
@@ -376,6 +446,10 @@ ErrorCode DataFile::removeAbandonedReservations() {
 ErrorCode DataFile::rebuildKeys() {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   if (damaged()) return refuseDamaged();
+  return writeInTurn([&] { return rebuildKeysNow(); });
+}
+
+ErrorCode DataFile::rebuildKeysNow() {
   if (ErrorCode code = execute("BEGIN IMMEDIATE"); code != kNoError) return code;
   std::string sql;
   for (int k = 0; k < layout_->keyCount(); ++k)
@@ -420,6 +494,9 @@ void DataFile::close() {
     sqlite3_close(db_);
     db_ = nullptr;
   }
+  // Only once the connection has let go of the write lock.
+  transactionTurn_.release();
+  gate_.reset();
   inTransaction_ = false;
   erasePending_ = false;
   device_ = 0;
@@ -440,14 +517,16 @@ ErrorCode DataFile::add(bool reserve) {
   if (st == nullptr) return error_.code;
   // A reservation names the process that made it, so that one left by a program that is gone
   // can be told from one of a form still open.
-  int rc = sqlite3_bind_int64(st, 1, reserve ? ::getpid() : 0);
-  if (rc == SQLITE_OK) rc = schema_.bindRecord(st, buffer_, 2);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return fail(rc);
-  position_ = sqlite3_last_insert_rowid(db_);
-  version_ = 1;
-  return succeed();
+  return writeInTurn([&] {
+    int rc = sqlite3_bind_int64(st, 1, reserve ? ::getpid() : 0);
+    if (rc == SQLITE_OK) rc = schema_.bindRecord(st, buffer_, 2);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return fail(rc);
+    position_ = sqlite3_last_insert_rowid(db_);
+    version_ = 1;
+    return succeed();
+  });
 }
 
 ErrorCode DataFile::put() {
@@ -457,20 +536,26 @@ ErrorCode DataFile::put() {
   sqlite3_stmt* st = statement(schema_.updateSql());
   if (st == nullptr) return error_.code;
   const int n = schema_.writeParameterCount();
-  int rc = schema_.bindRecord(st, buffer_, 1);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 1, position_);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 2, version_);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return fail(rc);
-  if (sqlite3_changes(db_) == 1) {
+  int changes = 0;
+  const ErrorCode written = writeInTurn([&] {
+    int rc = schema_.bindRecord(st, buffer_, 1);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 1, position_);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 2, version_);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return fail(rc);
+    changes = sqlite3_changes(db_);
+    return succeed();
+  });
+  if (written != kNoError) return written;
+  if (changes == 1) {
     ++version_;
     return succeed();
   }
   // Nothing written: the record is gone, or another station changed it since it was read.
   sqlite3_stmt* q = statement("SELECT 1 FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (q == nullptr) return error_.code;
-  rc = sqlite3_bind_int64(q, 1, position_);
+  int rc = sqlite3_bind_int64(q, 1, position_);
   if (rc != SQLITE_OK) return bindFailed(q, rc);
   rc = sqlite3_step(q);
   sqlite3_reset(q);
@@ -499,13 +584,15 @@ ErrorCode DataFile::eraseAt(Position pos) {
   if (damaged()) return refuseDamaged();
   sqlite3_stmt* st = statement("DELETE FROM " + schema_.table() + " WHERE \"_ID\" = ?1");
   if (st == nullptr) return error_.code;
-  if (const int bound = sqlite3_bind_int64(st, 1, pos); bound != SQLITE_OK)
-    return bindFailed(st, bound);
-  const int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return fail(rc);
-  if (sqlite3_changes(db_) == 0) return fail(kRecordNotFound, 0, "");
-  return succeed();
+  return writeInTurn([&] {
+    if (const int bound = sqlite3_bind_int64(st, 1, pos); bound != SQLITE_OK)
+      return bindFailed(st, bound);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (sqlite3_changes(db_) == 0) return fail(kRecordNotFound, 0, "");
+    return succeed();
+  });
 }
 
 int DataFile::duplicateKey(Position exclude) {
@@ -680,18 +767,28 @@ void DataFile::restoreState(const State& s) {
 ErrorCode DataFile::begin(int timeoutSeconds) {
   if (!isOpen()) return fail(kFileNotOpen, 0, "");
   if (inTransaction_) return fail(kTransactionFailed, 0, "a transaction is already active");
-  if (const int rc = sqlite3_busy_timeout(db_, (timeoutSeconds > 0 ? timeoutSeconds : 1) * 1000);
-      rc != SQLITE_OK)
-    return fail(kTransactionFailed, rc, sqlite3_errstr(rc));
-  // A file open for reading only cannot take the write lock; its writes then fail on their own.
-  const ErrorCode code = execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
-  if (const int rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-      rc != SQLITE_OK && code == kNoError) {
-    dropTransaction();
-    return fail(kTransactionFailed, rc, sqlite3_errstr(rc));
+  // A file open for reading only has no write gate and cannot take the write lock: its
+  // transaction waits for nobody, and its writes then fail on their own.
+  if (gate_ == nullptr) {
+    if (execute("BEGIN") != kNoError)
+      return fail(kTransactionFailed, error_.driverCode, error_.driverText);
+    inTransaction_ = true;
+    return succeed();
   }
-  if (code != kNoError) return fail(kTransactionFailed, error_.driverCode, error_.driverText);
+  WriteGate::Turn turn;
+  const auto deadline = WriteGate::Clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 1));
+  if (takeTurn(deadline, &turn) != kNoError)
+    return fail(kTransactionFailed, error_.driverCode, error_.driverText);
+  const ErrorCode code = execute("BEGIN IMMEDIATE");
+  const FileError begun = error_;
+  if (restoreBusyTimeout() != kNoError && code == kNoError) {
+    const FileError refused = error_;
+    dropTransaction();
+    return fail(kTransactionFailed, refused.driverCode, refused.driverText);
+  }
+  if (code != kNoError) return fail(kTransactionFailed, begun.driverCode, begun.driverText);
   inTransaction_ = true;
+  transactionTurn_ = std::move(turn);
   return succeed();
 }
 
@@ -703,6 +800,7 @@ ErrorCode DataFile::commit() {
     return code;
   }
   inTransaction_ = false;
+  transactionTurn_.release();
   if (erasePending_) position_ = 0;
   erasePending_ = false;
   return succeed();
@@ -715,6 +813,7 @@ void DataFile::rollback() {
   // The error that made the caller roll back stays for its message.
   const FileError kept = error_;
   dropTransaction();
+  transactionTurn_.release();
   error_ = kept;
 }
 

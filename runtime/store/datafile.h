@@ -2,7 +2,9 @@
 // its current record and its position in a key.
 //
 // A DataFile is used by one thread only. Several threads (and other processes) may each have
-// their own DataFile on the same file; SQLite arbitrates between them.
+// their own DataFile on the same file; SQLite arbitrates between them. Writers of one process
+// first queue at the file's write gate (write_gate.h): a transaction holds its turn from
+// begin() until commit(), rollback() or close(), any other write for that one write.
 #pragma once
 
 #include <sqlite3.h>
@@ -20,6 +22,7 @@
 #include "runtime/store/record.h"
 #include "runtime/store/schema.h"
 #include "runtime/store/sqlite.h"
+#include "runtime/store/write_gate.h"
 
 namespace rt::store {
 
@@ -28,7 +31,8 @@ using Position = std::int64_t;
 
 enum class OpenMode { ReadWrite, ReadOnly };
 
-// How long a writer waits for another connection's lock before giving up.
+// How long a writer outside a transaction waits for its turn and another connection's lock
+// before giving up.
 constexpr int kBusyTimeoutMs = 10000;
 
 class DataFile {
@@ -106,7 +110,8 @@ class DataFile {
   State saveState() const;
   void restoreState(const State& state);
 
-  // Transactions.
+  // Transactions. begin() waits at most `timeoutSeconds` for the file's write turn and the
+  // write lock together, then answers kTransactionFailed.
   [[nodiscard]] ErrorCode begin(int timeoutSeconds);
   [[nodiscard]] ErrorCode commit();
   // Drops the transaction's writes and keeps the last error for the caller's message. When
@@ -134,9 +139,22 @@ class DataFile {
   // that crashed or was killed).
   [[nodiscard]] ErrorCode removeAbandonedReservations();
   ErrorCode refuseDamaged();
+  // Drops and makes the indexes again, recomputing the folded texts: one transaction.
+  [[nodiscard]] ErrorCode rebuildKeysNow();
   // Rolls back whatever transaction the connection has, closing it when that is refused.
   void dropTransaction();
   [[nodiscard]] ErrorCode checkSchema();
+  // Whether opening for writing must change the file (put it in write-ahead-log mode, add the
+  // reservations' index): only a file made elsewhere needs it.
+  [[nodiscard]] ErrorCode needsSetUp(bool* needed);
+  // Waits until `deadline` for the file's write turn, then gives SQLite what is left of the
+  // time for other processes' locks. The driver's busy error when the time ran out.
+  [[nodiscard]] ErrorCode takeTurn(WriteGate::Clock::time_point deadline, WriteGate::Turn* turn);
+  [[nodiscard]] ErrorCode restoreBusyTimeout();
+  // Runs `write` (one write, returning its error) in the file's write turn, waiting at most
+  // the busy time-out for it. Inside a transaction the transaction's turn covers it.
+  template <class Write>
+  [[nodiscard]] ErrorCode writeInTurn(Write&& write);
   [[nodiscard]] ErrorCode execute(const std::string& sql);
   [[nodiscard]] ErrorCode readOne(sqlite3_stmt* stmt, bool keepCursor);
   // A parameter could not be bound: the statement is made ready again and the error kept.
@@ -154,6 +172,10 @@ class DataFile {
   bool inTransaction_ = false;
   bool erasePending_ = false;  // the current record was erased by the open transaction
   FileError error_;
+  // The write gate of the file while it is open for writing, and the turn an open
+  // transaction holds.
+  std::shared_ptr<WriteGate> gate_;
+  WriteGate::Turn transactionTurn_;
   // The file's identity, for the session's record of damaged files.
   dev_t device_ = 0;
   ino_t inode_ = 0;
