@@ -8,7 +8,7 @@ namespace desktop {
 
 namespace rw = rt::window;
 
-ListModel::ListModel(std::vector<ListColumn> columns, QObject* parent)
+ListModel::ListModel(std::vector<rw::ListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent),
       columns_(std::move(columns)),
       columnCount_(std::max<int>(1, static_cast<int>(columns_.size()))) {}
@@ -25,7 +25,7 @@ void ListModel::setRows(std::shared_ptr<const rw::ListRows> rows) {
   endResetModel();
 }
 
-const ListColumn* ListModel::column(int column) const {
+const rw::ListColumn* ListModel::column(int column) const {
   return column >= 0 && static_cast<std::size_t>(column) < columns_.size() ? &columns_[column]
                                                                            : nullptr;
 }
@@ -57,8 +57,9 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
       return c < cells.size() ? qs(cells[c]) : QString();
     }
     case Qt::TextAlignmentRole: {
-      const ListColumn* format = column(index.column());
-      return QVariant::fromValue((format ? format->alignment : Qt::AlignLeft) | Qt::AlignVCenter);
+      const rw::ListColumn* format = column(index.column());
+      return QVariant::fromValue((format ? alignmentOf(format->alignment) : Qt::AlignLeft) |
+                                 Qt::AlignVCenter);
     }
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
@@ -74,18 +75,20 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  const ListColumn* format = orientation == Qt::Horizontal ? column(section) : nullptr;
+  const rw::ListColumn* format = orientation == Qt::Horizontal ? column(section) : nullptr;
   if (!format) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return format->header;
+      return qs(format->header);
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(format->headerAlignment | Qt::AlignVCenter);
+      return QVariant::fromValue(alignmentOf(format->headerAlignment) | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-      return format->headerText.isValid() ? QVariant(QBrush(format->headerText)) : QVariant();
-    case Qt::BackgroundRole:
-      return format->headerBackground.isValid() ? QVariant(QBrush(format->headerBackground))
-                                                : QVariant();
+    case Qt::BackgroundRole: {
+      // No colour of its own: the list's header colours.
+      const QColor color =
+          toColor(role == Qt::ForegroundRole ? format->headerText : format->headerBackground);
+      return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+    }
     default:
       return {};
   }

@@ -1,8 +1,9 @@
 // A list's rows as a Qt table model. The model holds the rows the program sent, shared by
 // pointer and never copied: a cell becomes text only when the view asks for it, which it does
 // for the rows it paints, so that a list of any length fills in the same short time. Its
-// columns, their headers, alignment and header colours come from the list's format; row
-// colours come with the rows. GUI thread only.
+// columns, as the runtime reads them from the list's format, become Qt's alignments, header
+// texts and header colours here and nowhere else; row colours come with the rows. GUI thread
+// only.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "desktop/qt_support.h"
+#include "runtime/window/list_format.h"
 #include "runtime/window/window.h"
 
 namespace desktop {
@@ -18,13 +20,13 @@ class ListModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit ListModel(std::vector<ListColumn> columns, QObject* parent = nullptr);
+  explicit ListModel(std::vector<rt::window::ListColumn> columns, QObject* parent = nullptr);
 
   // Shows `rows` (null: none) in place of what was shown: the view starts afresh on them.
   void setRows(std::shared_ptr<const rt::window::ListRows> rows);
   const std::shared_ptr<const rt::window::ListRows>& rows() const { return rows_; }
   // The format's column; null past the columns the format gives.
-  const ListColumn* column(int column) const;
+  const rt::window::ListColumn* column(int column) const;
   // The row's own colours; null when it has none.
   const rt::window::Colors* rowColors(int row) const;
 
@@ -35,7 +37,7 @@ class ListModel final : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
 
  private:
-  std::vector<ListColumn> columns_;
+  std::vector<rt::window::ListColumn> columns_;
   std::shared_ptr<const rt::window::ListRows> rows_;
   int columnCount_ = 1;  // the format's columns, or more when a row has more cells
 };

@@ -44,7 +44,7 @@ class ListDelegate final : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const auto* model = static_cast<const ListModel*>(index.model());
-    const ListColumn* column = model->column(index.column());
+    const rw::ListColumn* column = model->column(index.column());
     const int indent = column ? units_.toX(column->indent) : 0;
     if (indent <= 0) {
       QStyledItemDelegate::paint(painter, option, index);
@@ -56,9 +56,10 @@ class ListDelegate final : public QStyledItemDelegate {
       QStyle* style = widget ? widget->style() : nullptr;
       if (style) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
       QStyleOptionViewItem indented = option;
-      if (column->alignment & Qt::AlignRight) {
+      // The cell's alignment as the model gives it.
+      if (full.displayAlignment & Qt::AlignRight) {
         indented.rect.adjust(0, 0, -indent, 0);
-      } else if (column->alignment & Qt::AlignLeft) {
+      } else if (full.displayAlignment & Qt::AlignLeft) {
         indented.rect.adjust(indent, 0, 0, 0);
       }
       QStyledItemDelegate::paint(painter, indented, index);
@@ -93,7 +94,7 @@ class ListView final : public QTableView {
 
 QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container) {
   auto* list = new ListView(container);
-  auto* model = new ListModel(parseListFormat(control.def->format), list);
+  auto* model = new ListModel(rw::parseListFormat(control.def->format), list);
   list->setModel(model);
   list->setItemDelegate(new ListDelegate(site.units(), list));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -117,9 +118,9 @@ QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container)
   header->setHighlightSections(false);
   bool headers = false;
   for (int c = 0; c < model->columnCount(); ++c) {
-    const ListColumn* column = model->column(c);
+    const rw::ListColumn* column = model->column(c);
     if (!column) break;
-    headers = headers || !column->header.isEmpty();
+    headers = headers || !column->header.empty();
     if (column->width > 0) list->setColumnWidth(c, site.units().toX(column->width));
     header->setSectionResizeMode(c,
                                  column->resizable ? QHeaderView::Interactive : QHeaderView::Fixed);

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "runtime/window/window.h"
@@ -116,159 +115,16 @@ QIcon readIcon(const std::string& path) {
   return icon;
 }
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isAlignment(char c) {
-  switch (c) {
-    case 'L':
+Qt::Alignment alignmentOf(char letter) {
+  switch (letter) {
     case 'R':
-    case 'C':
     case 'D':
-    case 'l':
-    case 'r':
-    case 'c':
-    case 'd':
-      return true;
-    default:
-      return false;
-  }
-}
-
-Qt::Alignment alignmentOf(char c) {
-  switch (c) {
-    case 'R':
-    case 'r':
-    case 'D':
-    case 'd':
       return Qt::AlignRight;
     case 'C':
-    case 'c':
       return Qt::AlignHCenter;
     default:
       return Qt::AlignLeft;
   }
-}
-
-// Skips a delimited part ("~...~", "@...@", "(...)", "'...'") that starts at `i`; returns
-// the index after its closing character and puts its inside into `inside`.
-std::size_t skipDelimited(std::string_view s, std::size_t i, char close, std::string_view* inside) {
-  const std::size_t end = s.find(close, i + 1);
-  if (end == std::string_view::npos) {
-    *inside = s.substr(i + 1);
-    return s.size();
-  }
-  *inside = s.substr(i + 1, end - i - 1);
-  return end + 1;
-}
-
-int numberIn(std::string_view text) {
-  int number = 0;
-  for (char c : text) {
-    if (!isDigit(c)) return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-// A colour as window structures write it: blue-green-red hex with an optional trailing H.
-QColor colorIn(std::string_view text) {
-  if (!text.empty() && (text.back() == 'H' || text.back() == 'h')) text.remove_suffix(1);
-  int bgr = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bgr, 16);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
-  return toColor(bgr);
-}
-
-std::vector<ListColumn> parseSeparated(std::string_view format) {
-  std::vector<ListColumn> columns;
-  std::size_t start = 0;
-  while (start <= format.size()) {
-    std::size_t end = format.find('|', start);
-    if (end == std::string_view::npos) end = format.size();
-    std::string_view part = format.substr(start, end - start);
-    ListColumn column;
-    const std::size_t open = part.find('~');
-    if (open != std::string_view::npos) {
-      std::string_view header;
-      skipDelimited(part, open, '~', &header);
-      column.header = qs(header);
-    } else {
-      column.header = qs(part).trimmed();
-    }
-    columns.push_back(column);
-    start = end + 1;
-  }
-  return columns;
-}
-
-}  // namespace
-
-std::vector<ListColumn> parseListFormat(std::string_view format) {
-  std::vector<ListColumn> columns;
-  ListColumn* current = nullptr;
-  bool headerTaken = false;
-  std::size_t i = 0;
-  while (i < format.size()) {
-    const char c = format[i];
-    std::string_view inside;
-    if (isDigit(c)) {
-      std::size_t j = i;
-      int width = 0;
-      while (j < format.size() && isDigit(format[j])) width = width * 10 + (format[j++] - '0');
-      if (j < format.size() && isAlignment(format[j])) {
-        ListColumn column;
-        column.width = width;
-        column.alignment = alignmentOf(format[j]);
-        column.headerAlignment = column.alignment;
-        columns.push_back(column);
-        current = &columns.back();
-        headerTaken = false;
-        i = j + 1;
-        if (i < format.size() && format[i] == '(') {
-          i = skipDelimited(format, i, ')', &inside);
-          current->indent = numberIn(inside);
-        }
-      } else {
-        i = j;
-      }
-    } else if (c == '~') {
-      i = skipDelimited(format, i, '~', &inside);
-      // A group's header ("[...]~Group~") follows its columns; only a column's own counts.
-      const bool own = current && !headerTaken;
-      if (own) current->header = qs(inside);
-      headerTaken = true;
-      if (i < format.size() && isAlignment(format[i])) {
-        if (own) current->headerAlignment = alignmentOf(format[i]);
-        ++i;
-        if (i < format.size() && format[i] == '(') i = skipDelimited(format, i, ')', &inside);
-      }
-    } else if (c == 'H' && i + 2 < format.size() &&
-               (format[i + 1] == 'T' || format[i + 1] == 'B') && format[i + 2] == '(') {
-      const bool text = format[i + 1] == 'T';
-      i = skipDelimited(format, i + 2, ')', &inside);
-      if (current) (text ? current->headerText : current->headerBackground) = colorIn(inside);
-    } else if (c == '|' || c == 'M') {
-      if (current) (c == '|' ? current->rightBorder : current->resizable) = true;
-      ++i;
-    } else if (c == '@') {
-      i = skipDelimited(format, i, '@', &inside);
-    } else if (c == '(') {
-      i = skipDelimited(format, i, ')', &inside);
-    } else if (c == '#') {
-      i = skipDelimited(format, i, '#', &inside);
-    } else if (c == '\'') {
-      i = skipDelimited(format, i, '\'', &inside);
-    } else if (c == ']') {
-      current = nullptr;
-      ++i;
-    } else {
-      ++i;
-    }
-  }
-  if (columns.empty() && !format.empty()) return parseSeparated(format);
-  return columns;
 }
 
 int keyCode(const QKeyEvent& event) {

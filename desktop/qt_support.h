@@ -1,5 +1,5 @@
 // What the desktop host needs to turn the runtime's window descriptions into Qt terms: colours,
-// fonts, dialog units, linked images, list column formats and key codes. GUI thread only.
+// fonts, dialog units, linked images, list column alignments and key codes. GUI thread only.
 #pragma once
 
 #include <QColor>
@@ -10,7 +10,6 @@
 #include <QString>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/window/structure.h"
 
@@ -56,24 +55,9 @@ QRect openingPlace(QSize size, const QRect& room);
 QPixmap readPixmap(const std::string& path);
 QIcon readIcon(const std::string& path);
 
-// A list column read from a list's format string.
-struct ListColumn {
-  QString header;
-  int width = 0;  // dialog units; 0 when the format gives none
-  Qt::Alignment alignment = Qt::AlignLeft;
-  int indent = 0;  // dialog units from the edge the column aligns to
-  Qt::Alignment headerAlignment = Qt::AlignLeft;
-  bool rightBorder = false;
-  bool resizable = false;
-  QColor headerText;        // invalid: the list's own
-  QColor headerBackground;  // invalid: the list's own
-};
-// Columns begin with a width and an alignment letter, with an indent in brackets; the header
-// stands between '~', followed by its own alignment where it differs ("~No.~C(0)"). '|' draws
-// a border on the column's right, 'M' lets the user resize it, HT(colour) and HB(colour) give
-// the header's text and background ("80L(2)|M~Last Name~HT(FFFFFFH)HB(262626H)@s20@"). A
-// format with no such column is read as '|'-separated headers.
-std::vector<ListColumn> parseListFormat(std::string_view format);
+// A list column's alignment letter (rt::window::ListColumn) as Qt aligns text: a decimal
+// column ('D') is right-aligned.
+Qt::Alignment alignmentOf(char letter);
 
 // The runtime's key code of a key press (Shift adds kKeyShift, Ctrl kKeyCtrl); 0 for a key it
 // does not name. A character key gives the key's number, never the character's.

@@ -983,33 +983,6 @@ TEST_F(DesktopHostTest, TheEndOfTheProgramReleasesABoxNobodyAnswered) {
   EXPECT_EQ(answer.load(), static_cast<unsigned>(rt::kButtonNone));
 }
 
-struct FormatCase {
-  const char* format;
-  std::vector<const char*> headers;
-  std::vector<int> widths;
-};
-
-TEST(ListFormat, ColumnsAndHeaders) {
-  const FormatCase cases[] = {
-      {"80L(2)|M~Last Name~@s20@60L(2)|M~First Name~@s20@", {"Last Name", "First Name"}, {80, 60}},
-      {"40R(2)|M~No.~C(0)@n_6@#1#", {"No."}, {40}},
-      {"[50L(2)|M~Course~@s30@40L(2)|M~Date~@d17@]|~Training~60L~Team~",
-       {"Course", "Date", "Team"},
-       {50, 40, 60}},
-      {"Name|Team", {"Name", "Team"}, {0, 0}},
-      {"", {}, {}},
-  };
-  for (const FormatCase& c : cases) {
-    SCOPED_TRACE(c.format);
-    const std::vector<desktop::ListColumn> columns = desktop::parseListFormat(c.format);
-    ASSERT_EQ(columns.size(), c.headers.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      EXPECT_EQ(columns[i].header, QString::fromUtf8(c.headers[i]));
-      EXPECT_EQ(columns[i].width, c.widths[i]);
-    }
-  }
-}
-
 TEST(DialogUnits, ForeignFontsGetAMetricCompatibleStandIn) {
   const QFont font = desktop::makeFont({"Microsoft Sans Serif", 10, false, false}, QFont());
   EXPECT_TRUE(font.family() == QStringLiteral("Liberation Sans") ||

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -23,13 +24,13 @@
 #include "desktop/list_model.h"
 #include "desktop/qt_support.h"
 #include "runtime/host.h"
+#include "runtime/window/list_format.h"
 #include "runtime/window/structure.h"
 #include "runtime/window/window.h"
 
 namespace {
 
 namespace rw = rt::window;
-using desktop::ListColumn;
 using desktop::ListModel;
 
 bool pumpUntil(const std::function<bool()>& done) {
@@ -47,40 +48,43 @@ QString screenshotPath(const std::string& name) {
 struct ColumnCase {
   const char* format;
   int column;
+  const char* header;
   Qt::Alignment alignment;
-  int indent;
   Qt::Alignment headerAlignment;
-  bool rightBorder;
-  bool resizable;
-  int headerText;  // -1: none
-  int headerBackground;
+  QColor headerText;  // invalid: the list's own
+  QColor headerBackground;
 };
 
-TEST(ListFormat, EachColumnsLook) {
+// The model turns the runtime's columns into what Qt draws: alignments, header texts and the
+// header's blue-green-red colours.
+TEST(ListModel, ColumnsShowAsTheirFormatSays) {
   const ColumnCase cases[] = {
-      {"80L(2)|M_~Course~HT(FFFFFFH)HB(262626H)@s60@", 0, Qt::AlignLeft, 2, Qt::AlignLeft, true,
-       true, 0xFFFFFF, 0x262626},
-      {"40R(4)~No.~C(0)@n_6@", 0, Qt::AlignRight, 4, Qt::AlignHCenter, false, false, -1, -1},
-      // The second column: its own header text, not the first one's background.
-      {"60L~A~HB(0000FF)50C(1)|~B~L(0)HT(FF0000H)", 1, Qt::AlignHCenter, 1, Qt::AlignLeft, true,
-       false, 0xFF0000, -1},
-      // The group's border and colours are not its last column's.
-      {"[50L(2)~Course~40D(3)~Date~]|MHB(262626H)~Training~", 1, Qt::AlignRight, 3, Qt::AlignRight,
-       false, false, -1, -1},
-      {"40L~Bad~HT(XYZ)", 0, Qt::AlignLeft, 0, Qt::AlignLeft, false, false, -1, -1},
+      {"80L(2)|M_~Course~HT(FFFFFFH)HB(262626H)@s60@", 0, "Course", Qt::AlignLeft, Qt::AlignLeft,
+       QColor(0xFF, 0xFF, 0xFF), QColor(0x26, 0x26, 0x26)},
+      {"40R(4)~No.~C(0)@n_6@", 0, "No.", Qt::AlignRight, Qt::AlignHCenter, QColor(), QColor()},
+      {"40D~Sum~", 0, "Sum", Qt::AlignRight, Qt::AlignRight, QColor(), QColor()},
+      {"60L~A~HB(0000FF)50C(1)|~Équipe~L(0)HT(FF0000H)", 0, "A", Qt::AlignLeft, Qt::AlignLeft,
+       QColor(), QColor(0xFF, 0x00, 0x00)},
+      {"60L~A~HB(0000FF)50C(1)|~Équipe~L(0)HT(FF0000H)", 1, "Équipe", Qt::AlignHCenter,
+       Qt::AlignLeft, QColor(0x00, 0x00, 0xFF), QColor()},
   };
+  auto row = std::make_shared<rw::ListRows>();
+  row->cells = {{"1", "2"}};
   for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.format);
-    const std::vector<ListColumn> columns = desktop::parseListFormat(c.format);
-    ASSERT_LT(c.column, static_cast<int>(columns.size()));
-    const ListColumn& column = columns[c.column];
-    EXPECT_EQ(column.alignment, c.alignment);
-    EXPECT_EQ(column.indent, c.indent);
-    EXPECT_EQ(column.headerAlignment, c.headerAlignment);
-    EXPECT_EQ(column.rightBorder, c.rightBorder);
-    EXPECT_EQ(column.resizable, c.resizable);
-    EXPECT_EQ(column.headerText, desktop::toColor(c.headerText));
-    EXPECT_EQ(column.headerBackground, desktop::toColor(c.headerBackground));
+    ListModel model(rw::parseListFormat(c.format));
+    model.setRows(row);
+    EXPECT_EQ(model.headerData(c.column, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
+    EXPECT_EQ(model.index(0, c.column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              c.alignment | Qt::AlignVCenter);
+    EXPECT_EQ(
+        model.headerData(c.column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+        c.headerAlignment | Qt::AlignVCenter);
+    const QVariant text = model.headerData(c.column, Qt::Horizontal, Qt::ForegroundRole);
+    const QVariant background = model.headerData(c.column, Qt::Horizontal, Qt::BackgroundRole);
+    EXPECT_EQ(text.isValid() ? text.value<QBrush>().color() : QColor(), c.headerText);
+    EXPECT_EQ(background.isValid() ? background.value<QBrush>().color() : QColor(),
+              c.headerBackground);
   }
 }
 

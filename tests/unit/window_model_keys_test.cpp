@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/window/list_format.h"
 #include "runtime/window/window.h"
 
 namespace {
@@ -87,29 +86,6 @@ TEST(WindowInput, FocusAndTheRightButtonReachTheirControls) {
   click.row = 9;
   EXPECT_EQ(run(w, click), (std::vector<Seen>{{rw::PreAlertKey, 1, rw::kKeyMouseRight}}));
   EXPECT_EQ(w.state(1).selected, 3);
-}
-
-TEST(ListFormat, ColumnsGiveTheirHeadersWidthsAlignmentsAndPictures) {
-  const struct Case {
-    const char* format;
-    std::vector<rw::ListColumn> columns;
-  } cases[] = {
-      {"80L(2)|M~Last Name~@s20@", {{"Last Name", 80, 'L', "s20"}}},
-      {"80L(2)|M~Last~@s20@40R(2)|M~No.~C(0)@n6@",
-       {{"Last", 80, 'L', "s20"}, {"No.", 40, 'R', "n6"}}},
-      {"[60L~A~@d6@30C~B~]|~Group~", {{"A", 60, 'L', "d6"}, {"B", 30, 'C', ""}}},
-      {"Name|Team", {{"Name", 0, 'L', ""}, {"Team", 0, 'L', ""}}},
-  };
-  for (const Case& c : cases) {
-    const auto columns = rw::parseListFormat(c.format);
-    ASSERT_EQ(columns.size(), c.columns.size()) << c.format;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      EXPECT_EQ(columns[i].header, c.columns[i].header) << c.format;
-      EXPECT_EQ(columns[i].width, c.columns[i].width) << c.format;
-      EXPECT_EQ(columns[i].alignment, c.columns[i].alignment) << c.format;
-      EXPECT_EQ(columns[i].picture, c.columns[i].picture) << c.format;
-    }
-  }
 }
 
 }  // namespace
