@@ -1,7 +1,6 @@
 #include "runtime/report/structure.h"
 
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <set>
 #include <utility>
