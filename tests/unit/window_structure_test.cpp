@@ -469,10 +469,12 @@ std::vector<rt::window::Resource> linked(std::string_view folder) {
   return found;
 }
 
-TEST(LinkedResources, AreWindowStructuresOrImages) {
+TEST(LinkedResources, AreWindowOrReportStructuresOrImages) {
   std::set<std::string_view> names;
   for (const rt::window::Resource& r : rt::window::resources()) {
-    EXPECT_TRUE(r.name.substr(0, 8) == "windows/" || r.name.substr(0, 7) == "images/") << r.name;
+    EXPECT_TRUE(r.name.substr(0, 8) == "windows/" || r.name.substr(0, 8) == "reports/" ||
+                r.name.substr(0, 7) == "images/")
+        << r.name;
     EXPECT_TRUE(names.insert(r.name).second) << r.name;
   }
 }

@@ -1,0 +1,415 @@
+#include "runtime/report/report.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "runtime/text.h"
+
+namespace rt::report {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (!a.empty() && a.front() == '?') a.remove_prefix(1);
+  if (!b.empty() && b.front() == '?') b.remove_prefix(1);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return fold(x) == fold(y);
+  });
+}
+
+int top(const PageText& t) { return t.box.y; }
+int bottom(const PageText& t) { return t.box.y + t.box.height; }
+int top(const PageLine& l) { return std::min(l.y1, l.y2); }
+int bottom(const PageLine& l) { return std::max(l.y1, l.y2); }
+template <class T>
+int top(const T& item) {
+  return item.at.y;
+}
+template <class T>
+int bottom(const T& item) {
+  return item.at.y + item.at.height;
+}
+
+void moveBy(PageText& t, int dx, int dy) {
+  t.box.x += dx;
+  t.box.y += dy;
+  t.left += dx;
+}
+void moveBy(PageLine& l, int dx, int dy) {
+  l.x1 += dx;
+  l.x2 += dx;
+  l.y1 += dy;
+  l.y2 += dy;
+}
+template <class T>
+void moveBy(T& item, int dx, int dy) {
+  item.at.x += dx;
+  item.at.y += dy;
+}
+
+// Calls f on each kind of item a page holds.
+template <class PageT, class F>
+void eachList(PageT& page, F&& f) {
+  f(page.texts);
+  f(page.lines);
+  f(page.boxes);
+  f(page.images);
+}
+
+int leftOf(const Rect& box, int width, Align align) {
+  switch (align) {
+    case Align::Left:
+      return box.x;
+    case Align::Center:
+      return box.x + (box.width - width) / 2;
+    case Align::Right:
+      return box.x + box.width - width;
+  }
+  return box.x;
+}
+
+std::string trimmed(std::string_view s, bool keepLeading) {
+  std::size_t first = 0;
+  if (!keepLeading) {
+    while (first < s.size() && s[first] == ' ') ++first;
+  }
+  return std::string(clip(s.substr(first)));
+}
+
+// How far a band's controls below a growing text box move down: the growth of every text box
+// that ends above them.
+struct Growth {
+  int end;    // the box's designed bottom
+  int extra;  // how much taller it grows
+};
+int shiftAt(const std::vector<Growth>& growth, int y) {
+  int shift = 0;
+  for (const Growth& g : growth) {
+    if (y >= g.end) shift += g.extra;
+  }
+  return shift;
+}
+
+}  // namespace
+
+struct Report::Control {
+  const ReportControl* def = nullptr;
+  int font = 0;  // into fonts_
+  Font resolved;
+  int lineHeight = 0;
+  Value value;
+  bool textSet = false;
+  std::string text;
+  long long count = 0;
+};
+
+// A band laid out at the origin, before it is placed on a page.
+struct Report::Fragment {
+  Page items;
+  int height = 0;
+};
+
+Report::Report(const ReportStructure& structure) : structure_(&structure) {
+  const Font& reportFont = structure.font;
+  for (const Band& band : structure.bands) {
+    if (!band.present) continue;
+    std::vector<Control>& controls = controls_[static_cast<int>(band.kind)];
+    for (const ReportControl& def : band.controls) {
+      Control c;
+      c.def = &def;
+      // A control's own font statement, else its band's, else the report's; a font that names
+      // no size takes the band's or the report's.
+      const Font& own = !def.font.name.empty()    ? def.font
+                        : !band.font.name.empty() ? band.font
+                                                  : reportFont;
+      c.resolved = own;
+      if (c.resolved.size == 0) c.resolved.size = band.font.size ? band.font.size : reportFont.size;
+      c.lineHeight = lineHeight(c.resolved);
+      const auto found = std::find(fonts_.begin(), fonts_.end(), c.resolved);
+      c.font = static_cast<int>(found - fonts_.begin());
+      if (found == fonts_.end()) fonts_.push_back(c.resolved);
+      controls.push_back(std::move(c));
+    }
+  }
+}
+
+Report::~Report() = default;
+
+bool Report::bind(std::string_view use, Value value) {
+  bool found = false;
+  if (!structure_->breakOn.empty() && sameName(structure_->breakOn, use)) {
+    breakValue_ = value;
+    found = true;
+  }
+  for (std::vector<Control>& controls : controls_) {
+    for (Control& c : controls) {
+      if (c.def->use.empty() || !sameName(c.def->use, use)) continue;
+      c.value = value;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool Report::setText(std::string_view use, std::string text) {
+  bool found = false;
+  for (std::vector<Control>& controls : controls_) {
+    for (Control& c : controls) {
+      if (c.def->use.empty() || !sameName(c.def->use, use)) continue;
+      c.textSet = true;
+      c.text = text;
+      found = true;
+    }
+  }
+  return found;
+}
+
+void Report::open() {
+  model_ = std::make_shared<PageModel>();
+  model_->title = structure_->title;
+  model_->paperWidth = structure_->paperWidth;
+  model_->paperHeight = structure_->paperHeight;
+  model_->orientation = structure_->orientation;
+  model_->fonts = fonts_;
+  for (std::vector<Control>& controls : controls_) {
+    for (Control& c : controls) c.count = 0;
+  }
+  open_ = true;
+  pageOpen_ = false;
+  groupOpen_ = false;
+}
+
+void Report::printDetail() {
+  if (!open_) return;
+  if (!structure_->breakOn.empty()) {
+    std::string value = breakValue_ ? breakValue_() : std::string();
+    if (groupOpen_ && value != groupValue_) closeGroup();
+    if (!groupOpen_) {
+      groupValue_ = std::move(value);
+      openGroup();
+    }
+  }
+  printFlowing(BandKind::Detail, true);
+}
+
+std::shared_ptr<const PageModel> Report::close() {
+  if (!open_) return nullptr;
+  if (groupOpen_) closeGroup();
+  if (pageOpen_) finishPage();
+  open_ = false;
+  return std::move(model_);
+}
+
+void Report::openGroup() {
+  groupOpen_ = true;
+  for (std::vector<Control>& controls : controls_) {
+    for (Control& c : controls) {
+      if (c.def->count == CountReset::Group) c.count = 0;
+    }
+  }
+  printFlowing(BandKind::GroupHeader, false);
+}
+
+void Report::closeGroup() {
+  printFlowing(BandKind::GroupFooter, false);
+  groupOpen_ = false;
+}
+
+void Report::startPage() {
+  Page& page = model_->pages.emplace_back();
+  page.number = static_cast<int>(model_->pages.size());
+  pageOpen_ = true;
+  cursor_ = structure_->body.y;
+  printAt(BandKind::Form);
+  printAt(BandKind::Header);
+}
+
+void Report::finishPage() {
+  printAt(BandKind::Footer);
+  for (std::vector<Control>& controls : controls_) {
+    for (Control& c : controls) {
+      if (c.def->count == CountReset::Page) c.count = 0;
+    }
+  }
+  pageOpen_ = false;
+}
+
+void Report::printAt(BandKind kind) {
+  const Band& band = structure_->band(kind);
+  if (!band.present) return;
+  place(layout(kind), band.at.x, band.at.y, INT_MAX);
+}
+
+void Report::printFlowing(BandKind kind, bool tallies) {
+  const Band& band = structure_->band(kind);
+  if (!band.present) return;
+  const Rect& body = structure_->body;
+  const int bodyBottom = body.y + body.height;
+  if (pageOpen_ && !band.split && cursor_ + bandHeight(kind) > bodyBottom) finishPage();
+  if (!pageOpen_) startPage();
+  if (tallies) {
+    for (std::vector<Control>& controls : controls_) {
+      for (Control& c : controls) {
+        if (c.def->count != CountReset::None) ++c.count;
+      }
+    }
+  }
+  Fragment f = layout(kind);
+  const int dx = body.x + band.at.x;
+  while (true) {
+    const int room = bodyBottom - cursor_;
+    if (f.height <= room) {
+      place(f, dx, cursor_, INT_MAX);
+      cursor_ += f.height;
+      return;
+    }
+    const bool emptyPage = cursor_ == body.y;
+    // Where the part that goes on to the next page starts: the first item that does not fit.
+    int restTop = INT_MAX;
+    if (band.split) {
+      eachList(f.items, [&](const auto& items) {
+        for (const auto& item : items) {
+          if (bottom(item) > room) restTop = std::min(restTop, top(item));
+        }
+      });
+    }
+    if (band.split && restTop == INT_MAX) {  // only blank space overflows
+      place(f, dx, cursor_, INT_MAX);
+      cursor_ = bodyBottom;
+      return;
+    }
+    if (band.split && restTop > 0) {
+      place(f, dx, cursor_, restTop);
+      eachList(f.items, [&](auto& items) {
+        std::erase_if(items, [&](const auto& item) { return top(item) < restTop; });
+        for (auto& item : items) moveBy(item, 0, -restTop);
+      });
+      f.height -= restTop;
+    } else if (emptyPage) {
+      // Taller than the whole body: what lies below the body's end is cut off.
+      eachList(f.items, [&](auto& items) {
+        std::erase_if(items, [&](const auto& item) { return bottom(item) > room; });
+      });
+      place(f, dx, cursor_, INT_MAX);
+      cursor_ = bodyBottom;
+      return;
+    }
+    finishPage();
+    startPage();
+  }
+}
+
+// Places the items of a fragment whose top lies above `below`, moved by (dx, dy).
+void Report::place(const Fragment& fragment, int dx, int dy, int below) {
+  Page& page = model_->pages.back();
+  const auto copy = [&](const auto& from, auto& to) {
+    for (const auto& item : from) {
+      if (top(item) >= below) continue;
+      to.push_back(item);
+      moveBy(to.back(), dx, dy);
+    }
+  };
+  copy(fragment.items.texts, page.texts);
+  copy(fragment.items.lines, page.lines);
+  copy(fragment.items.boxes, page.boxes);
+  copy(fragment.items.images, page.images);
+}
+
+std::vector<std::string> Report::linesOf(const Control& c) const {
+  return wrapText(c.resolved, valueOf(c), c.def->at.width);
+}
+
+int Report::bandHeight(BandKind kind) const {
+  const Band& band = structure_->band(kind);
+  int height = band.at.height;
+  for (const Control& c : controls_[static_cast<int>(kind)]) {
+    if (!c.def->grow) continue;
+    const int tall = static_cast<int>(linesOf(c).size()) * c.lineHeight;
+    height += std::max(0, tall - c.def->at.height);
+  }
+  return height;
+}
+
+Report::Fragment Report::layout(BandKind kind) const {
+  const std::vector<Control>& controls = controls_[static_cast<int>(kind)];
+  Fragment f;
+  f.height = structure_->band(kind).at.height;
+  std::vector<Growth> growth;
+  std::vector<std::vector<std::string>> wrapped;  // per text box, in control order
+  for (const Control& c : controls) {
+    if (c.def->type != ControlType::Text) continue;
+    wrapped.push_back(linesOf(c));
+    const int tall = static_cast<int>(wrapped.back().size()) * c.lineHeight;
+    if (c.def->grow && tall > c.def->at.height) {
+      growth.push_back({c.def->at.y + c.def->at.height, tall - c.def->at.height});
+      f.height += tall - c.def->at.height;
+    }
+  }
+  std::size_t nextWrapped = 0;
+  for (const Control& c : controls) {
+    const ReportControl& d = *c.def;
+    Rect at = d.at;
+    at.y += shiftAt(growth, at.y);
+    const int color = d.color == kNoColor ? 0 : d.color;
+    const auto addText = [&](std::string text, Rect box) {
+      PageText& t = f.items.texts.emplace_back();
+      t.width = textWidth(c.resolved, text);
+      if (box.width == 0) box.width = t.width;
+      if (box.height == 0) box.height = c.lineHeight;
+      t.box = box;
+      t.left = leftOf(box, t.width, d.align);
+      t.font = c.font;
+      t.color = color;
+      t.align = d.align;
+      t.text = std::move(text);
+    };
+    switch (d.type) {
+      case ControlType::String:
+        addText(valueOf(c), at);
+        break;
+      case ControlType::Text: {
+        std::vector<std::string>& lines = wrapped[nextWrapped++];
+        std::size_t shown = lines.size();
+        if (!d.grow && c.lineHeight > 0) {
+          shown = std::min(shown, static_cast<std::size_t>(std::max(1, at.height / c.lineHeight)));
+        }
+        for (std::size_t i = 0; i < shown; ++i) {
+          addText(std::move(lines[i]),
+                  {at.x, at.y + static_cast<int>(i) * c.lineHeight, at.width, c.lineHeight});
+        }
+        break;
+      }
+      case ControlType::Line:
+        f.items.lines.push_back({at.x, at.y, at.x + at.width, at.y + at.height, color});
+        break;
+      case ControlType::Box:
+        f.items.boxes.push_back({at, color, d.fill});
+        break;
+      case ControlType::Image:
+        f.items.images.push_back({at, d.text});
+        break;
+    }
+  }
+  return f;
+}
+
+std::string Report::valueOf(const Control& c) const {
+  const ReportControl& d = *c.def;
+  if (c.textSet) return c.text;
+  const auto number = [&](long long n) {
+    return d.picture ? trimmed(format(*d.picture, static_cast<double>(n)), false)
+                     : std::to_string(n);
+  };
+  if (d.pageNumber) return number(static_cast<long long>(model_->pages.size()));
+  if (d.count != CountReset::None) return number(c.count);
+  if (c.value) {
+    const std::string value = c.value();
+    if (!d.picture) return std::string(clip(value));
+    return trimmed(format(*d.picture, value), d.picture->kind == PictureKind::Text);
+  }
+  return d.text;
+}
+
+}  // namespace rt::report
