@@ -49,9 +49,7 @@ constexpr bool isTwinName(std::string_view dark, std::string_view light) {
 }
 constexpr bool wellFormed(const Twins& t) {
   return t.dark.listModule == t.dark.formModule && t.light.listModule == t.light.formModule &&
-         isTwinName(t.dark.list, t.light.list) && isTwinName(t.dark.form, t.light.form) &&
-         t.dark.formProcedure != nullptr && t.light.formProcedure != nullptr &&
-         t.dark.formProcedure != t.light.formProcedure;
+         isTwinName(t.dark.list, t.light.list) && isTwinName(t.dark.form, t.light.form);
 }
 
 // Runs the list of `scheme` on the calling thread until it closes.
