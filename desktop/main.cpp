@@ -8,6 +8,7 @@
 
 #include "desktop/desktop_host.h"
 #include "dictionary/thread_data.h"
+#include "members/procedures.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   desktop::DesktopHost host;
   rt::setHost(&host);
   dict::installThreadHooks();
+  members::registerProcedures();
 
   bool started = true;
   std::thread program;

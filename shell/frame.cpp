@@ -189,15 +189,4 @@ void Main() {
   if (!frame.run()) std::fprintf(stderr, "Crew Ledger: the frame's window structure is missing\n");
 }
 
-Procedure findProcedure(std::string_view name) {
-  struct Entry {
-    std::string_view name;
-    Procedure procedure;
-  };
-  static constexpr Entry kProcedures[] = {{"about", about}};
-  for (const auto& e : kProcedures)
-    if (e.name == name) return e.procedure;
-  return nullptr;
-}
-
 }  // namespace shell

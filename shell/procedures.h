@@ -1,5 +1,9 @@
 // The procedures the frame's toolbar starts, by name, and the way a window procedure reaches
 // its thread's request and response.
+//
+// The registry of procedures: the shell's own (the About windows) are always there; each
+// subsystem adds its own by name at start-up, before the main program runs, so that the frame
+// starts them without knowing them. Registering and finding are safe from any thread.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +17,10 @@ using Procedure = void (*)();
 
 // The procedure of that name, or null when the program has none (yet).
 Procedure findProcedure(std::string_view name);
+
+// Adds a procedure under its name (as the frame and the INI file spell it); a later
+// registration of the same name replaces the earlier one.
+void registerProcedure(std::string_view name, Procedure procedure);
 
 // The calling thread's threadRequest, threadResponse and threadVcrRequest.
 fw::ThreadSlots threadSlots();

@@ -10,6 +10,7 @@
 
 #include "dictionary/thread_data.h"
 #include "framework/error_manager.h"
+#include "members/procedures.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/store/layout.h"
@@ -513,6 +514,8 @@ Session::Outcome Session::startProgram(const Command& c) {
   endReported_ = false;
   programRan_ = false;
   auto begun = std::make_shared<std::atomic<bool>>(false);
+  // The procedures the frame starts, as the desktop program registers them.
+  members::registerProcedures();
   program_ = std::thread([this, begun] {
     programRan_ = rt::thread::runMain([begun] {
       *begun = true;

@@ -1,0 +1,22 @@
+#include "members/procedures.h"
+
+#include <string_view>
+
+#include "shell/procedures.h"
+
+namespace members {
+
+void registerProcedures() {
+  struct Entry {
+    std::string_view name;
+    void (*procedure)();
+  };
+  // The names the frame's toolbar starts the lists by.
+  static constexpr Entry kLists[] = {
+      {"Courses", Courses},           {"Courses2", Courses2},       {"Instructors", Instructors},
+      {"Instructors2", Instructors2}, {"browseteams", browseteams}, {"browseteams2", browseteams2},
+  };
+  for (const Entry& e : kLists) shell::registerProcedure(e.name, e.procedure);
+}
+
+}  // namespace members

@@ -1,0 +1,30 @@
+// The procedures of the members' subsystem: the reference lists of courses, instructors and
+// teams with their record forms, each in the dark and the light scheme.
+//
+// A list runs on a thread of its own, started by the frame; its form runs on the list's thread,
+// called with the request the list leaves in threadRequest, and answers in threadResponse.
+#pragma once
+
+namespace members {
+
+// Lists, started by the frame by name.
+void Courses();
+void Courses2();
+void Instructors();
+void Instructors2();
+void browseteams();
+void browseteams2();
+
+// Forms, called by their lists on the list's thread.
+void updatecourses();
+void updatecourses2();
+void updateemployee();
+void updateemployee2();
+void UpdateTeams();
+void UpdateTeams2();
+
+// Registers the lists with the frame's registry of procedures. Called once at start-up, before
+// the main program runs; calling it again changes nothing.
+void registerProcedures();
+
+}  // namespace members

@@ -1,0 +1,95 @@
+#include "members/reference_list.h"
+
+#include <string>
+
+#include "dictionary/thread_data.h"
+#include "framework/browse_manager.h"
+#include "framework/form_manager.h"
+#include "shell/procedures.h"
+
+namespace members {
+
+namespace {
+
+// The list's one form, asked for by the browse manager.
+constexpr int kForm = 1;
+
+fw::BrowseSettings browseSettings(const ReferenceDesign& d) {
+  fw::BrowseSettings s;
+  // Every order searches the same field as typed, anywhere in it; each keeps its own text.
+  for (int n = 1; n <= d.orders; ++n) {
+    s.orders.push_back(fw::BrowseOrder::filterLocator(d.key, std::string(d.search), d.field));
+    s.tabOrders.push_back(n);
+  }
+  s.columns = {{&dict::record(d.file), d.field}};
+  s.insertControl = d.insert;
+  s.changeControl = d.change;
+  s.deleteControl = d.remove;
+  s.askProcedure = kForm;
+  return s;
+}
+
+class ReferenceList : public fw::WindowController {
+ public:
+  ReferenceList(const ReferenceDesign& design, const Scheme& scheme)
+      : WindowController(std::string(scheme.list), scheme.listModule, scheme.listLabel,
+                         shell::threadSlots()),
+        design_(design),
+        scheme_(scheme),
+        browse_(*this, dict::relate(design.file), browseSettings(design),
+                dict::threadData().scope) {
+    addFile(dict::relate(design.file));
+  }
+
+ protected:
+  void prepare() override {
+    // In select mode Close answers "cancelled": nothing was chosen.
+    if (const int close = window().control("?CLOSE"))
+      buttons.emplace_back(
+          close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
+  }
+
+  void callChild(int number) override {
+    if (number == kForm) scheme_.formProcedure();
+  }
+
+  Handled takeAccepted() override {
+    if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
+    const int control = window().field();
+    // The list reports and the spreadsheet export are not part of the program yet: the buttons
+    // are there and do nothing. The list binds no control to a variable, so there is nothing
+    // to write back before them.
+    if (!design_.print.empty() && control == window().control(design_.print))
+      resetComponents(false);
+    return kContinue;
+  }
+
+ private:
+  const ReferenceDesign& design_;
+  const Scheme& scheme_;
+  fw::BrowseManager browse_;
+};
+
+}  // namespace
+
+void runList(const ReferenceDesign& design, const Scheme& scheme) {
+  ReferenceList list(design, scheme);
+  list.run();
+}
+
+void runForm(const ReferenceDesign& design, const Scheme& scheme) {
+  // The history key recalls the one entry from the record of the form's last OK.
+  const fw::FormField fields[] = {{design.entry, design.field, -1, /*history=*/true}};
+  const fw::FormSettings settings{
+      .procedure = scheme.form,
+      .module = scheme.formModule,
+      .label = scheme.formLabel,
+      .fields = fields,
+      .calendars = {},
+      .viewDisabled = {},
+  };
+  fw::FormController form(settings, dict::relate(design.file), shell::threadSlots());
+  form.run();
+}
+
+}  // namespace members
