@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -104,13 +107,16 @@ std::pair<int, int> inkIn(const QImage& image, const rr::Rect& box, double px) {
   return {first, last};
 }
 
-// The pages a PDF file holds, counted by its page objects.
-int pdfPages(const QString& path) {
+// The pages a PDF file holds, counted by their paper: how many have Letter upright (8.5 by 11
+// inches, 612 by 792 points), -1 when the file is no PDF or has another paper.
+int letterPages(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return -1;
   const QByteArray pdf = file.readAll();
   if (!pdf.startsWith("%PDF")) return -1;
-  return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "));
+  const qsizetype all = pdf.count("/MediaBox");
+  const qsizetype letter = pdf.count("/MediaBox [0 0 612.000000 792.000000]");
+  return all == letter ? static_cast<int>(letter) : -1;
 }
 
 // Qt draws every report text as wide as the engine measured it, and the first page of each
@@ -336,6 +342,9 @@ TEST_F(PreviewTest, PrintsTheChosenPagesThroughTheHostsPrinter) {
   rt::PreviewRequest request;
   request.pages = pagesOf(kReports[0], 100);
   ASSERT_TRUE(request.pages);
+  // The user's own paper in the set-up: the reports print on theirs, and leave it so.
+  const QPageLayout setUp(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(5, 5, 5, 5));
+  ASSERT_TRUE(host.printer().setPageLayout(setUp));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString pdf = outputPath(QStringLiteral("preview-print-%1.pdf").arg(c.name));
@@ -344,7 +353,7 @@ TEST_F(PreviewTest, PrintsTheChosenPagesThroughTheHostsPrinter) {
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->printFailed) << answer->printError;
     EXPECT_EQ(answer->printed, c.printed);
-    EXPECT_EQ(pdfPages(pdf), static_cast<int>(c.printed.size()));
+    EXPECT_EQ(letterPages(pdf), static_cast<int>(c.printed.size()));
   }
   // The print job keeps the printer's own set-up as it was.
   EXPECT_EQ(host.printer().outputFileName(), outputPath(QStringLiteral("preview-print-asked.pdf")));
