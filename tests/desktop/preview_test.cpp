@@ -24,6 +24,7 @@
 #include <QTest>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@
 #include "desktop/qt_support.h"
 #include "runtime/host.h"
 #include "runtime/report/report.h"
+#include "runtime/thread/threads.h"
 
 namespace {
 
@@ -411,6 +413,40 @@ TEST_F(PreviewTest, OpensAndClosesAtThePlacesKept) {
   EXPECT_TRUE(answer->askPagesPlace.known);
   EXPECT_EQ(answer->askPagesPlace.at.x, 64);
   EXPECT_EQ(answer->askPagesPlace.at.y, 50);
+}
+
+// The program ends while a report's thread waits in the preview: the preview goes, and
+// nothing is printed for a program that is gone.
+TEST_F(PreviewTest, TheEndOfTheProgramClosesThePreviewUnprinted) {
+  rt::PreviewRequest request;
+  request.pages = pagesOf(kReports[0], 3);
+  ASSERT_TRUE(request.pages);
+  const QString pdf = outputPath(QStringLiteral("preview-ended.pdf"));
+  printToPdf(pdf);
+  std::promise<void> shown;
+  std::atomic<bool> answered{false};
+  rt::PreviewAnswer answer;
+  answer.printed = {99};
+  std::thread program([&] {
+    (void)rt::thread::runMain([&] {
+      const int report = rt::thread::start(
+          [&] {
+            answer = host.showPreview(request);
+            answered = true;
+          },
+          0);
+      if (report != 0) shown.get_future().wait();
+    });
+  });
+  const bool opened = pumpUntil(
+      [] { return qobject_cast<PrintPreview*>(QApplication::activeModalWidget()) != nullptr; });
+  shown.set_value();
+  ASSERT_TRUE(opened) << "no preview";
+  ASSERT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  program.join();
+  EXPECT_TRUE(answered.load());
+  EXPECT_TRUE(answer.printed.empty());
+  EXPECT_FALSE(QFile::exists(pdf));
 }
 
 }  // namespace
