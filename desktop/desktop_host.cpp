@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "desktop/calendar_dialog.h"
+#include "desktop/page_painter.h"
+#include "desktop/print_preview.h"
 #include "desktop/qt_support.h"
 #include "desktop/window_view.h"
 #include "runtime/thread/threads.h"
@@ -377,6 +379,59 @@ rt::CalendarAnswer DesktopHost::showCalendar(const rt::CalendarRequest& request)
   if (!waitFor(pending, [this, request, pending] { openCalendar(request, pending); })) return {};
   if (!pending->accepted || pending->day <= 0) return {};
   return {true, pending->day};
+}
+
+void DesktopHost::openPreview(const rt::PreviewRequest& request, std::shared_ptr<Pending> pending) {
+  auto* dialog = new PrintPreview(request, frame());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  pending->dialog = dialog;
+  connect(dialog, &QDialog::finished, this, [this, request, dialog, pending](int) {
+    {
+      std::lock_guard lock(mutex_);
+      if (pending->done) return;  // the program ended: nobody is left to print for
+    }
+    pending->preview = finishPreview(request, *dialog);
+    finish(pending, rt::kButtonNone, !pending->preview.printed.empty());
+  });
+  dialog->showAsRequested();
+}
+
+rt::PreviewAnswer DesktopHost::finishPreview(const rt::PreviewRequest& request,
+                                             const PrintPreview& preview) {
+  rt::PreviewAnswer answer;
+  answer.previewPlace = preview.previewPlace();
+  answer.askPagesPlace = preview.askPagesPlace();
+  if (preview.chosen().empty() || !request.pages) return answer;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string error;
+  if (printPages(printer(), *request.pages, preview.chosen(), &error)) {
+    answer.printed = preview.chosen();
+  } else {
+    answer.printFailed = true;
+    answer.printError = error;
+  }
+  QApplication::restoreOverrideCursor();
+  return answer;
+}
+
+rt::PreviewAnswer DesktopHost::showPreview(const rt::PreviewRequest& request) {
+  rt::PreviewAnswer nothing;
+  nothing.previewPlace = request.previewPlace;
+  nothing.askPagesPlace = request.askPagesPlace;
+  if (!request.pages || request.pages->pages.empty()) return nothing;
+  if (QThread::currentThread() == thread()) {
+    PrintPreview preview(request, frame());
+    preview.setWindowModality(Qt::ApplicationModal);
+    preview.showAsRequested();
+    preview.exec();
+    return finishPreview(request, preview);
+  }
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, request, pending] { openPreview(request, pending); })) {
+    return nothing;
+  }
+  return pending->preview;
 }
 
 QDialog* DesktopHost::makePrintSetup() {

@@ -4,7 +4,9 @@
 // touches widgets. Snapshots of one window that arrive faster than the GUI thread shows them
 // replace each other, so that only the newest is shown. Message boxes and the printer set-up
 // block the calling program thread until the user answers; the GUI thread never waits for a
-// program thread. What the user does goes back as rt::window::Input.
+// program thread. What the user does goes back as rt::window::Input. The print preview blocks
+// its program thread the same way; the pages the user prints go to the printer chosen in the
+// printer set-up, which the host keeps for the program's life.
 #pragma once
 
 #include <QIcon>
@@ -31,6 +33,7 @@ class QWidget;
 
 namespace desktop {
 
+class PrintPreview;
 class WindowView;
 
 class DesktopHost final : public QObject, public rt::Host {
@@ -54,6 +57,7 @@ class DesktopHost final : public QObject, public rt::Host {
   void setBusy(bool busy) override;
   int showPopup(const rt::PopupMenu& menu) override;
   rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override;
+  rt::PreviewAnswer showPreview(const rt::PreviewRequest& request) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);
@@ -79,6 +83,8 @@ class DesktopHost final : public QObject, public rt::Host {
   // text puts the frame's own zone text back.
   void showControlMessage(const QString& message);
 
+  // The printer chosen in the printer set-up (a PDF file is a printer too): made at its first
+  // use and kept, with what the user set, for the program's life; every print goes to it.
   QPrinter& printer();
 
  private:
@@ -88,9 +94,10 @@ class DesktopHost final : public QObject, public rt::Host {
     bool done = false;
     rt::Button answer = rt::kButtonNone;
     bool accepted = false;
-    int chosen = 0;            // a popup menu's item
-    std::int32_t day = 0;      // the date a calendar chose
-    QPointer<QWidget> dialog;  // GUI thread only
+    int chosen = 0;             // a popup menu's item
+    std::int32_t day = 0;       // the date a calendar chose
+    rt::PreviewAnswer preview;  // what the user did in a print preview
+    QPointer<QWidget> dialog;   // GUI thread only
   };
   // Queued snapshots and closes, in the order they came.
   struct Change {
@@ -106,6 +113,9 @@ class DesktopHost final : public QObject, public rt::Host {
   void openPrintSetup(std::shared_ptr<Pending> pending);
   void openCalendar(const rt::CalendarRequest& request, std::shared_ptr<Pending> pending);
   QDialog* makePrintSetup();
+  void openPreview(const rt::PreviewRequest& request, std::shared_ptr<Pending> pending);
+  // What a finished preview answers, after the pages the user chose went to the printer.
+  rt::PreviewAnswer finishPreview(const rt::PreviewRequest& request, const PrintPreview& preview);
   void finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted,
               std::int32_t day = 0);
   // Blocks the calling thread until `pending` is answered or the program ends; false when it

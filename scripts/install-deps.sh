@@ -10,6 +10,8 @@ packages=(
   # and the offscreen platform the desktop tests run on), and the free fonts that stand in
   # for the program's own with the same metrics.
   qt6-base-dev fonts-liberation fonts-dejavu-core
+  # pdftoppm, to look at the pages the preview prints into PDF files as images.
+  poppler-utils
 )
 
 missing=()
