@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/report/page.h"
 #include "runtime/window/window.h"
 
 namespace rt {
@@ -65,6 +66,35 @@ struct CalendarAnswer {
   bool operator==(const CalendarAnswer&) const = default;
 };
 
+// Where one of the host's own windows stands (the print preview, its "Pages to Print" box), as
+// the INI file keeps it; dialog units. `known` is false when nothing was stored.
+struct HostPlacement {
+  bool known = false;
+  bool maximized = false;
+  bool minimized = false;
+  window::Rect at;
+};
+
+// A finished report to preview. The host draws the pages exactly as the page model places
+// them; it prints only when the user asks, through the printer chosen in the print set-up.
+struct PreviewRequest {
+  std::shared_ptr<const report::PageModel> pages;  // its title is the print job's name
+  bool allowZoom = true;
+  bool allowPrintCurrent = true;  // "Print C&urrent Page" offered
+  bool maximize = true;           // opens maximised, at page 1, one page across and one down
+  HostPlacement previewPlace;     // INI section "_PreviewWindow_"
+  HostPlacement askPagesPlace;    // INI section "_PreviewAskPagesWindow_"
+};
+
+// What the user did in the preview.
+struct PreviewAnswer {
+  std::vector<int> printed;  // the pages sent to the printer, numbered from 1; empty: none
+  bool printFailed = false;  // the printer refused; `printError` says why
+  std::string printError;
+  HostPlacement previewPlace;   // where the two windows stood, to be stored again
+  HostPlacement askPagesPlace;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -81,6 +111,13 @@ class Host {
 
   // The printer set-up dialog; true when the user confirmed it.
   virtual bool printSetup() { return false; }
+
+  // The print preview; blocks the calling program thread until the user leaves it. A host
+  // with nobody to ask prints nothing.
+  virtual PreviewAnswer showPreview(const PreviewRequest& request) {
+    (void)request;
+    return {};
+  }
 
   // The wait cursor over the program's windows, while a program thread waits on a lock or
   // loads a list. Calls nest: the cursor shows from the first setBusy(true) until as many
