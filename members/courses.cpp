@@ -16,6 +16,7 @@ constexpr ReferenceDesign kCourses{
     .change = "?CHANGE:4",
     .remove = "?DELETE:4",
     .print = "?BUTTON1",
+    .report = printcourselist,
     .excel = "?BUTTON2",
     .entry = "?COU1:COURSES",
 };

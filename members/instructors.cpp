@@ -18,6 +18,7 @@ constexpr ReferenceDesign kInstructors{
     .change = "?CHANGE:4",
     .remove = "?DELETE:4",
     .print = "?BUTTON1",
+    .report = PRINTINSTRUCTORS,
     .entry = "?EMP:NAME:2",
 };
 

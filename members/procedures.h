@@ -1,5 +1,6 @@
 // The procedures of the members' subsystem: the reference lists of courses, instructors and
-// teams with their record forms, each in the dark and the light scheme.
+// teams with their record forms, each in the dark and the light scheme, and the reports of the
+// course and instructor lists.
 //
 // A list runs on a thread of its own, started by the frame; its form runs on the list's thread,
 // called with the request the list leaves in threadRequest, and answers in threadResponse.
@@ -22,6 +23,10 @@ void updateemployee();
 void updateemployee2();
 void UpdateTeams();
 void UpdateTeams2();
+
+// Reports, called by the lists' print buttons on the list's thread.
+void printcourselist();
+void PRINTINSTRUCTORS();
 
 // Registers the lists with the frame's registry of procedures. Called once at start-up, before
 // the main program runs; calling it again changes nothing.

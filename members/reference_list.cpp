@@ -56,11 +56,16 @@ class ReferenceList : public fw::WindowController {
   Handled takeAccepted() override {
     if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
     const int control = window().field();
-    // The list reports and the spreadsheet export are not part of the program yet: the buttons
-    // are there and do nothing. The list binds no control to a variable, so there is nothing
-    // to write back before them.
-    if (!design_.print.empty() && control == window().control(design_.print))
+    if (!design_.print.empty() && control == window().control(design_.print)) {
+      // The report reads the thread's record buffers as the list leaves them; the spreadsheet
+      // export is not part of the program yet, so Excel does nothing.
+      updateComponents();
+      if (design_.report) {
+        dict::threadData().threadRequest = 0;
+        design_.report();
+      }
       resetComponents(false);
+    }
     return kContinue;
   }
 

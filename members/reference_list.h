@@ -24,6 +24,7 @@ struct ReferenceDesign {
   std::string_view change = {};
   std::string_view remove = {};
   std::string_view print = {};  // the print button; empty: none
+  Procedure report = nullptr;   // the report it prints; null: the button does nothing yet
   std::string_view excel = {};  // the Excel button; empty: none
   std::string_view entry = {};  // the form's entry of `field`
 };

@@ -146,6 +146,100 @@ CalendarAnswer HeadlessHost::showCalendar(const CalendarRequest& request) {
   return calendars_[index].answer;
 }
 
+namespace {
+
+// The answer a preview gets for a choice: the pages it names that the model has.
+PreviewAnswer previewAnswer(const PreviewRequest& request,
+                            const HeadlessHost::PreviewChoice& choice) {
+  using Kind = HeadlessHost::PreviewChoice::Kind;
+  PreviewAnswer answer;
+  const int pages = request.pages ? static_cast<int>(request.pages->pages.size()) : 0;
+  switch (choice.kind) {
+    case Kind::Close:
+      break;
+    case Kind::PrintAll:
+      for (int page = 1; page <= pages; ++page) answer.printed.push_back(page);
+      break;
+    case Kind::PrintPages:
+      for (int page : choice.pages)
+        if (page >= 1 && page <= pages) answer.printed.push_back(page);
+      break;
+    case Kind::PrintCurrent:
+      if (pages > 0) answer.printed.push_back(1);
+      break;
+  }
+  answer.previewPlace = request.previewPlace;
+  answer.previewPlace.known = true;
+  if (request.maximize) answer.previewPlace.maximized = true;
+  answer.askPagesPlace = request.askPagesPlace;
+  return answer;
+}
+
+}  // namespace
+
+void HeadlessHost::answerPreview(PreviewChoice choice) {
+  std::lock_guard lock(mutex_);
+  if (previewWaiters_.empty()) {
+    previewChoices_.push_back(std::move(choice));
+    return;
+  }
+  ShownPreview& waiting = previews_[previewWaiters_.front()];
+  previewWaiters_.pop_front();
+  waiting.answer = previewAnswer(waiting.request, choice);
+  waiting.answered = true;
+  printedPages_ += static_cast<int>(waiting.answer.printed.size());
+  // Busy from this moment, as for a box.
+  thread::markBusy(waiting.thread);
+  answered_.notify_all();
+}
+
+std::size_t HeadlessHost::pendingPreviewAnswers() const {
+  std::lock_guard lock(mutex_);
+  return previewChoices_.size();
+}
+
+std::vector<HeadlessHost::ShownPreview> HeadlessHost::previews() const {
+  std::lock_guard lock(mutex_);
+  return previews_;
+}
+
+int HeadlessHost::printedPages() const {
+  std::lock_guard lock(mutex_);
+  return printedPages_;
+}
+
+PreviewAnswer HeadlessHost::showPreview(const PreviewRequest& request) {
+  const int thread = thread::current();
+  std::unique_lock lock(mutex_);
+  const std::size_t index = previews_.size();
+  ShownPreview shown;
+  shown.request = request;
+  shown.thread = thread;
+  shown.sequence = nextSequence_++;
+  previews_.push_back(std::move(shown));
+
+  if (!previewChoices_.empty()) {
+    const PreviewChoice choice = std::move(previewChoices_.front());
+    previewChoices_.pop_front();
+    previews_[index].answer = previewAnswer(request, choice);
+    previews_[index].answered = true;
+    printedPages_ += static_cast<int>(previews_[index].answer.printed.size());
+  } else if (policy_ == Policy::Wait && !thread::ending()) {
+    previewWaiters_.push_back(index);
+    thread::setIdle(true);
+    // previews_ may grow meanwhile: the preview is found again by its index.
+    answered_.wait(lock, [&] { return previews_[index].answered || thread::ending(); });
+    if (!previews_[index].answered) std::erase(previewWaiters_, index);
+    thread::setIdle(false);
+  }
+  if (!previews_[index].answered) {
+    // Left without printing: nobody answers, or the program is ending.
+    previews_[index].answer = previewAnswer(request, {});
+    previews_[index].answered = true;
+  }
+  return previews_[index].answer;
+}
+
 void HeadlessHost::showWindow(std::shared_ptr<const window::WindowSnapshot> snapshot) {
   if (!snapshot) return;
   std::lock_guard lock(mutex_);

@@ -10,6 +10,12 @@
 // waits longest, or else to the next one shown; with none queued the policy decides (no date
 // at once, or wait). Every calendar shown is kept with its settings and its answer.
 //
+// Previews work like calendars too: what the user does in one (print all pages, some pages, the
+// page shown, or leave) is queued with answerPreview() for the preview that waits longest, or
+// else the next one shown; with none queued the policy decides (leave at once, or wait). Every
+// preview shown is kept with its page model and its answer, and the pages it sent to the
+// printer are counted. A preview opens at page 1, which stays the page shown.
+//
 // Windows: the host keeps the newest snapshot of every open window and a log of windows
 // opened and closed (and of print set-up dialogs), numbered in one sequence with the boxes so
 // that a driver can tell what happened in which order. Every member may be called from any
@@ -47,6 +53,21 @@ class HeadlessHost : public Host {
     int thread = 0;  // the program thread that showed it; 0 for any other thread
     CalendarAnswer answer;
     bool answered = false;       // false while the calendar still waits for its answer
+    std::uint64_t sequence = 0;  // its place among everything the host was shown
+  };
+
+  // What the user does in a preview.
+  struct PreviewChoice {
+    enum class Kind { Close, PrintAll, PrintPages, PrintCurrent };
+    Kind kind = Kind::Close;
+    std::vector<int> pages;  // PrintPages: the pages, from 1
+  };
+
+  struct ShownPreview {
+    PreviewRequest request;
+    int thread = 0;  // the program thread that showed it; 0 for any other thread
+    PreviewAnswer answer;
+    bool answered = false;       // false while the preview is still open
     std::uint64_t sequence = 0;  // its place among everything the host was shown
   };
 
@@ -90,6 +111,17 @@ class HeadlessHost : public Host {
   // Every calendar shown, oldest first.
   std::vector<ShownCalendar> calendars() const;
   CalendarAnswer showCalendar(const CalendarRequest& request) override;
+
+  // The choice for the preview that waits longest, or else for the next preview shown.
+  void answerPreview(PreviewChoice choice);
+  std::size_t pendingPreviewAnswers() const;
+  // Every preview shown, oldest first.
+  std::vector<ShownPreview> previews() const;
+  // Pages sent to the printer from every preview so far.
+  int printedPages() const;
+  // Answers with the pages the choice names that the model has (the current page is page 1),
+  // and the preview maximised where the request asks for it.
+  PreviewAnswer showPreview(const PreviewRequest& request) override;
 
   // A window's first snapshot opens it; a later one replaces the one kept unless it is older
   // (a lower version). Snapshots of a window already closed are ignored.
@@ -146,6 +178,12 @@ class HeadlessHost : public Host {
   std::deque<CalendarAnswer> calendarAnswers_;
   std::deque<std::size_t> calendarWaiters_;  // oldest first
   std::vector<ShownCalendar> calendars_;
+
+  // Previews, under mutex_; a waiting preview is its index in previews_.
+  std::deque<PreviewChoice> previewChoices_;
+  std::deque<std::size_t> previewWaiters_;  // oldest first
+  std::vector<ShownPreview> previews_;
+  int printedPages_ = 0;
 
   std::uint64_t nextSequence_ = 1;
   // Open windows by id, each with its place in the opening order.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/report/page.h"
 #include "runtime/window/window.h"
 #include "runtime/report/page.h"
 

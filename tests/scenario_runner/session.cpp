@@ -79,6 +79,32 @@ std::string describeCalendar(const rt::HeadlessHost::ShownCalendar& calendar) {
   return "calendar " + quote(calendar.request.title) + " " + dayText(calendar.request.start);
 }
 
+std::string describePreview(const rt::HeadlessHost::ShownPreview& preview) {
+  const auto& pages = preview.request.pages;
+  return "preview " + quote(pages ? pages->title : std::string()) + " " +
+         std::to_string(pages ? pages->pages.size() : 0) + " page(s)";
+}
+
+std::string pageList(const std::vector<int>& pages) {
+  std::string out;
+  for (int page : pages) out += (out.empty() ? "" : " ") + std::to_string(page);
+  return out;
+}
+
+// The texts of a page in reading order: top to bottom, then left to right; blanks trimmed,
+// empty texts left out.
+std::vector<std::string> readingOrder(const rt::report::Page& page) {
+  std::vector<const rt::report::PageText*> texts;
+  for (const auto& t : page.texts) texts.push_back(&t);
+  std::stable_sort(texts.begin(), texts.end(), [](const auto* a, const auto* b) {
+    return a->box.y != b->box.y ? a->box.y < b->box.y : a->left < b->left;
+  });
+  std::vector<std::string> out;
+  for (const auto* t : texts)
+    if (std::string text = trimmed(t->text); !text.empty()) out.push_back(std::move(text));
+  return out;
+}
+
 const ControlState* byNumber(const WindowSnapshot& w, int number) {
   for (const ControlState& c : w.controls)
     if (c.def != nullptr && c.def->number == number) return &c;
@@ -371,6 +397,20 @@ void Session::printNews() {
     news.push_back({calendar.sequence, std::move(line)});
   }
   calendarsPrinted_ = calendars.size();
+  const auto previews = host_.previews();
+  for (std::size_t i = previewsPrinted_; i < previews.size(); ++i) {
+    const auto& preview = previews[i];
+    std::string line =
+        describePreview(preview) + " (thread " + std::to_string(preview.thread) + ")";
+    if (!preview.answered)
+      line += ", waiting";
+    else
+      line += preview.answer.printed.empty()
+                  ? ", closed without printing"
+                  : ", printed pages " + pageList(preview.answer.printed);
+    news.push_back({preview.sequence, std::move(line)});
+  }
+  previewsPrinted_ = previews.size();
   std::sort(news.begin(), news.end(),
             [](const News& a, const News& b) { return a.sequence < b.sequence; });
   for (const News& n : news) say("    " + n.line);
@@ -393,6 +433,13 @@ Session::Snapshot Session::takesInput(Snapshot w, std::string* why) const {
     if (!calendar.answered && calendar.thread == w->thread) {
       *why = "a calendar waits on the thread of " + describeWindow(*w) + ": " +
              describeCalendar(calendar) + "; answer it first";
+      return nullptr;
+    }
+  }
+  for (const auto& preview : host_.previews()) {
+    if (!preview.answered && preview.thread == w->thread) {
+      *why = "a " + describePreview(preview) + " is open on the thread of " + describeWindow(*w) +
+             "; leave it first";
       return nullptr;
     }
   }
@@ -1024,6 +1071,96 @@ Session::Outcome Session::choosePopup(const Command& c) {
   return fail(c, c.args[0].text + " opened no popup menu");
 }
 
+std::optional<rt::HeadlessHost::ShownPreview> Session::previewShown() const {
+  const auto previews = host_.previews();
+  for (const auto& preview : previews)
+    if (!preview.answered) return preview;
+  if (previews.empty()) return std::nullopt;
+  return previews.back();
+}
+
+Session::Outcome Session::previewAction(const Command& c) {
+  using Choice = rt::HeadlessHost::PreviewChoice;
+  const auto& a = c.args;
+  if (!started_ || ended_) return fail(c, "the program is not running");
+  const auto preview = previewShown();
+  if (!preview || preview->answered) return fail(c, "no preview is open");
+  Choice choice;
+  if (isWord(a[0], "close")) {
+    choice.kind = Choice::Kind::Close;
+  } else if (isWord(a[0], "current")) {
+    choice.kind = Choice::Kind::PrintCurrent;
+  } else if (a.size() == 1) {
+    choice.kind = Choice::Kind::PrintAll;
+  } else {
+    const int page = static_cast<int>(*integerOf(a[1].text));
+    const int pages =
+        preview->request.pages ? static_cast<int>(preview->request.pages->pages.size()) : 0;
+    if (page > pages)
+      return fail(c, "the " + describePreview(*preview) + " has no page " + a[1].text);
+    choice.kind = Choice::Kind::PrintPages;
+    choice.pages = {page};
+  }
+  host_.answerPreview(std::move(choice));
+  const Outcome outcome = afterAction(c);
+  // The answer of the preview just left, which the transcript showed as waiting.
+  for (const auto& p : host_.previews())
+    if (p.sequence == preview->sequence)
+      say(std::string("    preview left, ") +
+          (p.answer.printed.empty() ? "nothing printed"
+                                    : "printed pages " + pageList(p.answer.printed)));
+  return outcome;
+}
+
+Session::Outcome Session::expectPreview(const Command& c) {
+  const auto& a = c.args;
+  const auto preview = previewShown();
+  if (!preview) return check(c, false, "no preview was shown");
+  if (preview->answered)
+    return check(c, false, "no preview is open; the last was " + describePreview(*preview));
+  const auto& pages = preview->request.pages;
+  const bool held = pages && pages->title == a[0].text &&
+                    static_cast<long long>(pages->pages.size()) == *integerOf(a[1].text);
+  return check(c, held, "the preview open is " + describePreview(*preview));
+}
+
+Session::Outcome Session::expectPage(const Command& c) {
+  const auto& a = c.args;
+  const bool absent = c.verb == "expect notonpage";
+  const auto preview = previewShown();
+  if (!preview || !preview->request.pages) return check(c, false, "no preview was shown");
+  const auto& model = *preview->request.pages;
+  const long long number = *integerOf(a[0].text);
+  if (number > static_cast<long long>(model.pages.size()))
+    return check(c, false, "the " + describePreview(*preview) + " has no page " + a[0].text);
+  const std::vector<std::string> texts = readingOrder(model.pages[number - 1]);
+  std::string shown;
+  for (const std::string& t : texts) shown += (shown.empty() ? "" : " ") + quote(t);
+  if (absent) {
+    for (std::size_t i = 1; i < a.size(); ++i)
+      if (std::find(texts.begin(), texts.end(), a[i].text) != texts.end())
+        return check(c, false, quote(a[i].text) + " is printed on page " + a[0].text);
+    return check(c, true, {});
+  }
+  // In reading order, other texts allowed between them.
+  std::size_t at = 0;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    while (at < texts.size() && texts[at] != a[i].text) ++at;
+    if (at == texts.size())
+      return check(c, false,
+                   quote(a[i].text) + " is not printed after the texts before it; page " +
+                       a[0].text + " reads " + shown);
+    ++at;
+  }
+  return check(c, true, {});
+}
+
+Session::Outcome Session::expectPrinted(const Command& c) {
+  const int printed = host_.printedPages();
+  return check(c, printed == *integerOf(c.args[0].text),
+               std::to_string(printed) + " page(s) were printed");
+}
+
 Session::Outcome Session::expectSelected(const Command& c) {
   std::string why;
   const Snapshot w = targetForReading(&why);
@@ -1118,6 +1255,8 @@ void Session::finish() {
         if (!box.answered) host_.answer(box.defaultButton);
       for (const auto& calendar : host_.calendars())
         if (!calendar.answered) host_.answerCalendar({});
+      for (const auto& preview : host_.previews())
+        if (!preview.answered) host_.answerPreview({});
       // Thread 1's windows from the newest: the frame closes last and ends the program.
       Snapshot last;
       for (auto& w : host_.openWindows())

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,7 @@ class Session {
   Outcome focusWindow(const Command& c);
   Outcome enterControl(const Command& c);
   Outcome choosePopup(const Command& c);
+  Outcome previewAction(const Command& c);
   // Expectations:
   Outcome expectMessage(const Command& c);
   Outcome expectCalendar(const Command& c);
@@ -81,6 +83,9 @@ class Session {
   Outcome expectSelected(const Command& c);
   Outcome expectHeader(const Command& c);
   Outcome expectFocus(const Command& c);
+  Outcome expectPreview(const Command& c);
+  Outcome expectPage(const Command& c);
+  Outcome expectPrinted(const Command& c);
   // The control of the window actions go to, by use name; null with `why` set when the window
   // takes no input or has no such control shown and enabled.
   const rt::window::ControlState* controlForAction(const Command& c, Snapshot* window,
@@ -101,7 +106,10 @@ class Session {
   Snapshot targetForAction(std::string* why) const;
   // The same for reading, also when the window takes no input.
   Snapshot targetForReading(std::string* why) const;
-  // `w`, or null with `why` set when a message box waits on its thread.
+  // The preview now open, or else the last one shown; null when none was shown.
+  std::optional<rt::HeadlessHost::ShownPreview> previewShown() const;
+  // `w`, or null with `why` set when a message box, a calendar or a preview waits on its
+  // thread.
   Snapshot takesInput(Snapshot w, std::string* why) const;
   Outcome deliver(const Command& c, const rt::window::Input& input);
   // Why a control or toolbar button is not hidden, shown, enabled or disabled as `what` says;
@@ -123,12 +131,13 @@ class Session {
   bool hung_ = false;
   std::int32_t day_, time_;
 
-  std::string procedure_ = "Main";   // the procedure whose window later actions go to
-  int pinned_ = 0;                   // a window chosen by number, 0 for the procedure's current
-  std::size_t windowsPrinted_ = 0;   // entries of the host's window log the transcript showed
-  std::size_t boxesPrinted_ = 0;     // boxes the transcript showed
+  std::string procedure_ = "Main";    // the procedure whose window later actions go to
+  int pinned_ = 0;                    // a window chosen by number, 0 for the procedure's current
+  std::size_t windowsPrinted_ = 0;    // entries of the host's window log the transcript showed
+  std::size_t boxesPrinted_ = 0;      // boxes the transcript showed
   std::size_t calendarsPrinted_ = 0;  // calendars the transcript showed
-  std::uint64_t messageCursor_ = 0;  // the box an `expect message` matched last
+  std::size_t previewsPrinted_ = 0;   // previews the transcript showed
+  std::uint64_t messageCursor_ = 0;   // the box an `expect message` matched last
   int expectations_ = 0;
   int failures_ = 0;
   bool stopped_ = false;

@@ -32,6 +32,9 @@ bool useAndRow(const Args& a) {
 }
 bool twoIntegers(const Args& a) { return a.size() == 2 && isInteger(a[0]) && isInteger(a[1]); }
 bool oneProcedure(const Args& a) { return a.size() == 1 && isBare(a[0]); }
+bool pageAndTexts(const Args& a) {
+  return a.size() >= 2 && isInteger(a[0]) && *integerOf(a[0].text) >= 1 && allQuoted(a, 1);
+}
 
 }  // namespace
 
@@ -100,6 +103,14 @@ std::span<const Verb> verbTable() {
   {"choose", "choose \"file\" | choose cancel",
    [](const Args& a) { return a.size() == 1 && (isQuoted(a[0]) || isWord(a[0], "cancel")); },
    &S::notAvailable},
+  {"preview", "preview print [PAGE] | preview current | preview close",
+   [](const Args& a) {
+     if (a.empty() || !isBare(a[0])) return false;
+     if (isWord(a[0], "print"))
+       return a.size() == 1 || (a.size() == 2 && isInteger(a[1]) && *integerOf(a[1].text) >= 1);
+     return a.size() == 1 && (isWord(a[0], "current") || isWord(a[0], "close"));
+   },
+   &S::previewAction},
   {"wait", "wait SECONDS",
    [](const Args& a) { return a.size() == 1 && isBare(a[0]) && hundredthsOf(a[0].text); },
    &S::waitClock},
@@ -173,6 +184,13 @@ std::span<const Verb> verbTable() {
    &S::expectIni},
   {"expect procedures", "expect procedures \"NAME\" ...",
    [](const Args& a) { return allQuoted(a, 0); }, &S::expectProcedures},
+  {"expect preview", "expect preview \"JOB NAME\" PAGES",
+   [](const Args& a) { return a.size() == 2 && isQuoted(a[0]) && isInteger(a[1]); },
+   &S::expectPreview},
+  {"expect page", "expect page N \"text\" ...", pageAndTexts, &S::expectPage},
+  {"expect notonpage", "expect notonpage N \"text\" ...", pageAndTexts, &S::expectPage},
+  {"expect printed", "expect printed PAGES",
+   [](const Args& a) { return a.size() == 1 && isInteger(a[0]); }, &S::expectPrinted},
   {"expect position", "expect position X Y [WIDTH HEIGHT]",
    [](const Args& a) {
      return (a.size() == 2 || a.size() == 4) && isInteger(a[0]) && isInteger(a[1]) &&

@@ -1,0 +1,125 @@
+#include "framework/record_process.h"
+
+#include <algorithm>
+
+#include "runtime/store/record_scope.h"
+#include "runtime/text.h"
+
+namespace fw {
+
+namespace {
+
+using rt::expr::Value;
+
+constexpr int kSteps = 100;
+
+// The scale of text steps: blanks and punctuation before the digits lowest, then the digits,
+// then the letters; whatever sorts after 'Z' highest. Rises with the byte order of upper case.
+constexpr std::uint64_t kScaleBase = 37;
+// Characters after the common start that place a text: 37^10 * 100 still fits in 64 bits.
+constexpr std::size_t kScaleDepth = 10;
+
+std::uint64_t scaleDigit(unsigned char c) {
+  if (c < '0') return 0;
+  if (c <= '9') return 1 + (c - '0');
+  if (c < 'A') return 10;
+  if (c <= 'Z') return 11 + (c - 'A');
+  return 36;
+}
+
+std::int64_t numberOf(const Value& v) { return v.kind == Value::Kind::Text ? 0 : v.number; }
+
+std::string upperText(const Value& v) {
+  return rt::upper(v.kind == Value::Kind::Text ? v.text : std::to_string(v.number));
+}
+
+}  // namespace
+
+void StepNumeric::setLimits(const Value& first, const Value& last) {
+  first_ = numberOf(first);
+  last_ = numberOf(last);
+}
+
+int StepNumeric::percentOf(const Value& value) const {
+  if (first_ == last_) return kSteps / 2;
+  return static_cast<int>((numberOf(value) - first_) * kSteps / (last_ - first_));
+}
+
+void StepString::setLimits(const Value& first, const Value& last) {
+  const std::string low = upperText(first);
+  const std::string high = upperText(last);
+  common_ = 0;
+  while (common_ < low.size() && common_ < high.size() && low[common_] == high[common_]) ++common_;
+  bounds_.clear();
+  const std::uint64_t from = placeOf(low);
+  const std::uint64_t to = placeOf(high);
+  // Equal values, or values that differ only past the scale's depth: nothing to measure by.
+  if (to <= from) return;
+  for (int i = 1; i <= kSteps; ++i) bounds_.push_back(from + (to - from) * i / kSteps);
+}
+
+int StepString::percentOf(const Value& value) const {
+  if (bounds_.empty()) return kSteps / 2;
+  const std::uint64_t place = placeOf(upperText(value));
+  return static_cast<int>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
+                          bounds_.begin());
+}
+
+std::uint64_t StepString::placeOf(const std::string& upper) const {
+  std::uint64_t place = 0;
+  for (std::size_t i = 0; i < kScaleDepth; ++i) {
+    const std::size_t at = common_ + i;
+    place = place * kScaleBase +
+            (at < upper.size() ? scaleDigit(static_cast<unsigned char>(upper[at])) : 0);
+  }
+  return place;
+}
+
+std::string percentText(int percent) { return std::to_string(percent) + "% Complete"; }
+
+RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, ThumbStep& step)
+    : file_(file),
+      key_(key),
+      stepField_(stepField),
+      step_(step),
+      view_(std::make_unique<rt::store::View>(file.access().file())) {}
+
+RecordProcess::~RecordProcess() = default;
+
+Value RecordProcess::stepValue() const {
+  if (stepField_ <= 0) return Value::ofNumber(0);
+  return rt::store::fieldValue(file_.access().buffer(), stepField_);
+}
+
+rt::store::ErrorCode RecordProcess::start() {
+  recordsProcessed = 0;
+  progress_ = 0;
+  if (!view_->isOpen()) {
+    view_->setOrder(key_);
+    if (const auto code = view_->open(); code != rt::store::kNoError) return code;
+  }
+  // The two ends of the view, as filtered, give the thumb step its scale.
+  view_->setEnd();
+  if (const auto code = view_->previous(); code != rt::store::kNoError) return code;
+  const Value last = stepValue();
+  view_->setStart();
+  if (const auto code = view_->next(); code != rt::store::kNoError) return code;
+  step_.setLimits(stepValue(), last);
+  view_->setStart();
+  return rt::store::kNoError;
+}
+
+rt::store::ErrorCode RecordProcess::next() {
+  const rt::store::ErrorCode code = view_->next();
+  if (code != rt::store::kNoError) return code;
+  ++recordsProcessed;
+  // Never 0 once a record is read: the bar shows that the run has begun.
+  const int percent = std::clamp(step_.percentOf(stepValue()), 1, kSteps);
+  if (percent != progress_) {
+    progress_ = percent;
+    if (shown) shown(percent);
+  }
+  return code;
+}
+
+}  // namespace fw
