@@ -40,12 +40,23 @@ void staticColors(ControlSite&, ControlWidget& control, const rw::Colors& colors
   plainColors(control.widget, colors);
 }
 
+// Where a text stands across its place: `set align "center"` or "right" in the structure, else
+// at the left.
+Qt::Alignment horizontalAlignment(const rt::window::ControlDef& def) {
+  const auto align = def.extra.find("align");
+  if (align == def.extra.end()) return Qt::AlignLeft;
+  if (align->second == "center") return Qt::AlignHCenter;
+  if (align->second == "right") return Qt::AlignRight;
+  return Qt::AlignLeft;
+}
+
 QWidget* makeLabel(ControlSite&, ControlWidget& control, QWidget* container) {
   auto* label = new QLabel(container);
   label->setTextFormat(Qt::PlainText);
   // A label one line high centres its line, as the entry beside it does.
   const bool oneLine = control.def->at.height <= 12;
-  label->setAlignment(Qt::AlignLeft | (oneLine ? Qt::AlignVCenter : Qt::AlignTop));
+  label->setAlignment(horizontalAlignment(*control.def) |
+                      (oneLine ? Qt::AlignVCenter : Qt::AlignTop));
   label->setWordWrap(!oneLine);
   return label;
 }

@@ -274,6 +274,14 @@ window INPUTS
     at 160 62 60 10
     text "&Last && first:"
     color 00FFFFH default
+  control 14 string ?CENTRED
+    at 160 130 60 10
+    text "50% Complete"
+    set align "center"
+  control 15 string ?RIGHT
+    at 160 142 60 10
+    text "Right"
+    set align "right"
 end
 )";
 
@@ -312,6 +320,20 @@ class DesktopInputTest : public DesktopHostTest {
   std::unique_ptr<rw::Window> window;
   std::vector<rw::Input> inputs;
 };
+
+// A text stands across its place as its structure says: at the left unless it asks for the
+// centre or the right.
+TEST_F(DesktopInputTest, TextsStandWhereTheirStructureAlignsThem) {
+  const struct {
+    int control;
+    Qt::Alignment across;
+  } cases[] = {{13, Qt::AlignLeft}, {14, Qt::AlignHCenter}, {15, Qt::AlignRight}};
+  for (const auto& c : cases) {
+    auto* label = widget<QLabel>(c.control);
+    ASSERT_NE(label, nullptr) << c.control;
+    EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, c.across) << c.control;
+  }
+}
 
 // The input a user action should give.
 rw::Input expected(Kind kind, int control, int row = 0, std::string text = {}, int key = 0) {
