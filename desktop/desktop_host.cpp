@@ -412,6 +412,14 @@ rt::PreviewAnswer DesktopHost::finishPreview(const rt::PreviewRequest& request,
     answer.printError = error;
   }
   QApplication::restoreOverrideCursor();
+  // The printer's refusal is the print system's to tell, as a print dialog would; the box
+  // does not hold up the program, which goes on as after a preview left unprinted.
+  if (answer.printFailed) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Print"),
+                                QString::fromStdString(error), QMessageBox::Ok, frame());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
   return answer;
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMarginsF>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -372,6 +373,13 @@ TEST_F(PreviewTest, APrinterThatRefusesIsReportedAndNothingCountsAsPrinted) {
   EXPECT_TRUE(answer->printed.empty());
   EXPECT_TRUE(answer->printFailed);
   EXPECT_FALSE(answer->printError.empty());
+  // The user is told, as a print dialog would.
+  QMessageBox* told = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) told = box;
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(told->text().toStdString(), answer->printError);
+  told->close();
 }
 
 // Both windows open where the INI file kept them and tell where they stood at the end; a
