@@ -84,8 +84,12 @@ class View {
 
  private:
   struct Column {
-    std::string sql;  // the expression ordered by
+    std::string sql;    // the expression ordered by
+    bool text = false;  // a text field's folded form, which SQLite always gives as text
   };
+  // How a row's order value is read: as text, by the type SQLite gives, or not at all when a
+  // pushed condition fixes a number or date to the value every row holds.
+  enum class OrderRead : char { Text, Typed, Fixed };
   // A row read ahead, decoded into records of its own (a chunk's slots are reused, and the
   // fields a partial read leaves out stay blank in them).
   struct Row {
@@ -119,7 +123,7 @@ class View {
   FilterReads filterReadsOf(int which) const;
   static void copyForFilter(const FilterReads& reads, const RecordBuffer& from, RecordBuffer& to);
   std::vector<std::string> orderColumnList() const;
-  void fixValues();  // fills fixed_ from the order and the pushed conditions
+  void fixValues();  // fills fixed_ and orderReads_ from the order and the pushed conditions
   // The columns a read from a row compares with it: the order columns but those `skip`
   // marks, then the positions.
   std::vector<std::string> comparedColumns(const std::vector<char>& skip) const;
@@ -149,16 +153,21 @@ class View {
     int field;
   };
   std::vector<Pushed> pushed_;
+  // The pushed conditions are the whole filter, and SQLite finds a row meets them exactly
+  // when the filter would pass it: the rows read need no evaluation.
+  bool filterInSql_ = false;
   // Per key component: the value every row read holds in it, when a pushed condition fixes
   // it. Reading on from a row that holds it too compares only the other order columns,
   // which SQLite then takes as a bound of its index instead of testing every row.
   std::vector<std::optional<OrderValue>> fixed_;
+  std::vector<OrderRead> orderReads_;  // per order column
   bool readMemos_ = true;
   FieldChoice chosen_[2];
   // What the filter names: fields by buffer and number, and every name (for memos).
   std::vector<std::pair<const void*, int>> filterFields_;
   std::vector<std::string> filterNames_;
   ColumnSet read_[2];           // settled by open()
+  RowDecoder decode_[2];        // likewise, for read_
   FilterReads filterReads_[2];  // likewise
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection
