@@ -29,6 +29,28 @@ void storeLong(unsigned char* p, sqlite3_int64 v) {
   p[3] = static_cast<unsigned char>(u >> 24);
 }
 
+// memcpy for the short texts most fields hold, without a call: two copies of a power of two
+// that overlap as needed cover any length up to twice it.
+void copyText(unsigned char* to, const char* from, std::size_t n) {
+  auto pair = [&](auto word) {
+    constexpr std::size_t w = sizeof word;
+    std::memcpy(&word, from, w);
+    std::memcpy(to, &word, w);
+    std::memcpy(&word, from + n - w, w);
+    std::memcpy(to + n - w, &word, w);
+  };
+  if (n > 16)
+    std::memcpy(to, from, n);
+  else if (n >= 8)
+    pair(std::uint64_t{});
+  else if (n >= 4)
+    pair(std::uint32_t{});
+  else if (n >= 2)
+    pair(std::uint16_t{});
+  else if (n == 1)
+    *to = static_cast<unsigned char>(*from);
+}
+
 }  // namespace
 
 sqlite3_int64 storedDate(const unsigned char* p) {
@@ -319,9 +341,9 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
     const int col = base + f.column;
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
     auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-    if (t == nullptr || n == 0) continue;
+    if (t == nullptr) continue;
     if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
-    std::memcpy(bytes + f.offset, t, n);
+    copyText(bytes + f.offset, t, n);
   }
   for (const Field& f : longs_)
     storeLong(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
@@ -333,7 +355,10 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
   for (int m : memos_) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
     const int n = sqlite3_column_bytes(stmt, col);
-    rec.setMemo(m, t ? std::string_view(t, n) : std::string_view());
+    if (t == nullptr || n == 0)
+      rec.clearMemo(m);
+    else
+      rec.setMemo(m, std::string_view(t, n));
     ++col;
   }
   for (int m : memosLeftOut_) rec.clearMemo(m);
@@ -343,7 +368,8 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
 void RowDecoder::moveRow(RecordBuffer& from, RecordBuffer& to, bool memos) const {
   std::memcpy(to.data(), from.data(), blank_.size());
   if (!memos) return;
-  for (int m : memos_) to.swapMemo(m, from);
+  for (int m : memos_)
+    if (!from.memo(m).empty() || !to.memo(m).empty()) to.swapMemo(m, from);
   for (int m : memosLeftOut_) to.clearMemo(m);
 }
 

@@ -19,9 +19,10 @@ constexpr std::size_t kLargestChunk = 1024;
 void readOrderText(sqlite3_stmt* stmt, int col, OrderValue& into) {
   const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
   const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-  if (auto* s = std::get_if<std::string>(&into))
-    s->assign(t ? t : "", n);
-  else
+  if (auto* s = std::get_if<std::string>(&into)) {
+    s->clear();
+    if (t != nullptr) s->append(t, n);
+  } else
     into = std::string(t ? t : "", n);
 }
 
@@ -75,17 +76,25 @@ ErrorCode View::failSql(int rc) {
 }
 
 void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryFields) {
+  sqlCache_.clear();
   secondary_ = &secondary;
   secondaryKey_ = secondaryKey;
   joinFields_ = std::move(primaryFields);
 }
 
 void View::setOrder(int key) {
+  sqlCache_.clear();
   key_ = key;
   appended_.clear();
 }
 
+void View::setRange(std::vector<RangeLimit> limits) {
+  sqlCache_.clear();
+  range_ = std::move(limits);
+}
+
 ErrorCode View::appendOrder(std::string_view text) {
+  sqlCache_.clear();
   while (!text.empty()) {
     const auto comma = text.find(',');
     std::string_view item = text.substr(0, comma);
@@ -177,6 +186,7 @@ void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
 }
 
 void View::prepareReads() {
+  sqlCache_.clear();
   read_[0] = columnsFor(0);
   read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
   decode_[0] = RowDecoder(primary_.layout(), read_[0]);
@@ -238,6 +248,7 @@ ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
   filterInSql_ = false;
+  sqlCache_.clear();
   filterFields_.clear();
   filterNames_.clear();
   if (clip(text).empty()) {
@@ -417,6 +428,17 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   return sql + " ORDER BY " + orderBy + " LIMIT ?";
 }
 
+const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueCount,
+                                   const std::vector<char>& skip, std::size_t level) {
+  for (const CachedSql& c : sqlCache_)
+    if (c.forward == forward && c.from == from && c.valueCount == valueCount && c.skip == skip &&
+        c.level == level)
+      return c.sql;
+  sqlCache_.push_back(
+      {forward, from, valueCount, skip, level, selectSql(forward, from, valueCount, skip, level)});
+  return sqlCache_.back().sql;
+}
+
 ErrorCode View::fetch(bool forward) {
   Anchor from = anchor_;
   const RowPosition* fromPos = from == Anchor::Current ? &current_ : &anchorPos_;
@@ -483,7 +505,7 @@ ErrorCode View::fetch(bool forward) {
     std::size_t stepped = 0, lastSlot = 0;
     bool exhausted = false;
     while (true) {
-      sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount, skip, level));
+      sqlite3_stmt* st = primary_.statement(cachedSql(forward, from, boundCount, skip, level));
       if (st == nullptr) {
         restore();
         return fail(primary_.lastError().code, primary_.lastError().driverCode,
@@ -615,7 +637,7 @@ ErrorCode View::read(bool forward) {
     if (code != kNoError) return code;
   }
   load(rows_[rowNext_++]);
-  error_ = {};
+  if (error_.code != kNoError || error_.driverCode != 0 || !error_.driverText.empty()) error_ = {};
   return kNoError;
 }
 

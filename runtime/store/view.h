@@ -47,7 +47,7 @@ class View {
   // Appends fields to the order: "+CUS:Team" (several separated by commas). kInvalidExpression
   // for a name neither file has.
   [[nodiscard]] ErrorCode appendOrder(std::string_view text);
-  void setRange(std::vector<RangeLimit> limits) { range_ = std::move(limits); }
+  void setRange(std::vector<RangeLimit> limits);
   // Compiles the filter; an empty text removes it. kInvalidExpression with the reason in
   // lastError() when it cannot be compiled (the view then has no filter).
   [[nodiscard]] ErrorCode setFilter(std::string_view text, const expr::Scope& scope);
@@ -130,6 +130,10 @@ class View {
   // From a row, the read at `level` of comparedColumns (see fetch).
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
                         const std::vector<char>& skip, std::size_t level) const;
+  // selectSql, made once for each shape of read until the order, range, filter or columns
+  // change (which clears sqlCache_).
+  const std::string& cachedSql(bool forward, Anchor from, std::size_t valueCount,
+                               const std::vector<char>& skip, std::size_t level);
   ErrorCode fetch(bool forward);
   ErrorCode read(bool forward);
   void load(Row& row);
@@ -166,9 +170,18 @@ class View {
   // What the filter names: fields by buffer and number, and every name (for memos).
   std::vector<std::pair<const void*, int>> filterFields_;
   std::vector<std::string> filterNames_;
-  ColumnSet read_[2];           // settled by open()
-  RowDecoder decode_[2];        // likewise, for read_
-  FilterReads filterReads_[2];  // likewise
+  struct CachedSql {
+    bool forward;
+    Anchor from;
+    std::size_t valueCount;
+    std::vector<char> skip;
+    std::size_t level;
+    std::string sql;
+  };
+  std::vector<CachedSql> sqlCache_;  // a handful: the levels of the order, both directions
+  ColumnSet read_[2];                // settled by open()
+  RowDecoder decode_[2];             // likewise, for read_
+  FilterReads filterReads_[2];       // likewise
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection
   FileError error_;
