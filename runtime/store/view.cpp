@@ -12,7 +12,10 @@ namespace {
 std::atomic<unsigned> attachCounter{0};
 
 constexpr std::size_t kFirstChunk = 32;
-constexpr std::size_t kLargestChunk = 1024;
+// A chunk's rows are decoded and then loaded one by one; 256 of them (about 200 KB for the
+// training records) are still in the processor's cache when they are loaded. Larger chunks
+// spare a few SQLite reads but wait on memory for every row (measured in bench/README.md).
+constexpr std::size_t kLargestChunk = 256;
 
 // A text order value into a value already held, keeping its storage: rows of a chunk are read
 // into reused slots, so reading one allocates nothing once the chunk has been through.
