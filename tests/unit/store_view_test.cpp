@@ -408,16 +408,17 @@ TEST_F(ViewTest, AFilterLeftToSQLiteSeesValuesAsTheBufferHoldsThem) {
   }
 }
 
-// Rows are decoded into slots that are used again from chunk to chunk, and their memos handed
-// to the buffer: every row must come with its own memos, and a memo the view does not read
-// must come empty whatever the buffer held before.
-TEST_F(ViewTest, EveryRowComesWithItsOwnMemosAcrossChunks) {
-  std::vector<std::string> notes;
+// Rows are decoded into slots that are used again from chunk to chunk, over the texts of
+// longer rows, and their memos handed to the buffer: every row must come with its own texts
+// and memos, and a memo the view does not read must come empty whatever the buffer held.
+TEST_F(ViewTest, EveryRowComesWithItsOwnTextsAndMemosAcrossChunks) {
+  std::vector<std::string> names, notes;
   for (int i = 0; i < 120; ++i) {
     auto& b = training.buffer();
     b.clear();
     setNumber(b, "ORD:CUSTNUMBER", i);
-    setText(b, "ORD:NAME", "N" + std::to_string(1000 + i));
+    names.push_back("N" + std::to_string(1000 + i) + std::string(i % 5 * 3, '-'));
+    setText(b, "ORD:NAME", names.back());
     notes.push_back(i % 3 == 0 ? "note " + std::to_string(i) : "");
     b.setMemo(dict::ord::NOTES_MEMO, notes.back());
     b.setMemo(dict::ord::ORDERNOTE_MEMO, i % 2 ? "order note" : "");
@@ -433,6 +434,7 @@ TEST_F(ViewTest, EveryRowComesWithItsOwnMemosAcrossChunks) {
     training.buffer().setMemo(dict::ord::ORDERNOTE_MEMO, "left in the buffer");
     for (int i = 0; i < 120; ++i) {
       ASSERT_EQ(v.next(), kNoError);
+      EXPECT_EQ(text(training.buffer(), "ORD:NAME"), names[i]) << i;
       EXPECT_EQ(training.buffer().memo(dict::ord::NOTES_MEMO), notes[i]) << i;
       EXPECT_EQ(training.buffer().memo(dict::ord::ORDERNOTE_MEMO),
                 !partial && i % 2 ? "order note" : "")
