@@ -363,27 +363,50 @@ bool Expression::compile(std::string_view text, const Scope& scope, std::string*
 
 bool Expression::empty() const { return !root_; }
 
+namespace {
+
+// The operand and the constant of a term `name = constant` or `constant = name`; false for
+// any other node.
+bool equalityOf(const Node* n, Equality* out) {
+  const auto* cmp = dynamic_cast<const CompareNode*>(n);
+  if (cmp == nullptr || cmp->op != CompareOp::Eq) return false;
+  const auto* name = dynamic_cast<const OperandNode*>(cmp->left.get());
+  const auto* constant = dynamic_cast<const ConstantNode*>(cmp->right.get());
+  if (name == nullptr || constant == nullptr) {
+    name = dynamic_cast<const OperandNode*>(cmp->right.get());
+    constant = dynamic_cast<const ConstantNode*>(cmp->left.get());
+  }
+  if (name == nullptr || constant == nullptr) return false;
+  if (out != nullptr) *out = {name->operand.get(), constant->value};
+  return true;
+}
+
+// The terms of the expression's top-level AND, or the expression itself.
+std::vector<const Node*> topLevelTerms(const Node* root) {
+  if (const auto* all = dynamic_cast<const LogicNode*>(root); all != nullptr) {
+    std::vector<const Node*> terms;
+    if (all->isAnd)
+      for (const auto& t : all->terms) terms.push_back(t.get());
+    return terms;
+  }
+  return {root};
+}
+
+}  // namespace
+
 std::vector<Equality> Expression::equalities() const {
   std::vector<Equality> out;
-  auto take = [&out](const Node* n) {
-    const auto* cmp = dynamic_cast<const CompareNode*>(n);
-    if (cmp == nullptr || cmp->op != CompareOp::Eq) return;
-    const auto* name = dynamic_cast<const OperandNode*>(cmp->left.get());
-    const auto* constant = dynamic_cast<const ConstantNode*>(cmp->right.get());
-    if (name == nullptr || constant == nullptr) {
-      name = dynamic_cast<const OperandNode*>(cmp->right.get());
-      constant = dynamic_cast<const ConstantNode*>(cmp->left.get());
-    }
-    if (name != nullptr && constant != nullptr)
-      out.push_back({name->operand.get(), constant->value});
-  };
-  if (const auto* all = dynamic_cast<const LogicNode*>(root_.get()); all != nullptr) {
-    if (all->isAnd)
-      for (const auto& t : all->terms) take(t.get());
-  } else {
-    take(root_.get());
-  }
+  if (!root_) return out;
+  for (const Node* term : topLevelTerms(root_.get()))
+    if (Equality eq{}; equalityOf(term, &eq)) out.push_back(std::move(eq));
   return out;
+}
+
+bool Expression::onlyEqualities() const {
+  if (!root_) return false;
+  const auto terms = topLevelTerms(root_.get());
+  return !terms.empty() && std::all_of(terms.begin(), terms.end(),
+                                       [](const Node* term) { return equalityOf(term, nullptr); });
 }
 
 Value Expression::evaluate() const {

@@ -72,6 +72,9 @@ class Expression {
   // The terms of the form `name = constant` among the expression's top-level ANDs (or the
   // expression itself), so that a reader can look up only the rows they allow.
   std::vector<Equality> equalities() const;
+  // True when equalities() is the whole expression: one `name = constant`, or only such terms
+  // joined by AND. A reader that makes sure of every one of those terms need not evaluate it.
+  bool onlyEqualities() const;
   Value evaluate() const;
   // True when the value is a non-zero number or date, or a text that is not blank.
   bool test() const;

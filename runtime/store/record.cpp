@@ -88,7 +88,10 @@ bool RecordBuffer::isBlank(int field) const {
 }
 
 void RecordBuffer::setMemo(int index, std::string_view value) {
-  memos_[index].assign(value.substr(0, utf8Prefix(value, layout_->memo(index).size)));
+  // clear() and append() keep the storage without the general checks of assign().
+  std::string& memo = memos_[index];
+  memo.clear();
+  memo.append(value.data(), utf8Prefix(value, layout_->memo(index).size));
 }
 
 }  // namespace rt::store

@@ -34,6 +34,9 @@ class RecordBuffer {
 
   const std::string& memo(int index) const { return memos_[index]; }
   void setMemo(int index, std::string_view value);  // cut to the memo's size
+  void clearMemo(int index) { memos_[index].clear(); }
+  // Exchanges a memo's text with the same memo of a buffer of the same layout, copying none.
+  void swapMemo(int index, RecordBuffer& other) { memos_[index].swap(other.memos_[index]); }
 
   bool operator==(const RecordBuffer& other) const {
     return bytes_ == other.bytes_ && memos_ == other.memos_;

@@ -19,6 +19,38 @@ const char* sqlType(FieldType t) { return t == FieldType::String ? "TEXT" : "INT
 
 const char* blankLiteral(FieldType t) { return t == FieldType::String ? "''" : "0"; }
 
+// A LONG field's four bytes, little-endian; a value beyond 32 bits keeps its low 32, as
+// RecordBuffer::setNumber does.
+void storeLong(unsigned char* p, sqlite3_int64 v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  p[0] = static_cast<unsigned char>(u);
+  p[1] = static_cast<unsigned char>(u >> 8);
+  p[2] = static_cast<unsigned char>(u >> 16);
+  p[3] = static_cast<unsigned char>(u >> 24);
+}
+
+// memcpy for the short texts most fields hold, without a call: two copies of a power of two
+// that overlap as needed cover any length up to twice it.
+void copyText(unsigned char* to, const char* from, std::size_t n) {
+  auto pair = [&](auto word) {
+    constexpr std::size_t w = sizeof word;
+    std::memcpy(&word, from, w);
+    std::memcpy(to, &word, w);
+    std::memcpy(&word, from + n - w, w);
+    std::memcpy(to + n - w, &word, w);
+  };
+  if (n > 16)
+    std::memcpy(to, from, n);
+  else if (n >= 8)
+    pair(std::uint64_t{});
+  else if (n >= 4)
+    pair(std::uint32_t{});
+  else if (n >= 2)
+    pair(std::uint16_t{});
+  else if (n == 1)
+    *to = static_cast<unsigned char>(*from);
+}
+
 }  // namespace
 
 sqlite3_int64 storedDate(const unsigned char* p) {
@@ -263,6 +295,82 @@ sqlite3_int64 Schema::readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& r
     ++col;
   }
   return id;
+}
+
+RowDecoder::RowDecoder(const FileLayout& layout, const ColumnSet& columns)
+    : blank_(layout.recordSize()), withVersion_(columns.withVersion) {
+  const RecordBuffer cleared(layout);
+  std::memcpy(blank_.data(), cleared.data(), blank_.size());
+  int column = 0;
+  for (int f : columns.fields) {
+    const FieldDef& def = layout.field(f);
+    std::vector<Field>* group = &texts_;
+    switch (def.type) {
+      case FieldType::String:
+        break;
+      case FieldType::Long:
+        group = &longs_;
+        break;
+      case FieldType::Byte:
+        group = &bytes_;
+        break;
+      case FieldType::Date:
+        group = &dates_;
+        break;
+    }
+    group->push_back({column++, layout.offset(f), def.size});
+  }
+  std::vector<bool> read(static_cast<std::size_t>(layout.memoCount()), false);
+  for (int m : columns.memos) {
+    memos_.push_back(m);
+    read[m] = true;
+  }
+  for (int m = 0; m < layout.memoCount(); ++m)
+    if (!read[m]) memosLeftOut_.push_back(m);
+}
+
+sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                               sqlite3_int64* version) const {
+  const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
+  *version = withVersion_ ? sqlite3_column_int64(stmt, first + 1) : 0;
+  const int base = first + (withVersion_ ? 2 : 1);
+  unsigned char* const bytes = rec.data();
+  // Texts are blank and numbers zero from here on: each field writes only what it holds.
+  std::memcpy(bytes, blank_.data(), blank_.size());
+  for (const Field& f : texts_) {
+    const int col = base + f.column;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+    if (t == nullptr) continue;
+    if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
+    copyText(bytes + f.offset, t, n);
+  }
+  for (const Field& f : longs_)
+    storeLong(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
+  for (const Field& f : bytes_)
+    bytes[f.offset] = static_cast<unsigned char>(sqlite3_column_int64(stmt, base + f.column));
+  for (const Field& f : dates_)
+    loadDate(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
+  int col = base + static_cast<int>(texts_.size() + longs_.size() + bytes_.size() + dates_.size());
+  for (int m : memos_) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    const int n = sqlite3_column_bytes(stmt, col);
+    if (t == nullptr || n == 0)
+      rec.clearMemo(m);
+    else
+      rec.setMemo(m, std::string_view(t, n));
+    ++col;
+  }
+  for (int m : memosLeftOut_) rec.clearMemo(m);
+  return id;
+}
+
+void RowDecoder::moveRow(RecordBuffer& from, RecordBuffer& to, bool memos) const {
+  std::memcpy(to.data(), from.data(), blank_.size());
+  if (!memos) return;
+  for (int m : memos_)
+    if (!from.memo(m).empty() || !to.memo(m).empty()) to.swapMemo(m, from);
+  for (int m : memosLeftOut_) to.clearMemo(m);
 }
 
 std::vector<std::pair<std::string, std::string>> Schema::expectedColumns() const {

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,6 +38,38 @@ struct ColumnSet {
   std::vector<int> fields;
   std::vector<int> memos;
   bool withVersion = true;
+};
+
+// A ColumnSet made ready for decoding many rows into records that are used again and again:
+// where each column's value goes, grouped by type, and the record every row starts from
+// (texts blank, numbers and dates zero), so that a row costs no look-up in the layout and no
+// padding per field. Immutable once made; any thread may use it.
+class RowDecoder {
+ public:
+  RowDecoder() = default;
+  RowDecoder(const FileLayout& layout, const ColumnSet& columns);
+
+  // Decodes a row selected with Schema::selectList(alias, columns), from column `first` (the
+  // _ID), into `rec`: the set's fields and memos; every other field blank or zero and every
+  // other memo empty. Returns the _ID and stores the version (0 when the set has none).
+  sqlite3_int64 read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                     sqlite3_int64* version) const;
+  // Moves a row read() decoded into `from` on to `to`: the bytes copied, the set's memos
+  // exchanged (`from` takes `to`'s old ones, which the next read() into it sets or empties),
+  // every other memo of `to` emptied. With `memos` false `to` keeps its memos.
+  void moveRow(RecordBuffer& from, RecordBuffer& to, bool memos) const;
+
+ private:
+  // A field: its column (after the _ID and version) and its place in the record.
+  struct Field {
+    int column;
+    std::uint32_t offset, size;
+  };
+  std::vector<Field> texts_, longs_, bytes_, dates_;
+  std::vector<int> memos_;            // in column order, after the fields
+  std::vector<int> memosLeftOut_;     // emptied in every row
+  std::vector<unsigned char> blank_;  // the record a row starts from
+  bool withVersion_ = true;
 };
 
 class Schema {

@@ -12,21 +12,29 @@ namespace {
 std::atomic<unsigned> attachCounter{0};
 
 constexpr std::size_t kFirstChunk = 32;
-constexpr std::size_t kLargestChunk = 1024;
+// A chunk's rows are decoded and then loaded one by one; 256 of them (about 200 KB for the
+// training records) are still in the processor's cache when they are loaded. Larger chunks
+// spare a few SQLite reads but wait on memory for every row (measured in bench/README.md).
+constexpr std::size_t kLargestChunk = 256;
 
-// columnOrderValue into a value already held, keeping a text's storage: rows of a chunk are
-// read into reused slots, so reading one allocates nothing once the chunk has been through.
-void readOrderValue(sqlite3_stmt* stmt, int col, OrderValue& into) {
-  if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) {
-    into = sqlite3_column_int64(stmt, col);
-    return;
-  }
+// A text order value into a value already held, keeping its storage: rows of a chunk are read
+// into reused slots, so reading one allocates nothing once the chunk has been through.
+void readOrderText(sqlite3_stmt* stmt, int col, OrderValue& into) {
   const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
   const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-  if (auto* s = std::get_if<std::string>(&into))
-    s->assign(t ? t : "", n);
-  else
+  if (auto* s = std::get_if<std::string>(&into)) {
+    s->clear();
+    if (t != nullptr) s->append(t, n);
+  } else
     into = std::string(t ? t : "", n);
+}
+
+// columnOrderValue into a value already held, likewise.
+void readOrderValue(sqlite3_stmt* stmt, int col, OrderValue& into) {
+  if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER)
+    into = sqlite3_column_int64(stmt, col);
+  else
+    readOrderText(stmt, col, into);
 }
 
 // A scope that notes every name an expression looks up and the field it found.
@@ -71,17 +79,25 @@ ErrorCode View::failSql(int rc) {
 }
 
 void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryFields) {
+  sqlCache_.clear();
   secondary_ = &secondary;
   secondaryKey_ = secondaryKey;
   joinFields_ = std::move(primaryFields);
 }
 
 void View::setOrder(int key) {
+  sqlCache_.clear();
   key_ = key;
   appended_.clear();
 }
 
+void View::setRange(std::vector<RangeLimit> limits) {
+  sqlCache_.clear();
+  range_ = std::move(limits);
+}
+
 ErrorCode View::appendOrder(std::string_view text) {
+  sqlCache_.clear();
   while (!text.empty()) {
     const auto comma = text.find(',');
     std::string_view item = text.substr(0, comma);
@@ -91,14 +107,16 @@ ErrorCode View::appendOrder(std::string_view text) {
     if (!item.empty() && item.front() == '+') item.remove_prefix(1);
     if (item.empty()) continue;
     std::string column;
+    bool text = false;
     if (const int f = primary_.layout().fieldNumber(item); f > 0) {
+      text = primary_.layout().field(f).type == FieldType::String;
       const Schema& s = primary_.schema();
       column = s.hasFoldColumn(f) || s.layout().field(f).type != FieldType::String
                    ? "p." + s.orderColumn(f)
                    : "IXDFOLD(p." + quoted(s.layout().columnName(f)) + ")";
     } else if (const int g = secondary_ ? secondary_->layout().fieldNumber(item) : 0; g > 0) {
       const Schema& s = secondary_->schema();
-      const bool text = s.layout().field(g).type == FieldType::String;
+      text = s.layout().field(g).type == FieldType::String;
       const std::string col = s.hasFoldColumn(g) || !text
                                   ? "s." + s.orderColumn(g)
                                   : "IXDFOLD(s." + quoted(s.layout().columnName(g)) + ")";
@@ -107,7 +125,7 @@ ErrorCode View::appendOrder(std::string_view text) {
     } else {
       return fail(kInvalidExpression, 0, "unknown field in order: " + std::string(item));
     }
-    appended_.push_back({column});
+    appended_.push_back({column, text});
   }
   return kNoError;
 }
@@ -115,30 +133,49 @@ ErrorCode View::appendOrder(std::string_view text) {
 void View::pushDown() {
   pushed_.clear();
   const Schema& ps = primary_.schema();
-  for (const auto& eq : filter_.equalities()) {
+  const auto equalities = filter_.equalities();
+  // Whether every term pushed is exact: a row the file holds meets its condition in SQLite
+  // only when the term holds for the field as the buffer takes it.
+  bool exact = filter_.onlyEqualities();
+  for (const auto& eq : equalities) {
     const void* record = nullptr;
     int field = 0;
-    if (!eq.operand->source(&record, &field) || record != &primary_.buffer()) continue;
-    const std::string column = "p." + quoted(ps.layout().columnName(field));
-    const auto kind = eq.constant.kind;
-    switch (ps.layout().field(field).type) {
-      case FieldType::String:
-        // Texts compare padded with blanks, and the file holds them without trailing blanks.
-        if (kind == expr::Value::Kind::Text)
-          pushed_.push_back({column, std::string(clip(eq.constant.text)), field});
-        break;
-      case FieldType::Date:
-        // A date equals '' when it holds no date, stored as 0.
-        if (kind == expr::Value::Kind::Text && clip(eq.constant.text).empty())
-          pushed_.push_back({column, sqlite3_int64{0}, field});
-        break;
-      case FieldType::Long:
-      case FieldType::Byte:
-        if (kind == expr::Value::Kind::Number)
-          pushed_.push_back({column, sqlite3_int64{eq.constant.number}, field});
-        break;
+    const std::size_t before = pushed_.size();
+    if (eq.operand->source(&record, &field) && record == &primary_.buffer()) {
+      const std::string column = "p." + quoted(ps.layout().columnName(field));
+      const auto kind = eq.constant.kind;
+      const FieldDef& def = ps.layout().field(field);
+      const std::int64_t n = eq.constant.number;
+      switch (def.type) {
+        case FieldType::String: {
+          // Texts compare padded with blanks, and the file holds them without trailing
+          // blanks. A stored text longer than the field is cut in the buffer, and clip()
+          // also drops NULs, which compare unlike blanks: neither is exact.
+          if (kind != expr::Value::Kind::Text) break;
+          const std::string_view text = clip(eq.constant.text);
+          pushed_.push_back({column, std::string(text), field});
+          exact =
+              exact && text.size() <= def.size && eq.constant.text.find('\0') == std::string::npos;
+          break;
+        }
+        case FieldType::Date:
+          // A date equals '' when it holds no date, stored as 0.
+          if (kind == expr::Value::Kind::Text && clip(eq.constant.text).empty())
+            pushed_.push_back({column, sqlite3_int64{0}, field});
+          break;
+        case FieldType::Long:
+        case FieldType::Byte:
+          if (kind != expr::Value::Kind::Number) break;
+          pushed_.push_back({column, sqlite3_int64{n}, field});
+          // The buffer keeps 32 bits of a LONG and 8 of a BYTE.
+          exact = exact && (def.type == FieldType::Long ? n >= INT32_MIN && n <= INT32_MAX
+                                                        : n >= 0 && n <= 255);
+          break;
+      }
     }
+    if (pushed_.size() == before) exact = false;
   }
+  filterInSql_ = exact && !pushed_.empty();
 }
 
 void View::setFields(std::vector<int> fields, std::vector<int> memos) {
@@ -152,8 +189,11 @@ void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
 }
 
 void View::prepareReads() {
+  sqlCache_.clear();
   read_[0] = columnsFor(0);
   read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
+  decode_[0] = RowDecoder(primary_.layout(), read_[0]);
+  decode_[1] = secondary_ ? RowDecoder(secondary_->layout(), read_[1]) : RowDecoder();
   filterReads_[0] = filterReadsOf(0);
   filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
   // Rows read ahead were read and filtered for the columns and filter before; their slots are
@@ -210,6 +250,8 @@ void View::copyForFilter(const FilterReads& reads, const RecordBuffer& from, Rec
 ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
+  filterInSql_ = false;
+  sqlCache_.clear();
   filterFields_.clear();
   filterNames_.clear();
   if (clip(text).empty()) {
@@ -303,16 +345,21 @@ std::vector<std::string> View::orderColumnList() const {
 
 void View::fixValues() {
   fixed_.clear();
+  orderReads_.clear();
   if (key_ >= 0)
     for (int c : primary_.layout().key(key_).components) {
+      const bool text = primary_.layout().field(c).type == FieldType::String;
       std::optional<OrderValue> value;
       for (const auto& pushed : pushed_)
         if (pushed.field == c)
-          value = primary_.layout().field(c).type == FieldType::String
-                      ? OrderValue(foldKey(std::get<std::string>(pushed.value)))
-                      : pushed.value;
+          value = text ? OrderValue(foldKey(std::get<std::string>(pushed.value))) : pushed.value;
+      // A number SQLite found equal to the bound one is that number; a text's folded twin is
+      // read, as the file holds it.
+      orderReads_.push_back(text ? OrderRead::Text : value ? OrderRead::Fixed : OrderRead::Typed);
       fixed_.push_back(std::move(value));
     }
+  for (const auto& a : appended_)
+    orderReads_.push_back(a.text ? OrderRead::Text : OrderRead::Typed);
 }
 
 std::vector<std::string> View::comparedColumns(const std::vector<char>& skip) const {
@@ -384,6 +431,17 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   return sql + " ORDER BY " + orderBy + " LIMIT ?";
 }
 
+const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueCount,
+                                   const std::vector<char>& skip, std::size_t level) {
+  for (const CachedSql& c : sqlCache_)
+    if (c.forward == forward && c.from == from && c.valueCount == valueCount && c.skip == skip &&
+        c.level == level)
+      return c.sql;
+  sqlCache_.push_back(
+      {forward, from, valueCount, skip, level, selectSql(forward, from, valueCount, skip, level)});
+  return sqlCache_.back().sql;
+}
+
 ErrorCode View::fetch(bool forward) {
   Anchor from = anchor_;
   const RowPosition* fromPos = from == Anchor::Current ? &current_ : &anchorPos_;
@@ -403,12 +461,11 @@ ErrorCode View::fetch(bool forward) {
   if (from == Anchor::End || from == Anchor::Start) from = Anchor::Start;
 
   RecordBuffer& pbuf = primary_.buffer();
-  const Schema& ps = primary_.schema();
   const int pWidth = Schema::selectWidth(read_[0]);
   const int sWidth = secondary_ ? Schema::selectWidth(read_[1]) : 0;
   const std::size_t orderCount =
       (key_ >= 0 ? primary_.layout().key(key_).components.size() : 0) + appended_.size();
-  const bool filtered = !filter_.empty();
+  const bool filtered = !filter_.empty() && !filterInSql_;
 
   // Rows are decoded into the chunk's slots; the filter sees only what it reads of each, put
   // into the buffers. A read that ends without a row of its own leaves the buffers as they
@@ -451,7 +508,7 @@ ErrorCode View::fetch(bool forward) {
     std::size_t stepped = 0, lastSlot = 0;
     bool exhausted = false;
     while (true) {
-      sqlite3_stmt* st = primary_.statement(selectSql(forward, from, boundCount, skip, level));
+      sqlite3_stmt* st = primary_.statement(cachedSql(forward, from, boundCount, skip, level));
       if (st == nullptr) {
         restore();
         return fail(primary_.lastError().code, primary_.lastError().driverCode,
@@ -484,21 +541,32 @@ ErrorCode View::fetch(bool forward) {
         lastSlot = rowCount_;
         Row& row = rows_[rowCount_];
         RowPosition& pos = row.pos;
-        pos.primary = ps.readColumns(st, 0, row.primary, read_[0], &row.primaryVersion);
+        pos.primary = decode_[0].read(st, 0, row.primary, &row.primaryVersion);
         pos.secondary = 0;
         if (secondary_) {
           if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
             row.secondary->clear();
             row.secondaryVersion = 0;
           } else {
-            pos.secondary = secondary_->schema().readColumns(st, pWidth, *row.secondary, read_[1],
-                                                             &row.secondaryVersion);
+            pos.secondary = decode_[1].read(st, pWidth, *row.secondary, &row.secondaryVersion);
           }
         }
         const int orderFirst = pWidth + sWidth;
         pos.order.resize(orderCount);
-        for (std::size_t i = 0; i < orderCount; ++i)
-          readOrderValue(st, orderFirst + static_cast<int>(i), pos.order[i]);
+        for (std::size_t i = 0; i < orderCount; ++i) {
+          const int col = orderFirst + static_cast<int>(i);
+          switch (orderReads_[i]) {
+            case OrderRead::Text:
+              readOrderText(st, col, pos.order[i]);
+              break;
+            case OrderRead::Typed:
+              readOrderValue(st, col, pos.order[i]);
+              break;
+            case OrderRead::Fixed:
+              pos.order[i] = *fixed_[i];
+              break;
+          }
+        }
         if (filtered) {
           copyForFilter(filterReads_[0], row.primary, pbuf);
           if (secondary_) copyForFilter(filterReads_[1], *row.secondary, secondary_->buffer());
@@ -537,19 +605,14 @@ ErrorCode View::fetch(bool forward) {
 
 void View::load(Row& row) {
   RecordBuffer& pbuf = primary_.buffer();
-  std::memcpy(pbuf.data(), row.primary.data(), pbuf.size());
-  if (memosKept(0))
-    for (int m = 0; m < primary_.layout().memoCount(); ++m) pbuf.setMemo(m, row.primary.memo(m));
+  decode_[0].moveRow(row.primary, pbuf, memosKept(0));
   primary_.adopt(row.pos.primary, row.primaryVersion);
   if (secondary_) {
     RecordBuffer& sbuf = secondary_->buffer();
     if (row.pos.secondary == 0) {
       sbuf.clear();
     } else {
-      std::memcpy(sbuf.data(), row.secondary->data(), sbuf.size());
-      if (memosKept(1))
-        for (int m = 0; m < secondary_->layout().memoCount(); ++m)
-          sbuf.setMemo(m, row.secondary->memo(m));
+      decode_[1].moveRow(*row.secondary, sbuf, memosKept(1));
     }
     secondary_->adopt(row.pos.secondary, row.secondaryVersion);
   }
@@ -577,7 +640,7 @@ ErrorCode View::read(bool forward) {
     if (code != kNoError) return code;
   }
   load(rows_[rowNext_++]);
-  error_ = {};
+  if (error_.code != kNoError || error_.driverCode != 0 || !error_.driverText.empty()) error_ = {};
   return kNoError;
 }
 

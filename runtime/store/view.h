@@ -47,7 +47,7 @@ class View {
   // Appends fields to the order: "+CUS:Team" (several separated by commas). kInvalidExpression
   // for a name neither file has.
   [[nodiscard]] ErrorCode appendOrder(std::string_view text);
-  void setRange(std::vector<RangeLimit> limits) { range_ = std::move(limits); }
+  void setRange(std::vector<RangeLimit> limits);
   // Compiles the filter; an empty text removes it. kInvalidExpression with the reason in
   // lastError() when it cannot be compiled (the view then has no filter).
   [[nodiscard]] ErrorCode setFilter(std::string_view text, const expr::Scope& scope);
@@ -84,8 +84,12 @@ class View {
 
  private:
   struct Column {
-    std::string sql;  // the expression ordered by
+    std::string sql;    // the expression ordered by
+    bool text = false;  // a text field's folded form, which SQLite always gives as text
   };
+  // How a row's order value is read: as text, by the type SQLite gives, or not at all when a
+  // pushed condition fixes a number or date to the value every row holds.
+  enum class OrderRead : char { Text, Typed, Fixed };
   // A row read ahead, decoded into records of its own (a chunk's slots are reused, and the
   // fields a partial read leaves out stay blank in them).
   struct Row {
@@ -119,13 +123,17 @@ class View {
   FilterReads filterReadsOf(int which) const;
   static void copyForFilter(const FilterReads& reads, const RecordBuffer& from, RecordBuffer& to);
   std::vector<std::string> orderColumnList() const;
-  void fixValues();  // fills fixed_ from the order and the pushed conditions
+  void fixValues();  // fills fixed_ and orderReads_ from the order and the pushed conditions
   // The columns a read from a row compares with it: the order columns but those `skip`
   // marks, then the positions.
   std::vector<std::string> comparedColumns(const std::vector<char>& skip) const;
   // From a row, the read at `level` of comparedColumns (see fetch).
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
                         const std::vector<char>& skip, std::size_t level) const;
+  // selectSql, made once for each shape of read until the order, range, filter or columns
+  // change (which clears sqlCache_).
+  const std::string& cachedSql(bool forward, Anchor from, std::size_t valueCount,
+                               const std::vector<char>& skip, std::size_t level);
   ErrorCode fetch(bool forward);
   ErrorCode read(bool forward);
   void load(Row& row);
@@ -149,17 +157,31 @@ class View {
     int field;
   };
   std::vector<Pushed> pushed_;
+  // The pushed conditions are the whole filter, and SQLite finds a row meets them exactly
+  // when the filter would pass it: the rows read need no evaluation.
+  bool filterInSql_ = false;
   // Per key component: the value every row read holds in it, when a pushed condition fixes
   // it. Reading on from a row that holds it too compares only the other order columns,
   // which SQLite then takes as a bound of its index instead of testing every row.
   std::vector<std::optional<OrderValue>> fixed_;
+  std::vector<OrderRead> orderReads_;  // per order column
   bool readMemos_ = true;
   FieldChoice chosen_[2];
   // What the filter names: fields by buffer and number, and every name (for memos).
   std::vector<std::pair<const void*, int>> filterFields_;
   std::vector<std::string> filterNames_;
-  ColumnSet read_[2];           // settled by open()
-  FilterReads filterReads_[2];  // likewise
+  struct CachedSql {
+    bool forward;
+    Anchor from;
+    std::size_t valueCount;
+    std::vector<char> skip;
+    std::size_t level;
+    std::string sql;
+  };
+  std::vector<CachedSql> sqlCache_;  // a handful: the levels of the order, both directions
+  ColumnSet read_[2];                // settled by open()
+  RowDecoder decode_[2];             // likewise, for read_
+  FilterReads filterReads_[2];       // likewise
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection
   FileError error_;

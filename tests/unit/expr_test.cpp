@@ -221,6 +221,38 @@ TEST_F(ExprTest, ProgramFiltersSelectTheRightRows) {
   }
 }
 
+// A view leaves to SQLite the terms `name = constant` of a filter's top-level AND, and need
+// not evaluate the filter only when those terms are all of it.
+TEST_F(ExprTest, EqualitiesAreTheWholeExpressionOnlyWhenNothingElseIsJoined) {
+  struct Case {
+    const char* expr;
+    std::size_t equalities;
+    bool only;
+  };
+  const Case cases[] = {
+      {"ORD:ACTIVE = 'Yes'", 1, true},
+      {"'Yes' = ORD:ACTIVE", 1, true},
+      {"(ORD:followup = '' and ord:active = 'Yes')", 2, true},
+      {"ORD:ACTIVE = UPPER('yes')", 1, true},  // a call on constants is a constant
+      {"ORD:followup = '' and ord:active <> 'No'", 1, false},
+      {"ORD:followup = '' and (ord:active = 'Yes' and ORD:CUSTNUMBER = 3)", 1, false},
+      {"ORD:followup = '' or ord:active = 'Yes'", 0, false},
+      {"NOT ORD:ACTIVE = 'Yes'", 0, false},
+      {"ORD:ACTIVE = glo:exname", 0, false},  // a bound name is read at each evaluation
+      {"ORD:CUSTNUMBER = ORD:CUSTNUMBER", 0, false},
+      {"ORD:CUSTNUMBER", 0, false},
+  };
+  const Row row;
+  for (const Case& c : cases) {
+    Expression e;
+    std::string error;
+    ASSERT_TRUE(e.compile(c.expr, row.scope, &error)) << c.expr << ": " << error;
+    EXPECT_EQ(e.equalities().size(), c.equalities) << c.expr;
+    EXPECT_EQ(e.onlyEqualities(), c.only) << c.expr;
+  }
+  EXPECT_FALSE(Expression().onlyEqualities());
+}
+
 TEST_F(ExprTest, OperandsAreReadAtEachEvaluation) {
   Row row;
   Expression e;

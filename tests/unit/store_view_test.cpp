@@ -372,6 +372,78 @@ TEST_F(ViewTest, AViewToldItsFieldsReadsThoseAndWhatTheFilterNamesAndIsNotWritte
   EXPECT_EQ(training.put(), kNoError);
 }
 
+// A filter made only of `field = constant` terms is left to SQLite's bound conditions, but
+// only where SQLite's answer is the filter's: a value the file holds and the buffer cannot
+// (another tool wrote it) must still be refused as the buffer holds it.
+TEST_F(ViewTest, AFilterLeftToSQLiteSeesValuesAsTheBufferHoldsThem) {
+  addTraining(1, "Adams, Ann", "CPR", 0);
+  addTraining(5, "Brown, Bob", "CPR", 0);
+  addTraining(2, "Clark, Cy", "CPR", 0);
+  addTraining(3, "Dunn, Di", "CPR", 0);
+  addTraining(4, "Evans, Eve", "CPR", 0, "No");
+  // A LONG beyond 32 bits, a BYTE beyond 8 and a text longer than its field (6 bytes).
+  ASSERT_EQ(sqlite3_exec(training.connection(),
+                         "UPDATE ORDERS SET CUSTNUMBER = 4294967297 WHERE NAME = 'Brown, Bob';"
+                         "UPDATE ORDERS SET ORDERSHIPPED = 257 WHERE NAME = 'Clark, Cy';"
+                         "UPDATE ORDERS SET ACTIVE = 'Yes, very much' WHERE NAME = 'Dunn, Di';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  struct Case {
+    const char* filter;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"ORD:CUSTNUMBER = 1", {"Adams, Ann"}},
+      {"ORD:CUSTNUMBER = 4294967297", {}},  // the buffer holds 1
+      {"ORD:ORDERSHIPPED = 257", {}},       // the buffer holds 1
+      {"ORD:ACTIVE = 'Yes, very much'", {}},
+      {"ORD:ACTIVE = 'Yes'", {"Adams, Ann", "Brown, Bob", "Clark, Cy"}},
+  };
+  for (const Case& c : cases) {
+    View v(training);
+    v.setOrder(keyOf(training, "ORD:namekey"));
+    ASSERT_EQ(v.setFilter(c.filter, scope), kNoError) << c.filter;
+    ASSERT_EQ(v.open(), kNoError);
+    EXPECT_EQ(readAll(v, training, "ORD:NAME"), c.names) << c.filter;
+  }
+}
+
+// Rows are decoded into slots that are used again from chunk to chunk, over the texts of
+// longer rows, and their memos handed to the buffer: every row must come with its own texts
+// and memos, and a memo the view does not read must come empty whatever the buffer held.
+TEST_F(ViewTest, EveryRowComesWithItsOwnTextsAndMemosAcrossChunks) {
+  std::vector<std::string> names, notes;
+  for (int i = 0; i < 120; ++i) {
+    auto& b = training.buffer();
+    b.clear();
+    setNumber(b, "ORD:CUSTNUMBER", i);
+    names.push_back("N" + std::to_string(1000 + i) + std::string(i % 5 * 3, '-'));
+    setText(b, "ORD:NAME", names.back());
+    notes.push_back(i % 3 == 0 ? "note " + std::to_string(i) : "");
+    b.setMemo(dict::ord::NOTES_MEMO, notes.back());
+    b.setMemo(dict::ord::ORDERNOTE_MEMO, i % 2 ? "order note" : "");
+    ASSERT_EQ(training.add(), kNoError);
+  }
+  for (const bool partial : {false, true}) {
+    SCOPED_TRACE(partial ? "the list's fields and notes" : "whole records");
+    View v(training);
+    v.setOrder(keyOf(training, "ORD:namekey"));
+    if (partial) v.setFields({fieldOf(training.buffer(), "ORD:NAME")}, {dict::ord::NOTES_MEMO});
+    ASSERT_EQ(v.setFilter("ORD:followup = ''", scope), kNoError);
+    ASSERT_EQ(v.open(), kNoError);
+    training.buffer().setMemo(dict::ord::ORDERNOTE_MEMO, "left in the buffer");
+    for (int i = 0; i < 120; ++i) {
+      ASSERT_EQ(v.next(), kNoError);
+      EXPECT_EQ(text(training.buffer(), "ORD:NAME"), names[i]) << i;
+      EXPECT_EQ(training.buffer().memo(dict::ord::NOTES_MEMO), notes[i]) << i;
+      EXPECT_EQ(training.buffer().memo(dict::ord::ORDERNOTE_MEMO),
+                !partial && i % 2 ? "order note" : "")
+          << i;
+    }
+    EXPECT_EQ(v.next(), kRecordNotAvailable);
+  }
+}
+
 }  // namespace
 
 namespace {
