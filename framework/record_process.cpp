@@ -33,6 +33,22 @@ std::string upperText(const Value& v) {
   return rt::upper(v.kind == Value::Kind::Text ? v.text : std::to_string(v.number));
 }
 
+// The first `bytes` bytes of a value's upper case, or all of it when shorter. Upper case goes
+// code point by code point, so that of a start cut between whole code points is the start of
+// that of the whole value; a start may shrink in upper case, so it grows until it gives enough.
+// This spares upper-casing a whole padded field for every record of a run.
+std::string upperStart(const Value& v, std::size_t bytes) {
+  if (v.kind != Value::Kind::Text) return upperText(v);
+  const std::string_view text = v.text;
+  for (std::size_t n = bytes;; n *= 2) {
+    if (n >= text.size()) return rt::upper(text);
+    std::size_t cut = n;
+    while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+    std::string up = rt::upper(text.substr(0, cut));
+    if (up.size() >= bytes) return up;
+  }
+}
+
 }  // namespace
 
 void StepNumeric::setLimits(const Value& first, const Value& last) {
@@ -60,7 +76,7 @@ void StepString::setLimits(const Value& first, const Value& last) {
 
 int StepString::percentOf(const Value& value) const {
   if (bounds_.empty()) return kSteps / 2;
-  const std::uint64_t place = placeOf(upperText(value));
+  const std::uint64_t place = placeOf(upperStart(value, common_ + kScaleDepth));
   return static_cast<int>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
                           bounds_.begin());
 }
