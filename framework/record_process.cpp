@@ -19,7 +19,14 @@ constexpr std::uint64_t kScaleBase = 37;
 // Characters after the common start that place a text: 37^10 * 100 still fits in 64 bits.
 constexpr std::size_t kScaleDepth = 10;
 
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Lower-case ASCII letters stand as their upper case.
 std::uint64_t scaleDigit(unsigned char c) {
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   if (c < '0') return 0;
   if (c <= '9') return 1 + (c - '0');
   if (c < 'A') return 10;
@@ -76,12 +83,17 @@ void StepString::setLimits(const Value& first, const Value& last) {
 
 int StepString::percentOf(const Value& value) const {
   if (bounds_.empty()) return kSteps / 2;
-  const std::uint64_t place = placeOf(upperStart(value, common_ + kScaleDepth));
+  const std::size_t depth = common_ + kScaleDepth;
+  // A start of ASCII is placed as it is, its letters standing as their upper case: most values
+  // need no upper-cased copy.
+  const bool ascii =
+      value.kind == Value::Kind::Text && isAscii(std::string_view(value.text).substr(0, depth));
+  const std::uint64_t place = ascii ? placeOf(value.text) : placeOf(upperStart(value, depth));
   return static_cast<int>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
                           bounds_.begin());
 }
 
-std::uint64_t StepString::placeOf(const std::string& upper) const {
+std::uint64_t StepString::placeOf(std::string_view upper) const {
   std::uint64_t place = 0;
   for (std::size_t i = 0; i < kScaleDepth; ++i) {
     const std::size_t at = common_ + i;

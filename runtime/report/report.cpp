@@ -78,9 +78,10 @@ std::string trimmed(std::string_view s, bool keepLeading) {
   return std::string(clip(s.substr(first)));
 }
 
-bool isAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// Characters of a UTF-8 text as a picture counts them: every byte that does not continue one.
+std::size_t charCount(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // How far a band's controls below a growing text box move down: the growth of every text box
@@ -415,15 +416,15 @@ std::string Report::valueOf(const Control& c) const {
   if (c.value) {
     std::string value = c.value();
     // A text picture cuts at its width in characters and pads with blanks, which come off
-    // again: for ASCII text (a byte a character) that is the value cut at the width, made
-    // without the padded copy. Most report fields are such text.
-    const bool plain = !d.picture || (d.picture->kind == PictureKind::Text && isAscii(value));
-    if (plain) {
-      const std::size_t width =
-          d.picture ? static_cast<std::size_t>(std::max(0, d.picture->width)) : value.size();
-      const std::string_view shown = clip(std::string_view(value).substr(0, width));
+    // again: a value that fits shows as it is, without the padded copy. Most values fit.
+    const std::string_view shown = clip(value);
+    const bool fits =
+        !d.picture || (d.picture->kind == PictureKind::Text &&
+                       charCount(shown) <= static_cast<std::size_t>(d.picture->width));
+    if (fits) {
+      if (shown.size() == value.size()) return value;
       // A copy of its own when the value loses its end, so that the page holds no spare bytes.
-      return shown.size() == value.size() ? value : std::string(shown);
+      return std::string(shown);
     }
     return trimmed(format(*d.picture, value), d.picture->kind == PictureKind::Text);
   }
