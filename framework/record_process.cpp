@@ -19,7 +19,14 @@ constexpr std::uint64_t kScaleBase = 37;
 // Characters after the common start that place a text: 37^10 * 100 still fits in 64 bits.
 constexpr std::size_t kScaleDepth = 10;
 
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Lower-case ASCII letters stand as their upper case.
 std::uint64_t scaleDigit(unsigned char c) {
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   if (c < '0') return 0;
   if (c <= '9') return 1 + (c - '0');
   if (c < 'A') return 10;
@@ -31,6 +38,22 @@ std::int64_t numberOf(const Value& v) { return v.kind == Value::Kind::Text ? 0 :
 
 std::string upperText(const Value& v) {
   return rt::upper(v.kind == Value::Kind::Text ? v.text : std::to_string(v.number));
+}
+
+// The first `bytes` bytes of a value's upper case, or all of it when shorter. Upper case goes
+// code point by code point, so that of a start cut between whole code points is the start of
+// that of the whole value; a start may shrink in upper case, so it grows until it gives enough.
+// This spares upper-casing a whole padded field for every record of a run.
+std::string upperStart(const Value& v, std::size_t bytes) {
+  if (v.kind != Value::Kind::Text) return upperText(v);
+  const std::string_view text = v.text;
+  for (std::size_t n = bytes;; n *= 2) {
+    if (n >= text.size()) return rt::upper(text);
+    std::size_t cut = n;
+    while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+    std::string up = rt::upper(text.substr(0, cut));
+    if (up.size() >= bytes) return up;
+  }
 }
 
 }  // namespace
@@ -60,12 +83,17 @@ void StepString::setLimits(const Value& first, const Value& last) {
 
 int StepString::percentOf(const Value& value) const {
   if (bounds_.empty()) return kSteps / 2;
-  const std::uint64_t place = placeOf(upperText(value));
+  const std::size_t depth = common_ + kScaleDepth;
+  // A start of ASCII is placed as it is, its letters standing as their upper case: most values
+  // need no upper-cased copy.
+  const bool ascii =
+      value.kind == Value::Kind::Text && isAscii(std::string_view(value.text).substr(0, depth));
+  const std::uint64_t place = ascii ? placeOf(value.text) : placeOf(upperStart(value, depth));
   return static_cast<int>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
                           bounds_.begin());
 }
 
-std::uint64_t StepString::placeOf(const std::string& upper) const {
+std::uint64_t StepString::placeOf(std::string_view upper) const {
   std::uint64_t place = 0;
   for (std::size_t i = 0; i < kScaleDepth; ++i) {
     const std::size_t at = common_ + i;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/relation_manager.h"
@@ -50,7 +51,7 @@ class StepString final : public ThumbStep {
 
  private:
   // A text's place on the scale, from the character after the common start.
-  std::uint64_t placeOf(const std::string& upper) const;
+  std::uint64_t placeOf(std::string_view upper) const;
 
   std::size_t common_ = 0;             // characters the first and the last value share
   std::vector<std::uint64_t> bounds_;  // the 100 boundaries, rising; empty when flat

@@ -94,8 +94,18 @@ void wrapParagraph(const Font& font, std::string_view p, int width,
 
 int textWidth(const Font& font, std::string_view text) {
   const FaceWidths& face = faceOf(font);
+  // Printable ASCII, most of any report's text, is the table's first range: looked up at once.
+  const CodeRange& ascii = kCodeRanges[0];
   std::int64_t units = 0;
-  for (std::size_t at = 0; at < text.size();) units += advance(face, nextCodePoint(text, &at));
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= ascii.first && c <= ascii.last) {
+      units += face.widths[ascii.base + static_cast<int>(c - ascii.first)];
+      ++at;
+    } else {
+      units += advance(face, nextCodePoint(text, &at));
+    }
+  }
   return toThousandths(font, face, units);
 }
 

@@ -78,6 +78,12 @@ std::string trimmed(std::string_view s, bool keepLeading) {
   return std::string(clip(s.substr(first)));
 }
 
+// Characters of a UTF-8 text as a picture counts them: every byte that does not continue one.
+std::size_t charCount(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // How far a band's controls below a growing text box move down: the growth of every text box
 // that ends above them.
 struct Growth {
@@ -239,7 +245,8 @@ void Report::finishPage() {
 void Report::printAt(BandKind kind) {
   const Band& band = structure_->band(kind);
   if (!band.present) return;
-  place(layout(kind), band.at.x, band.at.y, INT_MAX);
+  Fragment f = layout(kind);
+  place(f, band.at.x, band.at.y, INT_MAX);
 }
 
 void Report::printFlowing(BandKind kind, bool tallies) {
@@ -301,20 +308,22 @@ void Report::printFlowing(BandKind kind, bool tallies) {
   }
 }
 
-// Places the items of a fragment whose top lies above `below`, moved by (dx, dy).
-void Report::place(const Fragment& fragment, int dx, int dy, int below) {
+// Moves the items of a fragment whose top lies above `below` onto the page, shifted by
+// (dx, dy). What moved keeps its place in the fragment (texts without their strings), for the
+// caller to drop.
+void Report::place(Fragment& fragment, int dx, int dy, int below) {
   Page& page = model_->pages.back();
-  const auto copy = [&](const auto& from, auto& to) {
-    for (const auto& item : from) {
+  const auto move = [&](auto& from, auto& to) {
+    for (auto& item : from) {
       if (top(item) >= below) continue;
-      to.push_back(item);
+      to.push_back(std::move(item));
       moveBy(to.back(), dx, dy);
     }
   };
-  copy(fragment.items.texts, page.texts);
-  copy(fragment.items.lines, page.lines);
-  copy(fragment.items.boxes, page.boxes);
-  copy(fragment.items.images, page.images);
+  move(fragment.items.texts, page.texts);
+  move(fragment.items.lines, page.lines);
+  move(fragment.items.boxes, page.boxes);
+  move(fragment.items.images, page.images);
 }
 
 std::vector<std::string> Report::linesOf(const Control& c) const {
@@ -405,8 +414,18 @@ std::string Report::valueOf(const Control& c) const {
   if (d.pageNumber) return number(static_cast<long long>(model_->pages.size()));
   if (d.count != CountReset::None) return number(c.count);
   if (c.value) {
-    const std::string value = c.value();
-    if (!d.picture) return std::string(clip(value));
+    std::string value = c.value();
+    // A text picture cuts at its width in characters and pads with blanks, which come off
+    // again: a value that fits shows as it is, without the padded copy. Most values fit.
+    const std::string_view shown = clip(value);
+    const bool fits =
+        !d.picture || (d.picture->kind == PictureKind::Text &&
+                       charCount(shown) <= static_cast<std::size_t>(d.picture->width));
+    if (fits) {
+      if (shown.size() == value.size()) return value;
+      // A copy of its own when the value loses its end, so that the page holds no spare bytes.
+      return std::string(shown);
+    }
     return trimmed(format(*d.picture, value), d.picture->kind == PictureKind::Text);
   }
   return d.text;

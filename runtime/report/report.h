@@ -86,7 +86,7 @@ class Report {
   void printAt(BandKind kind);
   int bandHeight(BandKind kind) const;
   Fragment layout(BandKind kind) const;
-  void place(const Fragment& fragment, int dx, int dy, int below);
+  void place(Fragment& fragment, int dx, int dy, int below);
   std::string valueOf(const Control& control) const;
   std::vector<std::string> linesOf(const Control& control) const;
 

@@ -57,6 +57,11 @@ TEST(ThumbStep, TextStepsCountTheBoundariesPassedInUpperCase) {
       // Equal in upper case: 50, never a division by zero.
       {"CPR", "cpr", "CPR", 50},
       {"", "", "", 50},
+      // Places come from the whole value in upper case, where a dotless i takes one byte
+      // instead of two: twelve of them stand for "IIIIIIIIIIII".
+      {"IIIIIIIIIIIIA", "IIIIIIIIIIIIZ",
+       "\u0131\u0131\u0131\u0131\u0131\u0131\u0131\u0131\u0131\u0131\u0131\u0131M", 48},
+      {"Adams", "Zed", "Mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", 48},
   };
   for (const Case& c : cases) {
     fw::StepString step;

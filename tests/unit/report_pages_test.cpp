@@ -247,6 +247,8 @@ TEST(ReportPages, ValuesShowThroughTheirPictures) {
       {"", "Smith     ", "Smith"},
       {"s60", "  Smith, Ann   ", "  Smith, Ann"},
       {"s5", "Smithers", "Smith"},
+      {"s4", "Ann  Lee", "Ann"},  // cut at the width, then the blanks before the cut go
+      {"s4", "C\u00f4t\u00e9-Nord", "C\u00f4t\u00e9"},  // the width counts characters, not bytes
       {"n13", "1234", "1,234"},
       {"n-10.0", "-42", "-42"},
       {"D3B", "0", ""},

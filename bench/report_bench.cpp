@@ -1,0 +1,383 @@
+// How much a report's record process and page layout cost over the plain view read of the same
+// records, and how much memory the finished page model holds.
+//
+//   crewledger-bench-report [--regenerate] [--records N] [--runs N] [FOLDER]
+//
+// Fills FOLDER/N (FOLDER defaults to ./crewledger-bench-data, N to 10000) with a courses file
+// of N courses when it has none yet. Then runs the course list report (its record process with
+// the text step, its bound course name, one detail per record, the pages closed into the
+// model) and reads the same records through a plain view in the same key order, in turns.
+// Cold runs open the file afresh for each run; warm runs share one open file. Prints the
+// memory of the page model, the medians and, last, the median of the runs' time ratios.
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dictionary/thread_data.h"
+#include "framework/record_process.h"
+#include "runtime/clock.h"
+#include "runtime/headless_host.h"
+#include "runtime/picture.h"
+#include "runtime/report/page.h"
+#include "runtime/report/report.h"
+#include "runtime/store/view.h"
+#include "runtime/text.h"
+
+namespace {
+
+using namespace rt::store;
+using dict::FileId;
+using rt::report::PageModel;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecordsPerTransaction = 50000;
+constexpr int kCourse = dict::cou1::COURSES;
+constexpr int kOrder = dict::cou1::keycourses;
+
+constexpr std::array kTopics = {"First Aid Level 1",
+                                "First Aid Level 2",
+                                "CPR Level C",
+                                "Swift Water Rescue",
+                                "Rope Rescue Technician",
+                                "Ground Search Basic",
+                                "Ground Search Team Lead",
+                                "Navigation and GPS",
+                                "Radio Communications",
+                                "Tracking Fundamentals",
+                                "Incident Command 100",
+                                "Incident Command 200",
+                                "Avalanche Safety 1",
+                                "Avalanche Safety 2",
+                                "Wilderness First Responder",
+                                "Helicopter Safety",
+                                "Search Management",
+                                "Urban Search",
+                                "Night Operations",
+                                "Winter Survival",
+                                "Boat Operator",
+                                "Ice Rescue",
+                                "Evidence Awareness",
+                                "Crisis Communication",
+                                "Mapping and Plotting",
+                                "Canine Unit Orientation",
+                                "ATV Operation",
+                                "Chainsaw Safety",
+                                "Mental Health First Aid",
+                                "Hazmat Awareness"};
+constexpr std::array kPlaces = {"Halifax", "Moncton",  "Québec", "Montréal", "Ottawa",
+                                "Sudbury", "Winnipeg", "Regina", "Calgary",  "Kamloops"};
+
+[[noreturn]] void die(const std::string& what, const FileError& e) {
+  std::fprintf(stderr, "%s: %s (%s)\n", what.c_str(), e.errorTextWithCode().c_str(),
+               e.driverText.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+// The n-th course (from 0): a topic at a place, in one of its groups; no two alike.
+std::string courseName(int n) {
+  const int topics = static_cast<int>(kTopics.size());
+  const int places = static_cast<int>(kPlaces.size());
+  return std::string(kTopics[n % topics]) + " - " + kPlaces[(n / topics) % places] + " group " +
+         std::to_string(n / (topics * places) + 1);
+}
+
+// COURSES.IXD in `folder` with `records` courses, added in no order of their names.
+void generate(const std::filesystem::path& folder, int records) {
+  std::printf("Generating %d courses in %s ...\n", records, folder.c_str());
+  std::filesystem::create_directories(folder);
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(folder / (std::string("COURSES.IXD") + suffix));
+  std::vector<int> plan(static_cast<std::size_t>(records));
+  for (int n = 0; n < records; ++n) plan[n] = n;
+  std::shuffle(plan.begin(), plan.end(), std::mt19937(1801));
+
+  DataFile courses(dict::layoutOf(FileId::Courses), (folder / "COURSES.IXD").string());
+  if (courses.create() != kNoError || courses.open(OpenMode::ReadWrite) != kNoError)
+    die("COURSES.IXD", courses.lastError());
+  if (courses.begin(60) != kNoError) die("begin", courses.lastError());
+  int written = 0;
+  for (const int n : plan) {
+    RecordBuffer& b = courses.buffer();
+    b.clear();
+    b.setText(kCourse, courseName(n));
+    if (courses.add() != kNoError) die("add course", courses.lastError());
+    if (++written % kRecordsPerTransaction != 0) continue;
+    if (courses.commit() != kNoError) die("commit", courses.lastError());
+    if (courses.begin(60) != kNoError) die("begin", courses.lastError());
+  }
+  if (courses.commit() != kNoError) die("commit", courses.lastError());
+}
+
+std::string stamp(const char* picture, std::int32_t value) {
+  const auto parsed = rt::Picture::parse(picture);
+  return parsed ? rt::format(*parsed, value) : std::string();
+}
+
+struct ReportRun {
+  std::shared_ptr<const PageModel> pages;
+  int records = 0;
+};
+
+// The course list report as its report manager runs it, without the window: the record
+// process reads the first record, the report opens with its stamps, then each record prints
+// its detail and the next is read; at the end the pages close into the model.
+ReportRun runReport(const rt::report::ReportStructure& structure, const std::string& date,
+                    const std::string& time) {
+  fw::FileRelationManager& file = dict::relate(FileId::Courses);
+  fw::StepString step;
+  fw::RecordProcess process(file, kOrder, kCourse, step);
+  std::string percentShown;
+  process.shown = [&percentShown](int percent) { percentShown = fw::percentText(percent); };
+  rt::report::Report report(structure);
+  const RecordBuffer& record = dict::record(FileId::Courses);
+  if (!report.bind("?COU1:COURSES",
+                   [&record] { return std::string(rt::clip(record.text(kCourse))); }))
+    fail("the course list report has no ?COU1:COURSES");
+  file.setQuickScan(true, true);
+  ErrorCode code = process.start();
+  if (code == kNoError) code = process.next();
+  if (code != kNoError) die("record process", process.lastError());
+  report.open();
+  (void)report.setText("?REPORTDATESTAMP:2", date);
+  (void)report.setText("?REPORTTIMESTAMP:2", time);
+  do {
+    report.printDetail();
+    code = process.next();
+  } while (code == kNoError);
+  if (code != kRecordNotAvailable) die("record process", process.lastError());
+  ReportRun run{report.close(), process.recordsProcessed};
+  process.view().close();
+  return run;
+}
+
+// The same records through a view of the same file in the same order, every one read into the
+// record buffer, nothing else.
+int readView() {
+  View view(dict::file(FileId::Courses));
+  view.setOrder(kOrder);
+  if (view.open() != kNoError) die("view", view.lastError());
+  int rows = 0;
+  ErrorCode code;
+  while ((code = view.next()) == kNoError) ++rows;
+  if (code != kRecordNotAvailable) die("view read", view.lastError());
+  view.close();
+  return rows;
+}
+
+// The course names in the view's order, to check what the report printed.
+std::vector<std::string> namesInOrder() {
+  View view(dict::file(FileId::Courses));
+  view.setOrder(kOrder);
+  if (view.open() != kNoError) die("view", view.lastError());
+  std::vector<std::string> names;
+  while (view.next() == kNoError)
+    names.emplace_back(rt::clip(dict::record(FileId::Courses).text(kCourse)));
+  return names;
+}
+
+// True when the model's texts, page after page, hold every name in that order.
+bool printsInOrder(const PageModel& model, const std::vector<std::string>& names) {
+  std::size_t next = 0;
+  for (const auto& page : model.pages)
+    for (const auto& text : page.texts)
+      if (next < names.size() && text.text == names[next]) ++next;
+  return next == names.size();
+}
+
+// Heap memory the model's own vectors and strings hold: a vector its capacity times its
+// element's size, a string its capacity and terminator once it outgrows the inline buffer.
+// What the allocator adds to each block is not counted.
+struct ModelMemory {
+  std::size_t total = 0;
+  std::size_t texts = 0;        // the page texts' vectors, at capacity
+  std::size_t textStrings = 0;  // their strings
+  std::size_t spare = 0;        // capacity beyond size, in all vectors
+};
+
+const std::size_t kInlineCapacity = std::string().capacity();
+
+std::size_t heapOf(const std::string& s) {
+  return s.capacity() > kInlineCapacity ? s.capacity() + 1 : 0;
+}
+
+template <class T>
+std::size_t heapOf(const std::vector<T>& v, ModelMemory& m) {
+  m.spare += (v.capacity() - v.size()) * sizeof(T);
+  return v.capacity() * sizeof(T);
+}
+
+ModelMemory memoryOf(const PageModel& model) {
+  ModelMemory m;
+  std::size_t total = sizeof(PageModel) + heapOf(model.title) + heapOf(model.fonts, m);
+  for (const auto& font : model.fonts) total += heapOf(font.name);
+  total += heapOf(model.pages, m);
+  for (const auto& page : model.pages) {
+    m.texts += heapOf(page.texts, m);
+    for (const auto& text : page.texts) m.textStrings += heapOf(text.text);
+    total += heapOf(page.lines, m) + heapOf(page.boxes, m) + heapOf(page.images, m);
+    for (const auto& image : page.images) total += heapOf(image.path);
+  }
+  m.total = total + m.texts + m.textStrings;
+  return m;
+}
+
+// What the allocator hands back when the model goes: its blocks with the allocator's own
+// headers, a check on the count above.
+std::size_t bytesFreedBy(std::shared_ptr<const PageModel>& model) {
+  const std::size_t before = mallinfo2().uordblks;
+  model.reset();
+  const std::size_t after = mallinfo2().uordblks;
+  return before > after ? before - after : 0;
+}
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Result {
+  double reportMs = 0, viewMs = 0, ratio = 0;  // ratio: the median of the runs' own ratios
+};
+
+// The report and the plain view read in turns, the first of each pair alternating, after one
+// run of each that is not counted. Cold: the file is opened afresh (a new connection) before
+// each run's clock starts and closed after it; warm: it stays open for all runs.
+Result measure(const rt::report::ReportStructure& structure, const std::string& date,
+               const std::string& time, bool cold, int runs, int records) {
+  fw::FileRelationManager& file = dict::relate(FileId::Courses);
+  const auto openFile = [&] {
+    file.open();
+    if (file.access().use() != fw::kDone)
+      die("COURSES.IXD", dict::file(FileId::Courses).lastError());
+  };
+  if (!cold) openFile();
+  const auto timed = [&](bool report) {
+    if (cold) openFile();
+    ReportRun run;  // its pages go after the clock stops
+    const auto start = Clock::now();
+    int read = 0;
+    if (report) {
+      run = runReport(structure, date, time);
+      read = run.records;
+    } else {
+      read = readView();
+    }
+    const double ms = msSince(start);
+    if (cold) file.close();
+    if (read != records)
+      fail("a run read " + std::to_string(read) + " records, not " + std::to_string(records));
+    return ms;
+  };
+  timed(true);
+  timed(false);
+  std::vector<double> reportMs, viewMs, ratios;
+  for (int i = 0; i < runs; ++i) {
+    double r, v;
+    if (i % 2 == 0) {
+      r = timed(true);
+      v = timed(false);
+    } else {
+      v = timed(false);
+      r = timed(true);
+    }
+    reportMs.push_back(r);
+    viewMs.push_back(v);
+    ratios.push_back(r / v);
+  }
+  if (!cold) file.close();
+  return {median(reportMs), median(viewMs), median(ratios)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path folder = "crewledger-bench-data";
+  bool regenerate = false;
+  int records = 10000;
+  int runs = 21;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--regenerate") {
+      regenerate = true;
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--records" && i + 1 < argc) {
+      records = std::max(2, std::atoi(argv[++i]));
+    } else if (!arg.empty() && arg[0] != '-') {
+      folder = arg;
+    } else {
+      std::fprintf(stderr, "usage: %s [--regenerate] [--records N] [--runs N] [FOLDER]\n", argv[0]);
+      return 2;
+    }
+  }
+  folder = std::filesystem::absolute(folder / ("courses-" + std::to_string(records)));
+  if (regenerate || !std::filesystem::exists(folder / "COURSES.IXD")) generate(folder, records);
+  // The thread's files are found in the working folder, as the program's are.
+  std::filesystem::current_path(folder);
+
+  rt::HeadlessHost host;
+  rt::setHost(&host);
+  dict::DictionaryInit();
+  const auto* structure = rt::report::findReport("crewledger$crewledger004", "P7$REPORT");
+  if (structure == nullptr) fail("the program has no course list report");
+  const rt::ClockReading now = rt::readClock();
+  const std::string date = stamp("D17", now.day), time = stamp("T7", now.time);
+
+  // One run checked and measured outside the clock: every course printed, in the view's order.
+  fw::FileRelationManager& file = dict::relate(FileId::Courses);
+  file.open();
+  if (file.access().use() != fw::kDone) die("COURSES.IXD", dict::file(FileId::Courses).lastError());
+  const std::vector<std::string> names = namesInOrder();
+  if (static_cast<int>(names.size()) != records)
+    fail("COURSES.IXD holds " + std::to_string(names.size()) + " courses; try --regenerate");
+  ReportRun run = runReport(*structure, date, time);
+  file.close();
+  if (!run.pages || !printsInOrder(*run.pages, names))
+    fail("the report did not print every course in the view's order");
+  const ModelMemory memory = memoryOf(*run.pages);
+  const std::size_t pages = run.pages->pages.size();
+  std::size_t texts = 0;
+  for (const auto& page : run.pages->pages) texts += page.texts.size();
+  const std::size_t freed = bytesFreedBy(run.pages);
+
+  std::printf(
+      "%d courses in cou1:keycourses order; the course list report prints %zu pages, "
+      "%zu texts\n",
+      records, pages, texts);
+  std::printf(
+      "page model: %.1f KiB, %.0f bytes a page (vectors at capacity: the texts %.1f KiB, "
+      "their strings %.1f KiB, unused capacity %.1f KiB); the allocator freed %.1f KiB\n",
+      memory.total / 1024.0, static_cast<double>(memory.total) / pages, memory.texts / 1024.0,
+      memory.textStrings / 1024.0, memory.spare / 1024.0, freed / 1024.0);
+
+  const Result cold = measure(*structure, date, time, true, runs, records);
+  const Result warm = measure(*structure, date, time, false, runs, records);
+  std::printf("%d runs of each, in turns; medians in ms:\n", runs);
+  std::printf("%-6s %9s %9s\n", "", "report", "view");
+  std::printf("%-6s %9.2f %9.2f\n", "cold", cold.reportMs, cold.viewMs);
+  std::printf("%-6s %9.2f %9.2f\n", "warm", warm.reportMs, warm.viewMs);
+  std::printf("report / plain view read, the median of the runs' ratios (goal 2 or below):\n");
+  std::printf("  cold %.2f  warm %.2f\n", cold.ratio, warm.ratio);
+  dict::endThreadData();
+  rt::setHost(nullptr);
+  return 0;
+}
