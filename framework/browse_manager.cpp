@@ -201,9 +201,8 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   const int stepField = order.settings.locatorField > 0 ? order.settings.locatorField
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
-  // The last fill's size is the best guess of this one's. The texts are made only for the
-  // rows a host shows.
-  auto cells = std::make_shared<BrowseCells>(columns_, rows_.size());
+  // The texts are made only for the rows a host shows.
+  auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
   rows_.clear();
   view_->setStart();
   rt::store::ErrorCode code;

@@ -33,7 +33,7 @@ struct Fixture {
   std::shared_ptr<fw::BrowseCells> cells(std::vector<const char*> pictures) {
     std::vector<std::optional<rt::Picture>> parsed;
     for (const char* p : pictures) parsed.push_back(pic(p));
-    return std::make_shared<fw::BrowseCells>(fw::BrowseCells::describe(columns, parsed), 0);
+    return std::make_shared<fw::BrowseCells>(fw::BrowseCells::describe(columns, parsed), nullptr);
   }
   void add(fw::BrowseCells& to, const char* name, std::int32_t day, std::int32_t number,
            int shipped) {
@@ -91,13 +91,25 @@ TEST(BrowseCells, EachCellShowsItsRowsFieldThroughItsColumnsPicture) {
 }
 
 TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
-  Fixture f;
-  auto cells = f.cells({"d17", "s20", "", ""});
-  f.add(*cells, "Adams", rt::dayNumber(2024, 3, 14), 7, 1);
-  const RecordBuffer adams = f.rec;
-  f.add(*cells, "Baker", 0, 8, 0);
-  cells->copyRow(0, f.columns);
-  EXPECT_EQ(f.rec, adams);
+  // Texts are kept without their trailing blanks: blanks inside, none at all, a whole field.
+  const std::string names[] = {"",
+                               "A",
+                               "Adams",
+                               "Smith        Jones",
+                               "  leading",
+                               "Côté, Isabelle",
+                               std::string(119, 'x') + " ",
+                               std::string(120, 'y')};
+  for (const std::string& name : names) {
+    Fixture f;
+    auto cells = f.cells({"d17", "s20", "", ""});
+    f.add(*cells, "Before", 1, 2, 3);
+    f.add(*cells, name.c_str(), rt::dayNumber(2024, 3, 14), 7, 1);
+    const RecordBuffer added = f.rec;
+    f.add(*cells, "After", 0, 8, 0);
+    cells->copyRow(1, f.columns);
+    EXPECT_TRUE(f.rec == added) << '"' << name << '"';
+  }
 }
 
 }  // namespace
