@@ -204,15 +204,15 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   // The texts are made only for the rows a host shows.
   auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
   rows_.clear();
+  stepValues_.clear();
   view_->setStart();
   rt::store::ErrorCode code;
   while ((code = view_->next()) == rt::store::kNoError) {
-    Row row;
-    row.primary = view_->position().primary;
-    row.secondary = view_->position().secondary;
+    rows_.push_back({view_->position().primary, view_->position().secondary});
     cells->addRow(settings_.columns);
-    if (step && stepField > 0) row.stepValue = stepValueOf(primary_.access().buffer(), stepField);
-    rows_.push_back(std::move(row));
+    if (step)
+      stepValues_.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
+                                          : std::string());
   }
   if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
   cells_ = cells;
@@ -365,13 +365,13 @@ void BrowseManager::backspaceLocator() {
 }
 
 void BrowseManager::stepLocate(const std::string& character) {
-  if (rows_.empty()) return;
+  if (stepValues_.empty()) return;
   const std::string wanted = rt::foldKey(character);
-  const std::string& here = rows_[highlight_].stepValue;
+  const std::string& here = stepValues_[highlight_];
   // The character the highlighted row already begins with leaves the highlight where it is.
   if (here.compare(0, wanted.size(), wanted) == 0) return;
   std::size_t row = 0;
-  while (row + 1 < rows_.size() && rows_[row].stepValue < wanted) ++row;
+  while (row + 1 < stepValues_.size() && stepValues_[row] < wanted) ++row;
   moveHighlight(static_cast<int>(row));
 }
 

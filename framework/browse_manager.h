@@ -73,7 +73,6 @@ class BrowseManager : public WindowComponent {
   struct Row {
     rt::store::Position primary = 0;
     rt::store::Position secondary = 0;
-    std::string stepValue;  // the step locator's field, folded for comparing
   };
   struct OrderState {
     BrowseOrder settings;
@@ -114,6 +113,7 @@ class BrowseManager : public WindowComponent {
   bool selecting_ = false;
   int order_ = 0;
   std::vector<Row> rows_;
+  std::vector<std::string> stepValues_;  // per row, in a step locator's order: its field folded
   std::shared_ptr<const BrowseCells> cells_;  // the rows shown, shared with the window
   int highlight_ = -1;
   bool setUp_ = false;
