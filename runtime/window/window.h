@@ -100,7 +100,7 @@ class ListCellSource {
 // The rows of a list as the host shows them: immutable once made, shared by pointer. Their
 // texts are made beforehand (`cells`), or, for a list of many rows, by `source` as they are
 // read, so that a refill costs no text for the rows nobody looks at. Hosts read them through
-// size() and cell() alone.
+// size(), cell() and row() alone.
 struct ListRows {
   std::vector<std::vector<std::string>> cells;   // row by row, column by column
   std::shared_ptr<const ListCellSource> source;  // when set, the rows are its rows
