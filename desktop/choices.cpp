@@ -31,8 +31,8 @@ void connectDropList(ControlSite& site, ControlWidget& control) {
 void fillDropList(QComboBox* box, const ControlWidget& control) {
   box->clear();
   if (control.rows) {
-    for (const std::vector<std::string>& row : control.rows->cells) {
-      box->addItem(row.empty() ? QString() : qs(row.front()));
+    for (std::size_t row = 0; row < control.rows->size(); ++row) {
+      box->addItem(qs(control.rows->cell(row, 0)));
     }
   } else {
     for (const std::string& choice : control.def->choices) box->addItem(qs(choice));

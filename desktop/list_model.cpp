@@ -17,11 +17,7 @@ void ListModel::setRows(std::shared_ptr<const rw::ListRows> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   columnCount_ = std::max<int>(1, static_cast<int>(columns_.size()));
-  if (rows_) {
-    for (const std::vector<std::string>& row : rows_->cells) {
-      columnCount_ = std::max(columnCount_, static_cast<int>(row.size()));
-    }
-  }
+  if (rows_) columnCount_ = std::max(columnCount_, static_cast<int>(rows_->columnCount()));
   endResetModel();
 }
 
@@ -39,7 +35,7 @@ const rw::Colors* ListModel::rowColors(int row) const {
 
 int ListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !rows_) return 0;
-  return static_cast<int>(rows_->cells.size());
+  return static_cast<int>(rows_->size());
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
@@ -49,13 +45,10 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !rows_) return {};
   const auto row = static_cast<std::size_t>(index.row());
-  if (row >= rows_->cells.size()) return {};
+  if (row >= rows_->size()) return {};
   switch (role) {
-    case Qt::DisplayRole: {
-      const std::vector<std::string>& cells = rows_->cells[row];
-      const auto c = static_cast<std::size_t>(index.column());
-      return c < cells.size() ? qs(cells[c]) : QString();
-    }
+    case Qt::DisplayRole:
+      return qs(rows_->cell(row, static_cast<std::size_t>(index.column())));
     case Qt::TextAlignmentRole: {
       const rw::ListColumn* format = column(index.column());
       return QVariant::fromValue((format ? alignmentOf(format->alignment) : Qt::AlignLeft) |

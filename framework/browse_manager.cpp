@@ -20,12 +20,6 @@ namespace {
 constexpr int kMsgRetrievalError = 1;
 constexpr int kMsgViewOpenError = 46;
 
-std::uint32_t fieldSize(const rt::store::FileLayout& layout, int field) {
-  const std::uint32_t end =
-      field < layout.fieldCount() ? layout.offset(field + 1) : layout.recordSize();
-  return end - layout.offset(field);
-}
-
 // Puts a value into a field of a record, as its type holds it.
 void store(RecordBuffer& rec, int field, const rt::expr::Value& value) {
   using Kind = rt::expr::Value::Kind;
@@ -46,7 +40,7 @@ void store(RecordBuffer& rec, int field, const rt::expr::Value& value) {
 void clearField(RecordBuffer& rec, int field) {
   std::memset(rec.data() + rec.layout().offset(field),
               rec.layout().field(field).type == rt::store::FieldType::String ? ' ' : 0,
-              fieldSize(rec.layout(), field));
+              fieldBytes(rec.layout(), field));
 }
 
 // The step locator compares folded texts; a number or date field is compared as its text.
@@ -102,11 +96,13 @@ void BrowseManager::setUp() {
 
   const rw::ControlDef* def = w.structure().control(list_);
   const auto columns = rw::parseListFormat(def != nullptr ? def->format : std::string());
+  std::vector<std::optional<rt::Picture>> pictures;
   for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
-    pictures_.push_back(c < columns.size() && !columns[c].picture.empty()
-                            ? rt::Picture::parse(columns[c].picture)
-                            : std::nullopt);
+    pictures.push_back(c < columns.size() && !columns[c].picture.empty()
+                           ? rt::Picture::parse(columns[c].picture)
+                           : std::nullopt);
   }
+  columns_ = BrowseCells::describe(settings_.columns, pictures);
   view_ = std::make_unique<rt::store::View>(primary_.access().file());
   if (settings_.join.file != nullptr)
     view_->join(*settings_.join.file, settings_.join.key, settings_.join.fields);
@@ -205,34 +201,23 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   const int stepField = order.settings.locatorField > 0 ? order.settings.locatorField
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
-  auto shown = std::make_shared<rw::ListRows>();
-  // The last fill's size is the best guess of this one's.
-  shown->cells.reserve(rows_.size());
+  // The texts are made only for the rows a host shows.
+  auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
   rows_.clear();
-  rowBytes_ = 0;
-  for (const BrowseColumn& col : settings_.columns)
-    rowBytes_ += fieldSize(col.record->layout(), col.field);
-  columnBytes_.clear();
+  stepValues_.clear();
   view_->setStart();
   rt::store::ErrorCode code;
   while ((code = view_->next()) == rt::store::kNoError) {
-    Row row;
-    row.primary = view_->position().primary;
-    row.secondary = view_->position().secondary;
-    std::vector<std::string> cells;
-    cells.reserve(settings_.columns.size());
-    for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
-      const BrowseColumn& col = settings_.columns[c];
-      columnBytes_.append(reinterpret_cast<const char*>(col.record->data() +
-                                                        col.record->layout().offset(col.field)),
-                          fieldSize(col.record->layout(), col.field));
-      cells.push_back(cell(c));
-    }
-    if (step && stepField > 0) row.stepValue = stepValueOf(primary_.access().buffer(), stepField);
-    rows_.push_back(std::move(row));
-    shown->cells.push_back(std::move(cells));
+    rows_.push_back({view_->position().primary, view_->position().secondary});
+    cells->addRow(settings_.columns);
+    if (step)
+      stepValues_.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
+                                          : std::string());
   }
   if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
+  cells_ = cells;
+  auto shown = std::make_shared<rw::ListRows>();
+  shown->source = std::move(cells);
 
   highlight_ = rows_.empty() ? -1 : static_cast<int>(std::min(fallback, rows_.size() - 1));
   if (target != 0) {
@@ -246,27 +231,9 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   setButtons();
 }
 
-std::string BrowseManager::cell(std::size_t column) const {
-  const BrowseColumn& col = settings_.columns[column];
-  const auto& picture = pictures_[column];
-  if (col.record->layout().field(col.field).type == rt::store::FieldType::String) {
-    const std::string_view text = col.record->text(col.field);
-    return picture ? rt::format(*picture, text) : std::string(rt::clip(text));
-  }
-  const rt::expr::Value v = rt::store::fieldValue(*col.record, col.field);
-  if (picture) return rt::format(*picture, static_cast<double>(v.number));
-  return std::to_string(v.number);
-}
-
 void BrowseManager::copyColumnsToBuffer() {
-  if (highlight_ < 0) return;
-  const char* bytes = columnBytes_.data() + static_cast<std::size_t>(highlight_) * rowBytes_;
-  std::size_t at = 0;
-  for (const BrowseColumn& col : settings_.columns) {
-    const std::uint32_t size = fieldSize(col.record->layout(), col.field);
-    std::memcpy(col.record->data() + col.record->layout().offset(col.field), bytes + at, size);
-    at += size;
-  }
+  if (highlight_ >= 0 && cells_)
+    cells_->copyRow(static_cast<std::size_t>(highlight_), settings_.columns);
 }
 
 void BrowseManager::setButtons() {
@@ -398,13 +365,13 @@ void BrowseManager::backspaceLocator() {
 }
 
 void BrowseManager::stepLocate(const std::string& character) {
-  if (rows_.empty()) return;
+  if (stepValues_.empty()) return;
   const std::string wanted = rt::foldKey(character);
-  const std::string& here = rows_[highlight_].stepValue;
+  const std::string& here = stepValues_[highlight_];
   // The character the highlighted row already begins with leaves the highlight where it is.
   if (here.compare(0, wanted.size(), wanted) == 0) return;
   std::size_t row = 0;
-  while (row + 1 < rows_.size() && rows_[row].stepValue < wanted) ++row;
+  while (row + 1 < stepValues_.size() && stepValues_[row] < wanted) ++row;
   moveHighlight(static_cast<int>(row));
 }
 

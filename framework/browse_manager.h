@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/browse_cells.h"
 #include "framework/browse_settings.h"
 #include "framework/relation_manager.h"
 #include "framework/window_controller.h"
@@ -66,13 +67,12 @@ class BrowseManager : public WindowComponent {
   bool selecting() const { return selecting_; }
 
  private:
-  // A row's records, by which it is read again. The columns' fields of row i lie in
-  // columnBytes_ at i * rowBytes_, as the record buffers hold them: one block for the whole
-  // list, since a refill after each key must cost little more than the read itself.
+  // A row's records, by which it is read again. Its columns' fields lie in cells_, as the
+  // record buffers hold them, since a refill after each key must cost little more than the
+  // read itself.
   struct Row {
     rt::store::Position primary = 0;
     rt::store::Position secondary = 0;
-    std::string stepValue;  // the step locator's field, folded for comparing
   };
   struct OrderState {
     BrowseOrder settings;
@@ -100,23 +100,21 @@ class BrowseManager : public WindowComponent {
   void prepareInsert();
   void select();
 
-  std::string cell(std::size_t column) const;  // of the record buffers now
-
   WindowController& window_;
   FileRelationManager& primary_;
   BrowseSettings settings_;
   const rt::expr::Scope& scope_;
   std::unique_ptr<rt::store::View> view_;
   std::vector<OrderState> orders_;
-  std::vector<std::optional<rt::Picture>> pictures_;  // per column
+  std::shared_ptr<const BrowseCells::Columns> columns_;  // where each column lies, its picture
   int list_ = 0;
   int insert_ = 0, change_ = 0, delete_ = 0, viewButton_ = 0, print_ = 0, select_ = 0;
   int sheet_ = 0;
   bool selecting_ = false;
   int order_ = 0;
   std::vector<Row> rows_;
-  std::string columnBytes_;
-  std::size_t rowBytes_ = 0;
+  std::vector<std::string> stepValues_;  // per row, in a step locator's order: its field folded
+  std::shared_ptr<const BrowseCells> cells_;  // the rows shown, shared with the window
   int highlight_ = -1;
   bool setUp_ = false;
   bool failed_ = false;  // the view could not be read; the window is closing

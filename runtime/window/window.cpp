@@ -185,6 +185,25 @@ int keyOfCharacter(char32_t c) {
   return 0;
 }
 
+std::size_t ListRows::columnCount() const {
+  if (source) return source->columnCount();
+  std::size_t widest = 0;
+  for (const std::vector<std::string>& r : cells) widest = std::max(widest, r.size());
+  return widest;
+}
+
+std::vector<std::string> ListRows::row(std::size_t row) const {
+  if (!source) return cells[row];
+  std::vector<std::string> texts;
+  for (std::size_t c = 0; c < source->columnCount(); ++c) texts.push_back(source->cell(row, c));
+  return texts;
+}
+
+std::string ListRows::cell(std::size_t row, std::size_t column) const {
+  if (column >= cellCount(row)) return {};
+  return source ? source->cell(row, column) : cells[row][column];
+}
+
 std::string_view eventName(int event) {
   for (const EventName& entry : kEventNames) {
     if (entry.event == event) return entry.name;
@@ -555,7 +574,7 @@ void Window::apply(const Input& input) {
     if (input.key == kKeyMouseRight && index >= 0 && input.row >= 1 &&
         controls_[index].def->type == ControlType::List &&
         (!controls_[index].rows ||
-         static_cast<std::size_t>(input.row) <= controls_[index].rows->cells.size()) &&
+         static_cast<std::size_t>(input.row) <= controls_[index].rows->size()) &&
         controls_[index].selected != input.row) {
       controls_[index].selected = input.row;
       changed_ = true;
@@ -622,9 +641,9 @@ void Window::apply(const Input& input) {
         std::string choice;
         if (row <= control.def->choices.size()) {
           choice = control.def->choices[row - 1];
-        } else if (control.rows && row <= control.rows->cells.size() &&
-                   !control.rows->cells[row - 1].empty()) {
-          choice = control.rows->cells[row - 1].front();
+        } else if (control.rows && row <= control.rows->size() &&
+                   control.rows->cellCount(row - 1) > 0) {
+          choice = control.rows->cell(row - 1, 0);
         } else {
           break;
         }
@@ -634,7 +653,7 @@ void Window::apply(const Input& input) {
         queue(commit(index) ? Accepted : Rejected, number);
         break;
       }
-      if (control.rows && row > control.rows->cells.size()) break;
+      if (control.rows && row > control.rows->size()) break;
       control.selected = input.row;
       changed_ = true;
       queue(NewSelection, number, input.kind == Kind::DoubleClick ? kKeyMouseLeft2 : 0);

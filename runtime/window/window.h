@@ -86,10 +86,35 @@ enum Key : int {
 // give 'A', '-' gives 0xBD, ' ' kKeySpace; 0 for a character no key types by itself.
 int keyOfCharacter(char32_t c);
 
-// The rows of a list as the host shows them: immutable once made, shared by pointer.
+// The texts of a list's rows, made only when a host reads them from what the list kept of each
+// row. Immutable once made and read from any thread, so a cell's text depends on nothing else.
+class ListCellSource {
+ public:
+  virtual ~ListCellSource() = default;
+  virtual std::size_t rowCount() const = 0;
+  virtual std::size_t columnCount() const = 0;
+  // The text of a cell; row below rowCount(), column below columnCount().
+  virtual std::string cell(std::size_t row, std::size_t column) const = 0;
+};
+
+// The rows of a list as the host shows them: immutable once made, shared by pointer. Their
+// texts are made beforehand (`cells`), or, for a list of many rows, by `source` as they are
+// read, so that a refill costs no text for the rows nobody looks at. Hosts read them through
+// size(), cell() and row() alone.
 struct ListRows {
-  std::vector<std::vector<std::string>> cells;  // row by row, column by column
-  std::vector<Colors> rowColors;                // per row; empty: the list's colours
+  std::vector<std::vector<std::string>> cells;   // row by row, column by column
+  std::shared_ptr<const ListCellSource> source;  // when set, the rows are its rows
+  std::vector<Colors> rowColors;                 // per row; empty: the list's colours
+
+  std::size_t size() const { return source ? source->rowCount() : cells.size(); }
+  // The cells of a row; of the widest row.
+  std::size_t cellCount(std::size_t row) const {
+    return source ? source->columnCount() : cells[row].size();
+  }
+  std::size_t columnCount() const;
+  // The texts of a row, by column; of a cell (empty past its row's cells).
+  std::vector<std::string> row(std::size_t row) const;
+  std::string cell(std::size_t row, std::size_t column) const;
 };
 
 // The state of one control, as the program sets it and the host shows it.

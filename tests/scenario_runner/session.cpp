@@ -673,7 +673,7 @@ Session::Outcome Session::controlInput(const Command& c) {
       return fail(c, a[0].text + " has " + std::to_string(tabs) + " tab(s), not " + a[1].text);
     input.kind = Input::Kind::ChooseTab;
   } else {
-    std::size_t rows = control->rows ? control->rows->cells.size() : control->def->choices.size();
+    std::size_t rows = control->rows ? control->rows->size() : control->def->choices.size();
     if (static_cast<std::size_t>(row) > rows)
       return fail(c, a[0].text + " has " + std::to_string(rows) + " row(s), not " + a[1].text);
     input.kind = v == "select" ? Input::Kind::Select : Input::Kind::DoubleClick;
@@ -958,14 +958,14 @@ Session::Outcome Session::expectListValue(const Command& c) {
     const std::string shown = shownText(*control);
     return check(c, trimmed(shown) == trimmed(a[1].text), a[0].text + " shows " + quote(shown));
   }
-  const std::size_t rows = control->rows ? control->rows->cells.size() : 0;
+  const std::size_t rows = control->rows ? control->rows->size() : 0;
   const auto n = *integerOf(a[1].text);
   if (what == "rows")
     return check(c, static_cast<long long>(rows) == n,
                  a[0].text + " has " + std::to_string(rows) + " row(s)");
   if (n < 1 || static_cast<std::size_t>(n) > rows)
     return check(c, false, a[0].text + " has " + std::to_string(rows) + " row(s)");
-  const auto& cells = control->rows->cells[static_cast<std::size_t>(n - 1)];
+  const std::vector<std::string> cells = control->rows->row(static_cast<std::size_t>(n - 1));
   bool same = cells.size() >= a.size() - 2;
   std::string actual;
   for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -97,7 +97,7 @@ class BrowseTest : public ::testing::Test {
     std::vector<std::string> out;
     const auto& rows = list->window().state(1).rows;
     if (rows)
-      for (const auto& r : rows->cells) out.emplace_back(rt::clip(r.at(0)));
+      for (std::size_t r = 0; r < rows->size(); ++r) out.emplace_back(rt::clip(rows->cell(r, 0)));
     return out;
   }
   bool disabled(const char* use) const {
@@ -514,8 +514,10 @@ class TrainingBrowseTest : public BrowseTest {
   }
   std::vector<Names> table() const {
     std::vector<Names> out;
-    for (const auto& r : list->window().state(1).rows->cells)
-      out.push_back({std::string(rt::clip(r[0])), std::string(rt::clip(r[1]))});
+    const auto& rows = list->window().state(1).rows;
+    for (std::size_t r = 0; r < rows->size(); ++r)
+      out.push_back(
+          {std::string(rt::clip(rows->cell(r, 0))), std::string(rt::clip(rows->cell(r, 1)))});
     return out;
   }
 };

@@ -41,7 +41,8 @@ std::vector<std::string> firstCells(const Snapshot& w) {
   std::vector<std::string> out;
   const auto* list = w->control("?BROWSE:1");
   if (list != nullptr && list->rows)
-    for (const auto& row : list->rows->cells) out.emplace_back(rt::clip(row.at(0)));
+    for (std::size_t r = 0; r < list->rows->size(); ++r)
+      out.emplace_back(rt::clip(list->rows->cell(r, 0)));
   return out;
 }
 

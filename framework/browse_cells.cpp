@@ -1,0 +1,94 @@
+#include "framework/browse_cells.h"
+
+#include <cstring>
+
+#include "runtime/store/record.h"
+#include "runtime/store/record_scope.h"
+#include "runtime/text.h"
+
+namespace fw {
+namespace {
+
+// The length of `text` without its trailing blanks, eight bytes at a time while it can: the
+// fields of a list are mostly padding.
+std::size_t withoutTrailingBlanks(const char* text, std::size_t size) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  std::uint64_t word;
+  while (size >= sizeof word) {
+    std::memcpy(&word, text + size - sizeof word, sizeof word);
+    if (word != kBlanks) break;
+    size -= sizeof word;
+  }
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return size;
+}
+
+}  // namespace
+
+std::uint32_t fieldBytes(const rt::store::FileLayout& layout, int field) {
+  const std::uint32_t end =
+      field < layout.fieldCount() ? layout.offset(field + 1) : layout.recordSize();
+  return end - layout.offset(field);
+}
+
+std::shared_ptr<const BrowseCells::Columns> BrowseCells::describe(
+    const std::vector<BrowseColumn>& columns,
+    const std::vector<std::optional<rt::Picture>>& pictures) {
+  auto out = std::make_shared<Columns>();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const rt::store::FileLayout& layout = columns[c].record->layout();
+    const int field = columns[c].field;
+    out->push_back({&layout, field, layout.offset(field), fieldBytes(layout, field),
+                    layout.field(field).type == rt::store::FieldType::String,
+                    c < pictures.size() ? pictures[c] : std::nullopt});
+  }
+  return out;
+}
+
+BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous)
+    : columns_(std::move(columns)) {
+  // The last fill's size is the best guess of this one's.
+  if (previous != nullptr) {
+    ends_.reserve(previous->ends_.size());
+    bytes_.reserve(previous->bytes_.size());
+  }
+}
+
+void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const BrowseCellColumn& col = (*columns_)[c];
+    const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
+    bytes_.append(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  }
+  ++rows_;
+}
+
+void BrowseCells::putField(std::size_t row, std::size_t column, unsigned char* record) const {
+  const BrowseCellColumn& col = (*columns_)[column];
+  const std::size_t cell = row * columns_->size() + column;
+  const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];
+  const std::uint32_t size = ends_[cell] - begin;
+  std::memcpy(record + col.offset, bytes_.data() + begin, size);
+  std::memset(record + col.offset + size, ' ', col.size - size);
+}
+
+void BrowseCells::copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const {
+  for (std::size_t c = 0; c < columns.size(); ++c) putField(row, c, columns[c].record->data());
+}
+
+std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
+  const BrowseCellColumn& col = (*columns_)[column];
+  // The field goes back into a record of its own, so it is read exactly as the buffer reads it.
+  rt::store::RecordBuffer rec(*col.layout);
+  putField(row, column, rec.data());
+  if (col.text) {
+    const std::string_view text = rec.text(col.field);
+    return col.picture ? rt::format(*col.picture, text) : std::string(rt::clip(text));
+  }
+  const rt::expr::Value v = rt::store::fieldValue(rec, col.field);
+  if (col.picture) return rt::format(*col.picture, static_cast<double>(v.number));
+  return std::to_string(v.number);
+}
+
+}  // namespace fw

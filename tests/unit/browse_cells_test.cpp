@@ -1,0 +1,115 @@
+// A browse list's rows kept as their fields' bytes and made text only when read: each cell
+// shows its own row's field through its column's picture, and a row goes back into the record
+// buffers whole.
+#include "framework/browse_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictionary/files.h"
+#include "runtime/date.h"
+#include "runtime/store/record.h"
+
+namespace {
+
+namespace ord = dict::ord;
+using rt::store::RecordBuffer;
+
+std::optional<rt::Picture> pic(const char* text) {
+  return *text ? rt::Picture::parse(text) : std::nullopt;
+}
+
+// Training records: a text, a date, a long and a byte column in the record's own order and
+// out of it, so that a column's place in the row differs from its place in the record.
+struct Fixture {
+  RecordBuffer rec{dict::layoutOf(dict::FileId::Orders)};
+  std::vector<fw::BrowseColumn> columns = {
+      {&rec, ord::FOLLOWUP}, {&rec, ord::NAME}, {&rec, ord::CUSTNUMBER}, {&rec, ord::ORDERSHIPPED}};
+
+  std::shared_ptr<fw::BrowseCells> cells(std::vector<const char*> pictures) {
+    std::vector<std::optional<rt::Picture>> parsed;
+    for (const char* p : pictures) parsed.push_back(pic(p));
+    return std::make_shared<fw::BrowseCells>(fw::BrowseCells::describe(columns, parsed), nullptr);
+  }
+  void add(fw::BrowseCells& to, const char* name, std::int32_t day, std::int32_t number,
+           int shipped) {
+    rec.clear();
+    rec.setText(ord::NAME, name);
+    rec.setDate(ord::FOLLOWUP, day);
+    rec.setNumber(ord::CUSTNUMBER, number);
+    rec.setNumber(ord::ORDERSHIPPED, shipped);
+    to.addRow(columns);
+  }
+};
+
+TEST(BrowseCells, EachCellShowsItsRowsFieldThroughItsColumnsPicture) {
+  const struct Case {
+    const char* pictures[4];
+    const char* name;
+    std::int32_t day, number;
+    int shipped;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"d17", "s8", "n6", ""},
+       "Côté, Isabelle",
+       rt::dayNumber(2024, 3, 14),
+       12345,
+       1,
+       {"3/14/2024", "Côté, Is", "12,345", "1"}},
+      {{"d17", "", "", "n3"}, "Adams  ", 0, -7, 255, {"", "Adams", "-7", "255"}},
+      {{"d6", "s20", "n07", ""},
+       "O'Brien",
+       rt::dayNumber(1801, 1, 1),
+       0,
+       0,
+       {"01/01/1801", "O'Brien             ", "0000000", "0"}},
+      {{"", "", "", ""}, "", rt::dayNumber(2024, 3, 14), 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto cells = f.cells({c.pictures[0], c.pictures[1], c.pictures[2], c.pictures[3]});
+    // Rows around it hold other values, so a cell read from the wrong row shows.
+    f.add(*cells, "Before", rt::dayNumber(2000, 1, 1), 1, 2);
+    f.add(*cells, c.name, c.day, c.number, c.shipped);
+    f.add(*cells, "After", rt::dayNumber(2030, 6, 30), 3, 4);
+    rt::window::ListRows rows;
+    rows.source = cells;
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.columnCount(), 4u);
+    if (c.shown.empty()) {
+      // Without pictures a date shows as its day number.
+      EXPECT_EQ(rows.cell(1, 0), std::to_string(c.day));
+      continue;
+    }
+    EXPECT_EQ(rows.row(1), c.shown) << c.name;
+    EXPECT_EQ(rows.cell(1, 4), "") << "past the row's cells";
+  }
+}
+
+TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
+  // Texts are kept without their trailing blanks: blanks inside, none at all, a whole field.
+  const std::string names[] = {"",
+                               "A",
+                               "Adams",
+                               "Smith        Jones",
+                               "  leading",
+                               "Côté, Isabelle",
+                               std::string(119, 'x') + " ",
+                               std::string(120, 'y')};
+  for (const std::string& name : names) {
+    Fixture f;
+    auto cells = f.cells({"d17", "s20", "", ""});
+    f.add(*cells, "Before", 1, 2, 3);
+    f.add(*cells, name.c_str(), rt::dayNumber(2024, 3, 14), 7, 1);
+    const RecordBuffer added = f.rec;
+    f.add(*cells, "After", 0, 8, 0);
+    cells->copyRow(1, f.columns);
+    EXPECT_TRUE(f.rec == added) << '"' << name << '"';
+  }
+}
+
+}  // namespace
