@@ -2,8 +2,8 @@
 //
 //   crewledger-bench-list-refill [--regenerate] [--records N] [--runs N] [FOLDER]
 //
-// The training records of FOLDER/N (made by crewledger-bench-view, which this program runs
-// when they are missing or with --regenerate) show in a real browse manager: a list window
+// The training records of FOLDER/N (those of crewledger-bench-view, made here too when they are
+// missing or with --regenerate) show in a real browse manager: a list window
 // with the training list's columns (name, course, instructor, completion date through d17) in
 // ORD:namekey order, with a filter locator on ORD:NAME. A keystroke ("a") refills the list
 // through the search filter, a Backspace refills it without one. Each is timed against the
@@ -13,8 +13,6 @@
 // a connection of its own; in both the whole list has been read once before the clock starts.
 // Warm: one window stays open and the reference reads on the list's own connection. Prints the
 // medians and, last, the medians of the runs' ratios (refill / plain read).
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "dictionary/thread_data.h"
 #include "framework/browse_manager.h"
 #include "framework/browse_search.h"
@@ -37,8 +36,8 @@ namespace {
 
 namespace rw = rt::window;
 namespace ord = dict::ord;
+using bench::Clock;
 using dict::FileId;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSearch = "a";
 
@@ -152,25 +151,9 @@ class PlainRead {
   rt::store::View view_;
 };
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The timings of one kind of refill: the list's, the reference's and their ratios.
-struct Series {
-  std::vector<double> refill, plain, ratio;
+// The timings of one kind of refill (first the list's, second the reference's) and its rows.
+struct Series : bench::Series {
   std::size_t rows = 0;
-  void add(double r, double p) {
-    refill.push_back(r);
-    plain.push_back(p);
-    ratio.push_back(r / p);
-  }
 };
 
 void expectSameRows(std::size_t list, std::size_t plain, const char* what) {
@@ -201,26 +184,20 @@ void run(int index, TrainingList* warmList, Series& typed, Series& erased) {
   auto one = [&](bool typing, Series& series) {
     double refillMs = 0, plainMs = 0;
     std::size_t plainRows = 0;
-    auto timeRefill = [&] {
+    const auto timeRefill = [&] {
       const auto start = Clock::now();
       if (typing)
         list.key(rw::keyOfCharacter(kSearch[0]), kSearch);
       else
         list.key(rw::kKeyBackspace, {});
-      refillMs = msSince(start);
+      refillMs = bench::msSince(start);
     };
-    auto timePlain = [&] {
+    const auto timePlain = [&] {
       const auto start = Clock::now();
       plainRows = plain.read(typing ? kSearch : "");
-      plainMs = msSince(start);
+      plainMs = bench::msSince(start);
     };
-    if (index % 2 == 0) {
-      timeRefill();
-      timePlain();
-    } else {
-      timePlain();
-      timeRefill();
-    }
+    bench::inTurns(index, timeRefill, timePlain);
     expectSameRows(list.rows(), plainRows, typing ? "keystroke" : "backspace");
     series.rows = plainRows;
     series.add(refillMs, plainMs);
@@ -232,38 +209,14 @@ void run(int index, TrainingList* warmList, Series& typed, Series& erased) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path folder = "crewledger-bench-data";
-  bool regenerate = false;
-  int records = 100000;
-  int runs = 21;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--regenerate") {
-      regenerate = true;
-    } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--records" && i + 1 < argc) {
-      records = std::max(20, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg[0] != '-') {
-      folder = arg;
-    } else {
-      std::fprintf(stderr, "usage: %s [--regenerate] [--records N] [--runs N] [FOLDER]\n", argv[0]);
-      return 2;
-    }
-  }
-  const std::filesystem::path data = folder / std::to_string(records);
-  if (regenerate || !std::filesystem::exists(data / "ORDERS.IXD")) {
-    // The view benchmark's generator makes the records (and measures the view once).
-    const std::filesystem::path generator =
-        std::filesystem::absolute(argv[0]).parent_path() / "crewledger-bench-view";
-    const std::string command = "\"" + generator.string() + "\" --regenerate --records " +
-                                std::to_string(records) + " --runs 1 \"" + folder.string() +
-                                "\" > /dev/null";
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "%s could not make the training records\n", generator.c_str());
-      return 1;
-    }
-  }
+  bench::Options options;
+  options.records = 100000;
+  options.runs = 21;
+  if (!bench::parseOptions(argc, argv, bench::kTrainingPerMember, &options)) return 2;
+  const int runs = options.runs;
+  const std::filesystem::path data = options.folder / std::to_string(options.records);
+  if (options.regenerate || !std::filesystem::exists(data / "ORDERS.IXD"))
+    bench::generateTrainingRecords(data, options.records);
   std::error_code ec;
   std::filesystem::current_path(data, ec);
   if (ec) {
@@ -291,14 +244,15 @@ int main(int argc, char** argv) {
     std::printf("%d runs of each, in turns; medians in ms:\n", runs);
     std::printf("%-24s %8s %11s %9s %11s %9s\n", "", "rows", "cold refill", "plain", "warm refill",
                 "plain");
-    for (const Line& l : lines)
-      std::printf("%-24s %8zu %11.1f %9.1f %11.1f %9.1f\n", l.what, l.s[1].rows,
-                  median(l.s[0].refill), median(l.s[0].plain), median(l.s[1].refill),
-                  median(l.s[1].plain));
+    for (const Line& l : lines) {
+      const bench::Medians cold = bench::medians(l.s[0]), warm = bench::medians(l.s[1]);
+      std::printf("%-24s %8zu %11.1f %9.1f %11.1f %9.1f\n", l.what, l.s[1].rows, cold.first,
+                  cold.second, warm.first, warm.second);
+    }
     std::printf("refill / plain read, the median of the runs' ratios:\n");
     for (const Line& l : lines)
-      std::printf("  %-24s cold %.2f  warm %.2f\n", l.what, median(l.s[0].ratio),
-                  median(l.s[1].ratio));
+      std::printf("  %-24s cold %.2f  warm %.2f\n", l.what, bench::median(l.s[0].ratio),
+                  bench::median(l.s[1].ratio));
   }
   dict::endThreadData();
   rt::setHost(nullptr);

@@ -12,8 +12,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "dictionary/thread_data.h"
 #include "framework/record_process.h"
 #include "runtime/clock.h"
@@ -35,63 +34,22 @@
 namespace {
 
 using namespace rt::store;
+using bench::Clock;
+using bench::die;
+using bench::fail;
 using dict::FileId;
 using rt::report::PageModel;
-using Clock = std::chrono::steady_clock;
 
-constexpr int kRecordsPerTransaction = 50000;
 constexpr int kCourse = dict::cou1::COURSES;
 constexpr int kOrder = dict::cou1::keycourses;
 
-constexpr std::array kTopics = {"First Aid Level 1",
-                                "First Aid Level 2",
-                                "CPR Level C",
-                                "Swift Water Rescue",
-                                "Rope Rescue Technician",
-                                "Ground Search Basic",
-                                "Ground Search Team Lead",
-                                "Navigation and GPS",
-                                "Radio Communications",
-                                "Tracking Fundamentals",
-                                "Incident Command 100",
-                                "Incident Command 200",
-                                "Avalanche Safety 1",
-                                "Avalanche Safety 2",
-                                "Wilderness First Responder",
-                                "Helicopter Safety",
-                                "Search Management",
-                                "Urban Search",
-                                "Night Operations",
-                                "Winter Survival",
-                                "Boat Operator",
-                                "Ice Rescue",
-                                "Evidence Awareness",
-                                "Crisis Communication",
-                                "Mapping and Plotting",
-                                "Canine Unit Orientation",
-                                "ATV Operation",
-                                "Chainsaw Safety",
-                                "Mental Health First Aid",
-                                "Hazmat Awareness"};
-constexpr std::array kPlaces = {"Halifax", "Moncton",  "Québec", "Montréal", "Ottawa",
-                                "Sudbury", "Winnipeg", "Regina", "Calgary",  "Kamloops"};
-
-[[noreturn]] void die(const std::string& what, const FileError& e) {
-  std::fprintf(stderr, "%s: %s (%s)\n", what.c_str(), e.errorTextWithCode().c_str(),
-               e.driverText.c_str());
-  std::exit(1);
-}
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
-
 // The n-th course (from 0): a topic at a place, in one of its groups; no two alike.
 std::string courseName(int n) {
-  const int topics = static_cast<int>(kTopics.size());
-  const int places = static_cast<int>(kPlaces.size());
-  return std::string(kTopics[n % topics]) + " - " + kPlaces[(n / topics) % places] + " group " +
+  const auto titles = bench::courseTitles();
+  const auto cities = bench::cities();
+  const int topics = static_cast<int>(titles.size());
+  const int places = static_cast<int>(cities.size());
+  return std::string(titles[n % topics]) + " - " + cities[(n / topics) % places] + " group " +
          std::to_string(n / (topics * places) + 1);
 }
 
@@ -115,9 +73,7 @@ void generate(const std::filesystem::path& folder, int records) {
     b.clear();
     b.setText(kCourse, courseName(n));
     if (courses.add() != kNoError) die("add course", courses.lastError());
-    if (++written % kRecordsPerTransaction != 0) continue;
-    if (courses.commit() != kNoError) die("commit", courses.lastError());
-    if (courses.begin(60) != kNoError) die("begin", courses.lastError());
+    bench::commitEvery(courses, ++written);
   }
   if (courses.commit() != kNoError) die("commit", courses.lastError());
 }
@@ -244,25 +200,11 @@ std::size_t bytesFreedBy(std::shared_ptr<const PageModel>& model) {
   return before > after ? before - after : 0;
 }
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Result {
-  double reportMs = 0, viewMs = 0, ratio = 0;  // ratio: the median of the runs' own ratios
-};
-
 // The report and the plain view read in turns, the first of each pair alternating, after one
 // run of each that is not counted. Cold: the file is opened afresh (a new connection) before
 // each run's clock starts and closed after it; warm: it stays open for all runs.
-Result measure(const rt::report::ReportStructure& structure, const std::string& date,
-               const std::string& time, bool cold, int runs, int records) {
+bench::Medians measure(const rt::report::ReportStructure& structure, const std::string& date,
+                       const std::string& time, bool cold, int runs, int records) {
   fw::FileRelationManager& file = dict::relate(FileId::Courses);
   const auto openFile = [&] {
     file.open();
@@ -281,56 +223,30 @@ Result measure(const rt::report::ReportStructure& structure, const std::string& 
     } else {
       read = readView();
     }
-    const double ms = msSince(start);
+    const double ms = bench::msSince(start);
     if (cold) file.close();
     if (read != records)
       fail("a run read " + std::to_string(read) + " records, not " + std::to_string(records));
     return ms;
   };
-  timed(true);
-  timed(false);
-  std::vector<double> reportMs, viewMs, ratios;
-  for (int i = 0; i < runs; ++i) {
-    double r, v;
-    if (i % 2 == 0) {
-      r = timed(true);
-      v = timed(false);
-    } else {
-      v = timed(false);
-      r = timed(true);
-    }
-    reportMs.push_back(r);
-    viewMs.push_back(v);
-    ratios.push_back(r / v);
-  }
+  const bench::Series series = bench::timeInTurns(
+      runs, [&] { return timed(true); }, [&] { return timed(false); });
   if (!cold) file.close();
-  return {median(reportMs), median(viewMs), median(ratios)};
+  return bench::medians(series);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path folder = "crewledger-bench-data";
-  bool regenerate = false;
-  int records = 10000;
-  int runs = 21;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--regenerate") {
-      regenerate = true;
-    } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--records" && i + 1 < argc) {
-      records = std::max(2, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg[0] != '-') {
-      folder = arg;
-    } else {
-      std::fprintf(stderr, "usage: %s [--regenerate] [--records N] [--runs N] [FOLDER]\n", argv[0]);
-      return 2;
-    }
-  }
-  folder = std::filesystem::absolute(folder / ("courses-" + std::to_string(records)));
-  if (regenerate || !std::filesystem::exists(folder / "COURSES.IXD")) generate(folder, records);
+  bench::Options options;
+  options.records = 10000;
+  options.runs = 21;
+  if (!bench::parseOptions(argc, argv, 2, &options)) return 2;
+  const int records = options.records, runs = options.runs;
+  const std::filesystem::path folder =
+      std::filesystem::absolute(options.folder / ("courses-" + std::to_string(records)));
+  if (options.regenerate || !std::filesystem::exists(folder / "COURSES.IXD"))
+    generate(folder, records);
   // The thread's files are found in the working folder, as the program's are.
   std::filesystem::current_path(folder);
 
@@ -369,12 +285,12 @@ int main(int argc, char** argv) {
       memory.total / 1024.0, static_cast<double>(memory.total) / pages, memory.texts / 1024.0,
       memory.textStrings / 1024.0, memory.spare / 1024.0, freed / 1024.0);
 
-  const Result cold = measure(*structure, date, time, true, runs, records);
-  const Result warm = measure(*structure, date, time, false, runs, records);
+  const bench::Medians cold = measure(*structure, date, time, true, runs, records);
+  const bench::Medians warm = measure(*structure, date, time, false, runs, records);
   std::printf("%d runs of each, in turns; medians in ms:\n", runs);
   std::printf("%-6s %9s %9s\n", "", "report", "view");
-  std::printf("%-6s %9.2f %9.2f\n", "cold", cold.reportMs, cold.viewMs);
-  std::printf("%-6s %9.2f %9.2f\n", "warm", warm.reportMs, warm.viewMs);
+  std::printf("%-6s %9.2f %9.2f\n", "cold", cold.first, cold.second);
+  std::printf("%-6s %9.2f %9.2f\n", "warm", warm.first, warm.second);
   std::printf("report / plain view read, the median of the runs' ratios (goal 2 or below):\n");
   std::printf("  cold %.2f  warm %.2f\n", cold.ratio, warm.ratio);
   dict::endThreadData();

@@ -13,19 +13,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "dictionary/files.h"
-#include "runtime/date.h"
 #include "runtime/store/datafile.h"
 #include "runtime/store/record_scope.h"
 #include "runtime/store/sqlite.h"
@@ -34,177 +31,14 @@
 namespace {
 
 using namespace rt::store;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::die;
 
-constexpr int kTrainingPerMember = 20;
-constexpr int kRecordsPerTransaction = 50000;
 constexpr const char* kFilter = "(ORD:followup = '' and ord:active = 'Yes')";
-
-constexpr std::array kFirstNames = {
-    "James",  "Mary",    "Robert", "Patricia", "John",   "Jennifer", "Michael", "Linda",
-    "David",  "Susan",   "Jean",   "Marie",    "Pierre", "Sophie",   "Ahmed",   "Fatima",
-    "Wei",    "Mei",     "Raj",    "Priya",    "Olivia", "Liam",     "Emma",    "Noah",
-    "Amélie", "Étienne", "Zoë",    "José",     "Anne",   "Paul",     "Claire",  "Luc",
-    "Hannah", "Ethan",   "Chloé",  "Nathan",   "Isabel", "Omar",     "Yuki",    "Sven",
-    "Ingrid", "Mateo",   "Lucía",  "Aarav",    "Ananya", "Connor",   "Siobhan", "Kwame"};
-constexpr std::array kLastNames = {
-    "Smith",     "Johnson",  "Williams", "Brown",    "Jones",    "Garcia",    "Miller",
-    "Davis",     "Martin",   "Tremblay", "Roy",      "Gagnon",   "Côté",      "Bouchard",
-    "Gauthier",  "Morin",    "Lavoie",   "Fortin",   "Gagné",    "Ouellet",   "Pelletier",
-    "Bélanger",  "Lévesque", "Bergeron", "Leblanc",  "Paquette", "Girard",    "Simard",
-    "Boucher",   "Caron",    "Beaulieu", "Cloutier", "Dubé",     "Poirier",   "Fournier",
-    "Lapointe",  "Leclerc",  "Lefebvre", "Poulin",   "Thibault", "St-Pierre", "Nadeau",
-    "Martel",    "Gilbert",  "Hébert",   "Wilson",   "Taylor",   "Anderson",  "Thomas",
-    "MacDonald", "O'Brien",  "Nguyen",   "Chen",     "Patel",    "Singh",     "Kim",
-    "Müller",    "Schmidt",  "Rossi",    "Kowalski", "Novak",    "Larsen",    "Olsen"};
-constexpr std::array kCourses = {"First Aid Level 1",
-                                 "First Aid Level 2",
-                                 "CPR Level C",
-                                 "Swift Water Rescue",
-                                 "Rope Rescue Technician",
-                                 "Ground Search Basic",
-                                 "Ground Search Team Lead",
-                                 "Navigation and GPS",
-                                 "Radio Communications",
-                                 "Tracking Fundamentals",
-                                 "Incident Command 100",
-                                 "Incident Command 200",
-                                 "Avalanche Safety 1",
-                                 "Avalanche Safety 2",
-                                 "Wilderness First Responder",
-                                 "Helicopter Safety",
-                                 "Search Management",
-                                 "Urban Search",
-                                 "Night Operations",
-                                 "Winter Survival",
-                                 "Boat Operator",
-                                 "Ice Rescue",
-                                 "Evidence Awareness",
-                                 "Crisis Communication",
-                                 "Mapping and Plotting",
-                                 "Canine Unit Orientation",
-                                 "ATV Operation",
-                                 "Chainsaw Safety",
-                                 "Mental Health First Aid",
-                                 "Hazmat Awareness"};
-constexpr std::array kInstructors = {
-    "Tremblay, Marc", "Nguyen, Linh",   "Smith, Karen",  "Roy, Daniel",  "Patel, Ravi",
-    "Côté, Isabelle", "Walsh, Brendan", "Moreau, Julie", "Kim, Soo-Jin", "Larsen, Erik"};
-constexpr std::array kTeams = {"North",  "South",  "East", "West",
-                               "Marine", "Alpine", "K9",   "Command"};
-constexpr std::array kCities = {"Halifax", "Moncton",  "Québec", "Montréal", "Ottawa",
-                                "Sudbury", "Winnipeg", "Regina", "Calgary",  "Kamloops"};
-
-[[noreturn]] void die(const std::string& what, const FileError& e) {
-  std::fprintf(stderr, "%s: %s (%s)\n", what.c_str(), e.errorTextWithCode().c_str(),
-               e.driverText.c_str());
-  std::exit(1);
-}
 
 [[noreturn]] void dieSql(const std::string& what, sqlite3* db) {
   std::fprintf(stderr, "%s: %s\n", what.c_str(), db ? sqlite3_errmsg(db) : "no connection");
   std::exit(1);
-}
-
-void setField(RecordBuffer& b, const char* name, const std::string& value) {
-  b.setText(b.layout().fieldNumber(name), value);
-}
-
-void setNumberField(RecordBuffer& b, const char* name, long long value) {
-  b.setNumber(b.layout().fieldNumber(name), value);
-}
-
-ErrorCode openOrCreate(DataFile& f) {
-  ErrorCode code = f.open(OpenMode::ReadWrite);
-  if (code == kFileNotFound) {
-    code = f.create();
-    if (code == kNoError) code = f.open(OpenMode::ReadWrite);
-  }
-  return code;
-}
-
-void commitEvery(DataFile& f, int written) {
-  if (written % kRecordsPerTransaction != 0) return;
-  if (f.commit() != kNoError) die("commit", f.lastError());
-  if (f.begin(60) != kNoError) die("begin", f.lastError());
-}
-
-void generate(const std::filesystem::path& folder, int records) {
-  const int memberCount = (records + kTrainingPerMember - 1) / kTrainingPerMember;
-  std::printf("Generating %d members and %d training records in %s ...\n", memberCount, records,
-              folder.c_str());
-  std::filesystem::create_directories(folder);
-  for (const char* name : {"CUSTOMER.IXD", "ORDERS.IXD"})
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::filesystem::remove(folder / (std::string(name) + suffix));
-  const auto start = Clock::now();
-  std::mt19937 random(1801);
-  auto pick = [&](const auto& list) { return std::string(list[random() % list.size()]); };
-
-  struct Member {
-    std::string name, active;
-  };
-  std::vector<Member> members;
-  DataFile customers(dict::layoutOf(dict::FileId::Customer), (folder / "CUSTOMER.IXD").string());
-  if (openOrCreate(customers) != kNoError) die("CUSTOMER.IXD", customers.lastError());
-  if (customers.begin(60) != kNoError) die("begin", customers.lastError());
-  for (int n = 1; n <= memberCount; ++n) {
-    RecordBuffer& b = customers.buffer();
-    b.clear();
-    const std::string first = pick(kFirstNames), last = pick(kLastNames);
-    const std::string active = random() % 10 < 7 ? "Yes" : "No";
-    setNumberField(b, "CUS:CUSTNUMBER", n);
-    setField(b, "CUS:FIRSTNAME", first);
-    setField(b, "CUS:LASTNAME", last);
-    setField(b, "CUS:ACTIVEMEMBER", active);
-    setField(b, "CUS:POTENCIAL", "2");
-    setField(b, "CUS:TEAM", pick(kTeams));
-    setField(b, "CUS:CITY", pick(kCities));
-    setField(b, "CUS:COUNTRY", "Canada");
-    setField(b, "CUS:EMAIL", first + "." + last + "@example.org");
-    setField(b, "CUS:PHONENUMBER", "555-" + std::to_string(1000 + random() % 9000));
-    if (customers.add() != kNoError) die("add member", customers.lastError());
-    members.push_back({last + ", " + first, active});
-  }
-  if (customers.commit() != kNoError) die("commit", customers.lastError());
-
-  // Records are entered over the years in no particular order of members, so a record's
-  // position says nothing of its place in ORD:namekey.
-  std::vector<std::pair<int, int>> plan;  // member (from 0), course offset
-  for (int m = 0; m < memberCount; ++m)
-    for (int j = 0; j < kTrainingPerMember; ++j) plan.emplace_back(m, j);
-  plan.resize(static_cast<std::size_t>(records));
-  std::shuffle(plan.begin(), plan.end(), random);
-
-  DataFile orders(dict::layoutOf(dict::FileId::Orders), (folder / "ORDERS.IXD").string());
-  if (openOrCreate(orders) != kNoError) die("ORDERS.IXD", orders.lastError());
-  const int firstDay = rt::dayNumber(2012, 1, 1), lastDay = rt::dayNumber(2024, 12, 31);
-  const int followup = orders.layout().fieldNumber("ORD:FOLLOWUP");
-  if (orders.begin(60) != kNoError) die("begin", orders.lastError());
-  int written = 0;
-  for (const auto& [m, j] : plan) {
-    RecordBuffer& b = orders.buffer();
-    b.clear();
-    // Each member's courses differ, so no two records meet in ORD:KeyCustOrderNumber.
-    const std::string course = kCourses[(m * 7 + j) % kCourses.size()];
-    const int entered = firstDay + static_cast<int>(random() % (lastDay - firstDay));
-    setField(b, "ORD:ACTIVE",
-             random() % 10 == 0 ? (members[m].active == "Yes" ? "No" : "Yes") : members[m].active);
-    setField(b, "ORD:INSTRUCTOR", pick(kInstructors));
-    setField(b, "ORD:TRANINIG", course);
-    setField(b, "ORD:NAME", members[m].name);
-    setField(b, "ORD:FOLLOWUPCOMPLETE", "No");
-    setNumberField(b, "ORD:CUSTNUMBER", m + 1);
-    setField(b, "ORD:COUNTRY", "Canada");
-    setNumberField(b, "ORD:ORDERDATE", entered);
-    b.setDate(followup, random() % 3 == 0 ? 0 : entered + static_cast<int>(random() % 60));
-    if (random() % 4 == 0)
-      b.setMemo(dict::ord::NOTES_MEMO, "Completed the practical part; written test pending.");
-    if (orders.add() != kNoError) die("add training record", orders.lastError());
-    commitEvery(orders, ++written);
-  }
-  if (orders.commit() != kNoError) die("commit", orders.lastError());
-  std::printf("  done in %.1f s\n", std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 // What one read of the rows saw: how many, and their positions in order, folded into one
@@ -322,24 +156,10 @@ std::string planOf(sqlite3* db, const std::string& sql) {
   return plan;
 }
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Result {
-  double viewMs = 0, plainMs = 0, ratio = 0;  // ratio: the median of the runs' own ratios
-};
-
 // Runs the view and the plain SELECT in turns, the first of each pair alternating, after one
 // read of each that is not counted. Cold: each read on a connection of its own, opened
 // before its clock starts; warm: both on one connection. Exits when they saw different rows.
-Result measure(const std::string& path, bool listFields, bool cold, int runs) {
+bench::Medians measure(const std::string& path, bool listFields, bool cold, int runs) {
   const std::string sql = plainSql(dict::layoutOf(dict::FileId::Orders), listFields);
   DataFile shared(dict::layoutOf(dict::FileId::Orders), path);
   if (!cold && shared.open(OpenMode::ReadWrite) != kNoError) die(path, shared.lastError());
@@ -357,31 +177,17 @@ Result measure(const std::string& path, bool listFields, bool cold, int runs) {
       viewSeen = readView(f, listFields);
     else
       plainSeen = readPlain(f.connection(), st, sql);
-    return msSince(start);
+    return bench::msSince(start);
   };
 
-  timed(true);
-  timed(false);
-  std::vector<double> viewMs, plainMs, ratios;
-  for (int i = 0; i < runs; ++i) {
-    double v, p;
-    if (i % 2 == 0) {
-      v = timed(true);
-      p = timed(false);
-    } else {
-      p = timed(false);
-      v = timed(true);
-    }
-    viewMs.push_back(v);
-    plainMs.push_back(p);
-    ratios.push_back(v / p);
-  }
+  const bench::Series series = bench::timeInTurns(
+      runs, [&] { return timed(true); }, [&] { return timed(false); });
   if (!(viewSeen == plainSeen)) {
     std::fprintf(stderr, "the view read %ld rows, the plain SELECT %ld, or in another order\n",
                  viewSeen.rows, plainSeen.rows);
     std::exit(1);
   }
-  return {median(viewMs), median(plainMs), median(ratios)};
+  return bench::medians(series);
 }
 
 std::int64_t pragmaNumber(sqlite3* db, const char* pragma) {
@@ -441,28 +247,15 @@ void reportSize(const std::filesystem::path& folder, DataFile& orders) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path folder = "crewledger-bench-data";
-  bool regenerate = false;
-  int records = 100000;
-  int runs = 9;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--regenerate") {
-      regenerate = true;
-    } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--records" && i + 1 < argc) {
-      records = std::max(kTrainingPerMember, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg[0] != '-') {
-      folder = arg;
-    } else {
-      std::fprintf(stderr, "usage: %s [--regenerate] [--records N] [--runs N] [FOLDER]\n", argv[0]);
-      return 2;
-    }
-  }
-  folder /= std::to_string(records);
+  bench::Options options;
+  options.records = 100000;
+  options.runs = 9;
+  if (!bench::parseOptions(argc, argv, bench::kTrainingPerMember, &options)) return 2;
+  const int records = options.records, runs = options.runs;
+  const std::filesystem::path folder = options.folder / std::to_string(records);
   const std::string ordersPath = (folder / "ORDERS.IXD").string();
-  if (regenerate || !std::filesystem::exists(ordersPath)) generate(folder, records);
+  if (options.regenerate || !std::filesystem::exists(ordersPath))
+    bench::generateTrainingRecords(folder, records);
 
   DataFile orders(dict::layoutOf(dict::FileId::Orders), ordersPath);
   if (orders.open(OpenMode::ReadWrite) != kNoError) die(ordersPath, orders.lastError());
@@ -478,7 +271,7 @@ int main(int argc, char** argv) {
 
   struct Line {
     const char* what;
-    Result cold, warm;
+    bench::Medians cold, warm;
   };
   std::vector<Line> lines;
   for (const bool listFields : {false, true})
@@ -488,8 +281,8 @@ int main(int argc, char** argv) {
   std::printf("%d runs of each, in turns; medians in ms:\n", runs);
   std::printf("%-20s %9s %9s %9s %9s\n", "", "cold view", "plain", "warm view", "plain");
   for (const auto& l : lines)
-    std::printf("%-20s %9.1f %9.1f %9.1f %9.1f\n", l.what, l.cold.viewMs, l.cold.plainMs,
-                l.warm.viewMs, l.warm.plainMs);
+    std::printf("%-20s %9.1f %9.1f %9.1f %9.1f\n", l.what, l.cold.first, l.cold.second,
+                l.warm.first, l.warm.second);
   std::printf("view / plain SQLite, the median of the runs' ratios:\n");
   for (const auto& l : lines)
     std::printf("  %-20s cold %.2f  warm %.2f\n", l.what, l.cold.ratio, l.warm.ratio);

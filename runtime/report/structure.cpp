@@ -5,103 +5,26 @@
 #include <set>
 #include <utility>
 
+#include "runtime/structure_text.h"
 #include "runtime/window/structure.h"
 
 namespace rt::report {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
-
-// Splits one line into words and quoted texts (`""` inside quotes is one `"`), dropping a
-// comment; the same rules as the window structures' text.
-bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* why) {
-  tokens->clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (isSpace(line[i])) {
-      ++i;
-      continue;
-    }
-    if (line[i] == '#') break;
-    Token t;
-    if (line[i] == '"') {
-      t.quoted = true;
-      bool closed = false;
-      for (++i; i < line.size(); ++i) {
-        if (line[i] != '"') {
-          t.text += line[i];
-        } else if (i + 1 < line.size() && line[i + 1] == '"') {
-          t.text += '"';
-          ++i;
-        } else {
-          closed = true;
-          ++i;
-          break;
-        }
-      }
-      if (!closed) {
-        *why = "a quoted text has no closing quote";
-        return false;
-      }
-      if (i < line.size() && !isSpace(line[i]) && line[i] != '#') {
-        *why = "a quoted text must be followed by a space";
-        return false;
-      }
-    } else {
-      for (; i < line.size() && !isSpace(line[i]) && line[i] != '#'; ++i) {
-        if (line[i] == '"') {
-          *why = "a quote inside the word \"" + t.text + "\"";
-          return false;
-        }
-        t.text += line[i];
-      }
-    }
-    tokens->push_back(std::move(t));
-  }
-  return true;
-}
-
-std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+using structure_text::number;
+using structure_text::quote;
+using structure_text::text;
+using structure_text::Token;
+using structure_text::wrongCount;
 
 bool parseInt(const Token& t, int* value) {
-  std::string_view s = t.text;
-  if (t.quoted) return false;
-  const bool negative = !s.empty() && s.front() == '-';
-  if (negative) s.remove_prefix(1);
-  if (s.empty() || s.size() > 9) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *value = negative ? -v : v;
-  return true;
+  return !t.quoted && structure_text::parseInt(t.text, value);
 }
 
 // A blue-green-red number in hex, with or without the trailing H ("1F1F1FH").
 bool parseColor(const Token& t, int* value) {
-  std::string_view s = t.text;
-  if (t.quoted) return false;
-  if (!s.empty() && (s.back() == 'H' || s.back() == 'h')) s.remove_suffix(1);
-  if (s.empty() || s.size() > 7) return false;
-  int v = 0;
-  for (char c : s) {
-    const int d = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
-    if (d < 0) return false;
-    v = v * 16 + d;
-  }
-  if (v > 0xFFFFFF) return false;
-  *value = v;
-  return true;
+  return !t.quoted && structure_text::parseHexColor(t.text, value);
 }
 
 // A word of a small table, by the word as written.
@@ -148,21 +71,12 @@ bool flowing(BandKind kind) {
 // Reads the statements of one module's text line by line. A report is open from its `report`
 // line to its `end`; inside it, statements belong to the report until its first `band`, then
 // to the latest band until its first `control`, then to the latest control.
-class Parser {
+class Parser : public structure_text::StatementParser {
  public:
-  explicit Parser(std::string_view module) : expectedModule_(module) {}
+  explicit Parser(std::string_view module) : StatementParser(module) {}
 
-  bool statement(const std::vector<Token>& t, std::string* why) {
-    if (t[0].quoted) {
-      *why = "a statement starts with a word, not the text " + quote(t[0].text);
-      return false;
-    }
+  bool statement(const std::vector<Token>& t, std::string* why) override {
     const std::string_view word = t[0].text;
-    if (word == "module") return moduleStatement(t, why);
-    if (module_.empty()) {
-      *why = "the text must start with a module statement";
-      return false;
-    }
     if (word == "report") return open(t, why);
     if (!report_) {
       *why = quote(word) + " outside a report";
@@ -199,41 +113,18 @@ class Parser {
     return false;
   }
 
-  bool finish(int lastLine, int* errorLine, std::string* why) {
-    *errorLine = module_.empty() ? lastLine : reportLine_;
-    if (module_.empty()) {
-      *why = "the text has no module statement";
-      return false;
-    }
+  bool finish(int* errorLine, std::string* why) override {
     if (report_) {
+      *errorLine = reportLine_;
       *why = quote(report_->label) + " has no end";
       return false;
     }
     return true;
   }
 
-  void setLine(int line) { line_ = line; }
-  int errorLine() const { return errorLine_; }
   std::vector<ReportStructure>& result() { return result_; }
 
  private:
-  static bool wrongCount(std::string_view word, std::string_view wants, std::string* why) {
-    *why = quote(word) + " takes " + std::string(wants);
-    return false;
-  }
-
-  static bool number(const Token& t, int* value, std::string* why) {
-    if (parseInt(t, value)) return true;
-    *why = quote(t.text) + " is not a number";
-    return false;
-  }
-
-  static bool text(const std::vector<Token>& t, std::string* value, std::string* why) {
-    if (t.size() != 2) return wrongCount(t[0].text, "one text", why);
-    *value = t[1].text;
-    return true;
-  }
-
   template <class T, std::size_t N>
   static bool oneWord(const std::vector<Token>& t, const std::pair<std::string_view, T> (&table)[N],
                       T* value, std::string* why) {
@@ -241,20 +132,6 @@ class Parser {
     std::string words;
     for (const auto& entry : table) words += (words.empty() ? "" : ", ") + std::string(entry.first);
     return wrongCount(t[0].text, "one of " + words, why);
-  }
-
-  bool moduleStatement(const std::vector<Token>& t, std::string* why) {
-    if (!module_.empty()) {
-      *why = "module repeated";
-      return false;
-    }
-    if (t.size() != 2 || t[1].text.empty()) return wrongCount("module", "one module key", why);
-    if (!expectedModule_.empty() && t[1].text != expectedModule_) {
-      *why = "module " + quote(t[1].text) + " where " + quote(expectedModule_) + " was expected";
-      return false;
-    }
-    module_ = t[1].text;
-    return true;
   }
 
   bool open(const std::vector<Token>& t, std::string* why) {
@@ -271,7 +148,7 @@ class Parser {
     }
     result_.emplace_back();
     report_ = &result_.back();
-    report_->module = module_;
+    report_->module = module();
     report_->label = t[1].text;
     reportLine_ = line_;
     band_ = nullptr;
@@ -436,15 +313,11 @@ class Parser {
     return true;
   }
 
-  std::string expectedModule_;
-  std::string module_;
   std::vector<ReportStructure> result_;
   ReportStructure* report_ = nullptr;  // the open report, in result_
   Band* band_ = nullptr;               // its latest band
   ReportControl* control_ = nullptr;   // that band's latest control
   int reportLine_ = 0;
-  int line_ = 0;
-  int errorLine_ = 0;           // where a failed check points, when not the current line
   std::set<std::string> seen_;  // statements given for the current report, band or control
 };
 
@@ -484,28 +357,7 @@ Linked buildLinked() {
 bool parseReports(std::string_view module, std::string_view text, std::vector<ReportStructure>* out,
                   std::string* error) {
   Parser parser(module);
-  std::vector<Token> tokens;
-  std::string why;
-  int line = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    parser.setLine(++line);
-    if (!tokenize(text.substr(pos, end - pos), &tokens, &why) ||
-        (!tokens.empty() && !parser.statement(tokens, &why))) {
-      if (error) {
-        *error =
-            "line " + std::to_string(parser.errorLine() ? parser.errorLine() : line) + ": " + why;
-      }
-      return false;
-    }
-    pos = end + 1;
-  }
-  int errorLine = 0;
-  if (!parser.finish(line > 0 ? line : 1, &errorLine, &why)) {
-    if (error) *error = "line " + std::to_string(errorLine) + ": " + why;
-    return false;
-  }
+  if (!parser.parse(text, error)) return false;
   if (out) *out = std::move(parser.result());
   return true;
 }

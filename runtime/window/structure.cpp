@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "runtime/structure_text.h"
+
 namespace rt::window {
 
 namespace {
@@ -20,91 +22,11 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
-
-// Splits one line into words and quoted texts, dropping a comment. A quoted text must stand
-// apart from its neighbours, so that `"a"b` or `a"b"` is reported rather than guessed at.
-bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* why) {
-  tokens->clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (isSpace(c)) {
-      ++i;
-    } else if (c == '#') {
-      break;
-    } else if (c == '"') {
-      Token t;
-      t.quoted = true;
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            t.text += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        t.text += line[i++];
-      }
-      if (!closed) {
-        *why = "a quoted text has no closing quote";
-        return false;
-      }
-      if (i < line.size() && !isSpace(line[i]) && line[i] != '#') {
-        *why = "a quoted text must be followed by a space";
-        return false;
-      }
-      tokens->push_back(std::move(t));
-    } else {
-      Token t;
-      while (i < line.size() && !isSpace(line[i]) && line[i] != '#') {
-        if (line[i] == '"') {
-          *why = "a quote inside the word \"" + t.text + "\"";
-          return false;
-        }
-        t.text += line[i++];
-      }
-      tokens->push_back(std::move(t));
-    }
-  }
-  return true;
-}
-
-bool parseInt(std::string_view s, int* value) {
-  bool negative = false;
-  if (!s.empty() && s.front() == '-') {
-    negative = true;
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  long long v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-    if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using structure_text::number;
+using structure_text::quote;
+using structure_text::text;
+using structure_text::Token;
+using structure_text::wrongCount;
 
 // "default", or a blue-green-red number in hex with or without the trailing H ("1F1F1FH").
 bool parseColor(std::string_view s, int* value) {
@@ -112,17 +34,7 @@ bool parseColor(std::string_view s, int* value) {
     *value = kDefaultColor;
     return true;
   }
-  if (!s.empty() && (s.back() == 'H' || s.back() == 'h')) s.remove_suffix(1);
-  if (s.empty()) return false;
-  int v = 0;
-  for (char c : s) {
-    const int d = hexDigit(c);
-    if (d < 0) return false;
-    v = v * 16 + d;
-    if (v > 0xFFFFFF) return false;
-  }
-  *value = v;
-  return true;
+  return structure_text::parseHexColor(s, value);
 }
 
 bool controlType(std::string_view word, ControlType* type) {
@@ -151,27 +63,16 @@ bool holdsControls(ControlType t) {
          t == ControlType::Option;
 }
 
-std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 // Reads the statements of one module's text line by line. A structure is open from its
 // `window`/`report` line to its `end`; inside it, statements belong to the window until the
 // first `control`, then to the latest control.
-class Parser {
+class Parser : public structure_text::StatementParser {
  public:
-  explicit Parser(std::string_view module) : expectedModule_(module) {}
+  explicit Parser(std::string_view module) : StatementParser(module) {}
 
-  bool statement(std::vector<Token>& t, std::string* why) {
-    if (t[0].quoted) {
-      *why = "a statement starts with a word, not the text " + quote(t[0].text);
-      return false;
-    }
+  bool statement(const std::vector<Token>& t, std::string* why) override {
     const std::string_view word = t[0].text;
     const std::size_t args = t.size() - 1;
-    if (word == "module") return moduleStatement(t, why);
-    if (module_.empty()) {
-      *why = "the text must start with a module statement";
-      return false;
-    }
     if (word == "window" || word == "report") return open(t, word == "report", why);
     if (word == "end") {
       if (args != 0) return wrongCount(word, "no values", why);
@@ -238,12 +139,7 @@ class Parser {
   }
 
   // After the last line: a structure left open is an error at the line that opened it.
-  bool finish(int lastLine, int* errorLine, std::string* why) {
-    if (module_.empty()) {
-      *errorLine = lastLine;
-      *why = "the text has no module statement";
-      return false;
-    }
+  bool finish(int* errorLine, std::string* why) override {
     if (structure_) {
       *errorLine = structureLine_;
       *why = quote(structure_->label) + " has no end";
@@ -252,8 +148,6 @@ class Parser {
     return true;
   }
 
-  void setLine(int line) { line_ = line; }
-  int errorLine() const { return errorLine_; }
   std::vector<WindowStructure>& result() { return result_; }
 
  private:
@@ -265,43 +159,6 @@ class Parser {
                                                   "msg",     "tip",       "format", "from",
                                                   "picture", "parent",    "choices"};
     return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
-  }
-
-  static bool wrongCount(std::string_view word, std::string_view wants, std::string* why) {
-    *why = quote(word) + " takes " + std::string(wants);
-    return false;
-  }
-
-  static bool number(const Token& t, int* value, std::string* why) {
-    if (t.quoted || !parseInt(t.text, value)) {
-      *why = quote(t.text) + " is not a number";
-      return false;
-    }
-    return true;
-  }
-
-  static bool text(const std::vector<Token>& t, std::string* value, std::string* why) {
-    if (t.size() != 2) return wrongCount(t[0].text, "one text", why);
-    *value = t[1].text;
-    return true;
-  }
-
-  bool moduleStatement(const std::vector<Token>& t, std::string* why) {
-    if (!module_.empty()) {
-      *why = "module repeated";
-      return false;
-    }
-    if (t.size() != 2) return wrongCount("module", "one module key", why);
-    if (!expectedModule_.empty() && t[1].text != expectedModule_) {
-      *why = "module " + quote(t[1].text) + " where " + quote(expectedModule_) + " was expected";
-      return false;
-    }
-    if (t[1].text.empty()) {
-      *why = "the module key is empty";
-      return false;
-    }
-    module_ = t[1].text;
-    return true;
   }
 
   bool open(const std::vector<Token>& t, bool isReport, std::string* why) {
@@ -318,7 +175,7 @@ class Parser {
     }
     result_.emplace_back();
     structure_ = &result_.back();
-    structure_->module = module_;
+    structure_->module = module();
     structure_->label = t[1].text;
     structure_->isReport = isReport;
     structureLine_ = line_;
@@ -473,13 +330,9 @@ class Parser {
     return true;
   }
 
-  std::string expectedModule_;
-  std::string module_;
   std::vector<WindowStructure> result_;
   WindowStructure* structure_ = nullptr;  // the open structure, in result_
   int structureLine_ = 0;
-  int line_ = 0;
-  int errorLine_ = 0;             // where a failed check points, when not the current line
   std::set<std::string> seen_;    // statements given for the current window or control
   std::vector<int> parentLines_;  // per control of the open structure: its parent's line
 };
@@ -541,31 +394,7 @@ const ControlDef* WindowStructure::control(std::string_view use) const {
 bool parseStructures(std::string_view module, std::string_view text,
                      std::vector<WindowStructure>* out, std::string* error) {
   Parser parser(module);
-  std::vector<Token> tokens;
-  std::string why;
-  int line = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    ++line;
-    parser.setLine(line);
-    const bool ok = tokenize(text.substr(pos, end - pos), &tokens, &why) &&
-                    (tokens.empty() || parser.statement(tokens, &why));
-    if (!ok) {
-      if (error) {
-        const int at = parser.errorLine() ? parser.errorLine() : line;
-        *error = "line " + std::to_string(at) + ": " + why;
-      }
-      return false;
-    }
-    pos = end + 1;
-  }
-  int errorLine = 0;
-  if (!parser.finish(std::max(line, 1), &errorLine, &why)) {
-    if (error) *error = "line " + std::to_string(errorLine) + ": " + why;
-    return false;
-  }
+  if (!parser.parse(text, error)) return false;
   if (out) *out = std::move(parser.result());
   return true;
 }

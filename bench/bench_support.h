@@ -1,0 +1,71 @@
+// What the benchmarks share: their command line, the training records they read, and timing two
+// things in turns. Used from a benchmark's one thread only.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/store/datafile.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// The command line every benchmark takes: [--regenerate] [--records N] [--runs N] [FOLDER].
+struct Options {
+  std::filesystem::path folder = "crewledger-bench-data";
+  bool regenerate = false;
+  int records = 0;
+  int runs = 0;
+};
+
+// Reads the command line over the defaults `options` holds, keeping --records at `minRecords` or
+// more and --runs at 1 or more. Prints the usage and returns false on anything else.
+bool parseOptions(int argc, char** argv, int minRecords, Options* options);
+
+// Prints what failed with the file's error, and exits with 1.
+[[noreturn]] void die(const std::string& what, const rt::store::FileError& e);
+// Prints `what` and exits with 1.
+[[noreturn]] void fail(const std::string& what);
+
+// Course titles and cities, for generated records.
+std::span<const char* const> courseTitles();
+std::span<const char* const> cities();
+
+// Commits and begins a new transaction after every so many records written, so a large file
+// is not written in one transaction.
+void commitEvery(rt::store::DataFile& f, int written);
+
+// The records a training list reads: CUSTOMER.IXD with ceil(records / trainingPerMember)
+// members and ORDERS.IXD with `records` training records in `folder`, made afresh; the same
+// records for the same count on every run.
+constexpr int kTrainingPerMember = 20;
+void generateTrainingRecords(const std::filesystem::path& folder, int records);
+
+double msSince(Clock::time_point start);
+double median(std::vector<double> v);
+
+// Times of two things measured in turns: each run's time of each and their ratio first / second.
+struct Series {
+  std::vector<double> first, second, ratio;
+  void add(double a, double b);
+};
+
+// A series' medians; `ratio` is the median of the runs' own ratios, not the medians' ratio.
+struct Medians {
+  double first = 0, second = 0, ratio = 0;
+};
+Medians medians(const Series& s);
+
+// Runs `a` and `b` once each, `a` first on even runs and `b` first on odd ones, so that neither
+// always runs on what the other left in the caches.
+void inTurns(int index, const std::function<void()>& a, const std::function<void()>& b);
+
+// One uncounted run of each, then `runs` timed pairs in turns; each function returns its ms.
+Series timeInTurns(int runs, const std::function<double()>& a, const std::function<double()>& b);
+
+}  // namespace bench
