@@ -14,6 +14,7 @@ using rt::window::Event;
 namespace {
 
 // Messages of the forms.
+constexpr int kMsgRetrievalError = 1;
 constexpr int kMsgRecordAdded = 3;
 constexpr int kMsgChangesLost = 10;
 constexpr int kMsgUpdateError = 40;
@@ -195,7 +196,7 @@ WindowController::Handled FormController::completeInsert() {
   lastInsertedPosition = primary.access().file().position();
   if (!startAnotherRecord()) {
     // The form closes on the record it added last.
-    static_cast<void>(primary.access().file().getPosition(lastInsertedPosition));
+    reloadLastInserted();
     response = kRequestCompleted;
     return kExitLoop;
   }
@@ -211,6 +212,14 @@ bool FormController::startAnotherRecord() {
   window().display();
   selectFirstField();
   return true;
+}
+
+void FormController::reloadLastInserted() {
+  rt::store::DataFile& file = primary.access().file();
+  // Gone since it was added (another station deleted it): the caller must not take the
+  // buffer for it unwarned.
+  if (file.getPosition(lastInsertedPosition) != rt::store::kNoError)
+    primary.access().throwError(kMsgRetrievalError, file.lastError());
 }
 
 WindowController::Handled FormController::completeChange() {
@@ -260,7 +269,7 @@ WindowController::Handled FormController::takeCloseEvent() {
     return kContinue;
   if (lastInsertedPosition != 0) {
     response = kRequestCompleted;
-    static_cast<void>(primary.access().file().getPosition(lastInsertedPosition));
+    reloadLastInserted();
   } else if (editing) {
     // Nothing written: the caller gets the record back as it handed it over.
     record() = saved;

@@ -90,6 +90,8 @@ class FormController : public WindowController {
   // "Record Added" answered Yes: a fresh record primed as the first was. False when no new
   // number could be reserved.
   bool startAnotherRecord();
+  // The buffer re-read from the record added last; "Record Retrieval Error" when it is gone.
+  void reloadLastInserted();
   void recallHistory(int control);
   void takeCalendar(const FormCalendar& calendar);
   void setViewMode();

@@ -323,6 +323,26 @@ TEST_F(FormTest, RecordAddedYesGoesOnWithAFreshRecordAndCancelStillAnswersComple
   EXPECT_EQ(lastNames(), (std::vector<std::string>{"Adams", "Baker"}));
 }
 
+TEST_F(FormTest, TheLastAddedRecordGoneBeforeCancelIsToldNotHandedBack) {
+  fw::FormSettings settings = memberForm("UpdateStudentsGone");
+  settings.insertAction = fw::InsertAction::kAskAnother;
+  primeNewMember();
+  host.answer(rt::kButtonYes);  // "Record Added": add another
+  rt::store::DataFile other(dict::layoutOf(FileId::Customer));
+  ASSERT_EQ(other.open(rt::store::OpenMode::ReadWrite), rt::store::kNoError);
+  ScriptedForm form(settings, FileId::Customer,
+                    {type("?TEXT1", "Adams"), press("?OK"), press("?CANCEL")});
+  // Another station deletes the record just added while the fresh one is being typed.
+  form.onPrime = [&](ScriptedForm& f) {
+    if (f.primes < 2) return;
+    ASSERT_EQ(other.getPosition(f.lastInsertedPosition), rt::store::kNoError);
+    ASSERT_EQ(other.erase(), rt::store::kNoError);
+  };
+  EXPECT_EQ(form.run(fw::kInsertRequest), 1) << "a record was added in this run";
+  EXPECT_EQ(titlesShown(), (Titles{"Record Added", "Record Retrieval Error"}));
+  EXPECT_EQ(lastNames(), std::vector<std::string>{});
+}
+
 TEST_F(FormTest, ChangeWritesOnlyAChangedRecordAndAsksBeforeLosingChanges) {
   const struct Case {
     const char* name;
