@@ -202,19 +202,23 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
   // The texts are made only for the rows a host shows.
+  // The rows are read aside and taken only when the whole view was read: a read that fails
+  // halfway leaves the list, its rows and its highlight as they were, all of a piece.
   auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
-  rows_.clear();
-  stepValues_.clear();
+  decltype(rows_) rows;
+  decltype(stepValues_) stepValues;
   view_->setStart();
   rt::store::ErrorCode code;
   while ((code = view_->next()) == rt::store::kNoError) {
-    rows_.push_back({view_->position().primary, view_->position().secondary});
+    rows.push_back({view_->position().primary, view_->position().secondary});
     cells->addRow(settings_.columns);
     if (step)
-      stepValues_.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
-                                          : std::string());
+      stepValues.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
+                                         : std::string());
   }
   if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
+  rows_ = std::move(rows);
+  stepValues_ = std::move(stepValues);
   cells_ = cells;
   auto shown = std::make_shared<rw::ListRows>();
   shown->source = std::move(cells);

@@ -4,6 +4,7 @@
 #include "framework/browse_manager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -398,6 +399,26 @@ TEST_F(BrowseTest, AFilterTheViewCannotUseEndsTheListAfterItsMessage) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "View Open Error");
   EXPECT_TRUE(shown().empty());
+}
+
+// A refill whose read fails halfway keeps the list, its rows and its highlight of a piece: the
+// window closes after the message, and nothing meanwhile reads a row the list no longer has.
+TEST_F(BrowseTest, ARefillThatCannotReadKeepsTheRowsItShows) {
+  open(instructors());
+  row(6);
+  ASSERT_EQ(shown(), kAll);
+  // Another program takes the table away under the open file: every read fails from now on.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dict::access(FileId::Employee).file().path().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "ALTER TABLE \"EMPLOYEE\" RENAME TO \"gone\"", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+  typeKeys("a");
+  ASSERT_FALSE(host.shown().empty());
+  EXPECT_EQ(host.shown().back().title, "Record Retrieval Error");
+  EXPECT_EQ(browse->rowCount(), shown().size());
+  browse->update();  // the highlighted row is one the list has
 }
 
 TEST_F(BrowseTest, DeletingTheLastRowDisablesChangeAndDelete) {
