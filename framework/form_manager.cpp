@@ -226,7 +226,7 @@ WindowController::Handled FormController::completeChange() {
   for (;;) {
     response = kRequestCompleted;
     // Unchanged: nothing to write.
-    const Result result = changed() ? primary.change(/*fromForm=*/true) : kDone;
+    const Result result = changed() ? writeChange() : kDone;
     if (result == kDone) break;
     response = kRequestCancelled;
     // The record may have been read again (changed by another station): show what it holds.

@@ -64,6 +64,9 @@ class FormController : public WindowController {
   // The form's prime values of a new record. Leaving `response` at kRequestCancelled ends
   // the form before its window opens.
   virtual void prime() {}
+  // The write of a changed record at OK. A form whose record carries into other files
+  // writes them here too, in the change's transaction.
+  [[nodiscard]] virtual Result writeChange() { return primary.change(/*fromForm=*/true); }
 
   void prepare() override;
   [[nodiscard]] Handled prepareRequest() override;

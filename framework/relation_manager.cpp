@@ -167,7 +167,7 @@ Result FileRelationManager::deleteRecord(bool ask) {
   }
 }
 
-Result FileRelationManager::change(bool fromForm) {
+Result FileRelationManager::change(bool fromForm, const AlongsideWrites& alongside) {
   DataFile& file = access_.file();
   // A field that fails its check says why (message 18) and nothing is written.
   if (access_.use() != kDone) return kFailed;
@@ -176,6 +176,8 @@ Result FileRelationManager::change(bool fromForm) {
   rt::BusyCursor busy;
   if (openForTransaction() != kDone) return kFailed;
   const Position pos = file.position();
+  // Where the file stood, typed values and all, for a rollback that keeps the form's record.
+  const DataFile::State before = file.saveState();
   const Result code = access_.update(false);
   if (code != kDone) {
     const FileError error =
@@ -198,6 +200,12 @@ Result FileRelationManager::change(bool fromForm) {
     return kInvalid;
   }
   // Update rules: no relation of this program has one.
+  if (alongside && alongside() != kDone) {
+    file.rollback();
+    file.restoreState(before);
+    close();
+    return kFailed;
+  }
   const ErrorCode committed = file.commit();
   if (committed != kNoError) access_.throwMessage(31);
   close();

@@ -49,7 +49,10 @@ class FileRelationManager {
   void open();
   void close();
   [[nodiscard]] Result insert();
-  [[nodiscard]] Result change(bool fromForm);
+  // What goes with a change in its transaction: further writes, after the record's own and
+  // before the commit. Anything but kDone (having said why) rolls the change back.
+  using AlongsideWrites = std::function<Result()>;
+  [[nodiscard]] Result change(bool fromForm, const AlongsideWrites& alongside = {});
   [[nodiscard]] Result deleteRecord(bool ask);
   // Sends "QUICKSCAN=on" or "=off" to the file and, when asked, to its related files.
   void setQuickScan(bool on, bool related);

@@ -23,6 +23,9 @@ void updateemployee();
 void updateemployee2();
 void UpdateTeams();
 void UpdateTeams2();
+// The member form, called by the member hub.
+void UpdateStudents();
+void UpdateStudents2();
 
 // Reports, called by the lists' print buttons on the list's thread.
 void printcourselist();
