@@ -23,6 +23,10 @@ void updateemployee();
 void updateemployee2();
 void UpdateTeams();
 void UpdateTeams2();
+// The training-record form, called by the member hub on the hub's thread with the hub's
+// member in the thread's selection.
+void UpdateTraining();
+void UpdateTraining2();
 
 // Reports, called by the lists' print buttons on the list's thread.
 void printcourselist();
