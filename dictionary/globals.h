@@ -38,8 +38,6 @@ class SharedDecimal {
 
 struct Globals {
   SharedText exName{20};                            // glo:exname
-  SharedText selectedActive{6};                     // GLO:SELECTEDACTIVE
-  SharedText selectedNumber{20};                    // GLO:SELECTEDNUMBER
   std::atomic<std::uint32_t> studentsCompleted{0};  // GLO:STUDENTSCOMPLETED
   SharedDecimal percent;                            // GLO:PERCENT
   SharedDecimal percent2;                           // GLO:PERCENT2

@@ -4,6 +4,7 @@
 
 #include "dictionary/rules.h"
 #include "framework/error_manager.h"
+#include "runtime/text.h"
 #include "runtime/thread/threads.h"
 
 namespace dict {
@@ -25,8 +26,15 @@ ThreadData::ThreadData() {
   for (FileId id : kMakeOrder)
     files[index(id)] = std::make_unique<rt::store::DataFile>(layoutOf(id));
   for (FileId id : kMakeOrder) scope.add(files[index(id)]->buffer());
-  selectedName.fill(' ');
 }
+
+template <std::size_t Width>
+void ThreadText<Width>::set(std::string_view value) {
+  rt::assignField(value_.data(), Width, value);
+}
+template class ThreadText<120>;
+template class ThreadText<20>;
+template class ThreadText<6>;
 
 ThreadData::~ThreadData() {
   for (auto it = kMakeOrder.rbegin(); it != kMakeOrder.rend(); ++it) files[index(*it)].reset();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "dictionary/files.h"
 #include "framework/file_manager.h"
@@ -29,6 +30,19 @@ enum Request : std::uint8_t {
 // threadResponse: how the last procedure on the thread ended.
 enum Response : std::uint8_t { kRequestCompleted = 1, kRequestCancelled = 2 };
 
+// A fixed-width text of one thread: blank at start, cut to its width on assignment (whole
+// characters only), blank padded.
+template <std::size_t Width>
+class ThreadText {
+ public:
+  ThreadText() { value_.fill(' '); }
+  std::string_view get() const { return {value_.data(), Width}; }
+  void set(std::string_view value);
+
+ private:
+  std::array<char, Width> value_;
+};
+
 struct ThreadData {
   ThreadData();
   ~ThreadData();
@@ -39,7 +53,12 @@ struct ThreadData {
   std::uint8_t threadRequest = 0;
   std::uint8_t threadResponse = 0;
   std::int32_t threadVcrRequest = 0;
-  std::array<char, 35> selectedName;  // GLO:SELECTEDNAME, blank padded
+  // The member chosen in this thread's member hub, which the training form copies into its
+  // record. Kept per thread so that a hub on another thread never hands over its member; the
+  // name is as wide as ORD:NAME, so a long "Last, First" is kept whole.
+  ThreadText<120> selectedName;   // GLO:SELECTEDNAME
+  ThreadText<20> selectedNumber;  // GLO:SELECTEDNUMBER, the member number as digits
+  ThreadText<6> selectedActive;   // GLO:SELECTEDACTIVE
   // Field and memo names of the nine buffers, then the thread's bound names.
   rt::store::RecordScope scope;
 };

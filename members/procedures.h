@@ -26,6 +26,10 @@ void UpdateTeams2();
 // The member form, called by the member hub.
 void UpdateStudents();
 void UpdateStudents2();
+// The training-record form, called by the member hub on the hub's thread with the hub's
+// member in the thread's selection.
+void UpdateTraining();
+void UpdateTraining2();
 
 // Reports, called by the lists' print buttons on the list's thread.
 void printcourselist();
