@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <utility>
 
 namespace sheet {
@@ -377,6 +378,250 @@ bool SpreadsheetApp::userControl() const {
 std::int32_t SpreadsheetApp::windowState() const {
   std::lock_guard lock(mutex_);
   return windowState_;
+}
+
+}  // namespace sheet
+
+// ---- Ranges and cells ----
+
+namespace sheet {
+namespace {
+
+// Reads digits; false when there are none or the number is out of [1, limit].
+bool readNumber(std::string_view& s, std::int32_t limit, std::int32_t& value) {
+  std::size_t i = 0;
+  std::int64_t n = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && n <= limit) {
+    n = n * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (i == 0 || n < 1 || n > limit) return false;
+  value = static_cast<std::int32_t>(n);
+  s.remove_prefix(i);
+  return true;
+}
+
+bool readLetters(std::string_view& s, std::int32_t& column) {
+  std::size_t i = 0;
+  std::int64_t n = 0;
+  while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])) && n <= kMaxColumn) {
+    n = n * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
+    ++i;
+  }
+  if (i == 0 || n > kMaxColumn) return false;
+  column = static_cast<std::int32_t>(n);
+  s.remove_prefix(i);
+  return true;
+}
+
+void skipDollar(std::string_view& s) {
+  if (!s.empty() && s.front() == '$') s.remove_prefix(1);
+}
+
+// One part of an A1 address: a cell, a row or a column. Unset parts stay 0.
+bool readA1Part(std::string_view& s, std::int32_t& row, std::int32_t& column) {
+  row = column = 0;
+  skipDollar(s);
+  const bool letters = !s.empty() && std::isalpha(static_cast<unsigned char>(s.front()));
+  if (letters && !readLetters(s, column)) return false;
+  skipDollar(s);
+  if (!s.empty() && std::isdigit(static_cast<unsigned char>(s.front()))) {
+    if (!readNumber(s, kMaxRow, row)) return false;
+  }
+  return row != 0 || column != 0;
+}
+
+// One part of an R1C1 address.
+bool readR1C1Part(std::string_view& s, std::int32_t& row, std::int32_t& column) {
+  row = column = 0;
+  if (!s.empty() && (s.front() == 'R' || s.front() == 'r')) {
+    s.remove_prefix(1);
+    if (!readNumber(s, kMaxRow, row)) return false;
+  }
+  if (!s.empty() && (s.front() == 'C' || s.front() == 'c')) {
+    s.remove_prefix(1);
+    if (!readNumber(s, kMaxColumn, column)) return false;
+  }
+  return row != 0 || column != 0;
+}
+
+// A whole address of two parts or one; a part that names only rows spans every column, one
+// that names only columns every row.
+template <typename ReadPart>
+bool parseAddress(std::string_view s, ReadPart readPart, CellBlock& block) {
+  std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!readPart(s, r1, c1)) return false;
+  r2 = r1;
+  c2 = c1;
+  if (!s.empty()) {
+    if (s.front() != ':') return false;
+    s.remove_prefix(1);
+    if (!readPart(s, r2, c2) || !s.empty()) return false;
+    if ((r1 == 0) != (r2 == 0) || (c1 == 0) != (c2 == 0)) return false;
+  }
+  if (r1 == 0) r1 = 1, r2 = kMaxRow;
+  if (c1 == 0) c1 = 1, c2 = kMaxColumn;
+  block = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+  return true;
+}
+
+std::string columnLetters(std::int32_t column) {
+  std::string out;
+  for (; column > 0; column = (column - 1) / 26) {
+    out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
+  }
+  return out;
+}
+
+// The characters a cell shows, for fitting its column.
+std::size_t shownLength(const Cell& cell) {
+  switch (cell.value.kind) {
+    case CellValue::Kind::Empty:
+      return 0;
+    case CellValue::Kind::Text:
+      return characters(cell.value.text);
+    case CellValue::Kind::Number:
+      break;
+  }
+  const std::string& f = cell.numberFormat;
+  if (f.find_first_of("dy") != std::string::npos) {
+    std::string shown = f;  // a date shows as wide as its pattern, a month name as 9
+    const std::size_t at = shown.find("mmmm");
+    return characters(shown) + (at != std::string::npos ? 5 : 0);
+  }
+  const std::size_t point = f.find('.');
+  const int decimals =
+      point == std::string::npos
+          ? -1
+          : static_cast<int>(f.find_first_not_of('0', point + 1) == std::string::npos
+                                 ? f.size() - point - 1
+                                 : f.find_first_not_of('0', point + 1) - point - 1);
+  char buf[64];
+  if (decimals < 0 && f == "General") {
+    std::snprintf(buf, sizeof buf, "%.10g", cell.value.number);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(decimals, 0), cell.value.number);
+  }
+  std::size_t n = std::char_traits<char>::length(buf);
+  if (f.find(',') != std::string::npos) n += (n > 3 ? (n - 1 - std::max(decimals, 0)) / 3 : 0);
+  return n;
+}
+
+}  // namespace
+
+Status SpreadsheetApp::range(const SheetRef& sheet, std::string_view address, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Range"); s.failed()) return s;
+  if (!sheet || !parseAddress(address, readA1Part, block)) {
+    return refused("Method 'Range' of object '_Worksheet' failed");
+  }
+  return {};
+}
+
+Status SpreadsheetApp::cellAddress(std::int32_t row, std::int32_t column, bool absolute,
+                                   std::string& address) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Address"); s.failed()) return s;
+  if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
+    return refused("Application-defined or object-defined error");
+  }
+  const char* dollar = absolute ? "$" : "";
+  address = dollar + columnLetters(column) + dollar + std::to_string(row);
+  return {};
+}
+
+Status SpreadsheetApp::usedRange(const SheetRef& sheet, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("UsedRange"); s.failed()) return s;
+  if (sheet->cells.empty()) {
+    block = {};
+    return {};
+  }
+  block = {kMaxRow, kMaxColumn, 1, 1};
+  for (const auto& [at, cell] : sheet->cells) {
+    block.firstRow = std::min(block.firstRow, at.first);
+    block.lastRow = std::max(block.lastRow, at.first);
+    block.firstColumn = std::min(block.firstColumn, at.second);
+    block.lastColumn = std::max(block.lastColumn, at.second);
+  }
+  return {};
+}
+
+Status SpreadsheetApp::goTo(const SheetRef& sheet, std::string_view reference, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("GoTo"); s.failed()) return s;
+  if (!parseAddress(reference, readR1C1Part, block)) return refused("Reference is not valid.");
+  sheet->selection = block;
+  return {};
+}
+
+Status SpreadsheetApp::select(const SheetRef& sheet, const CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Select"); s.failed()) return s;
+  sheet->selection = block;
+  return {};
+}
+
+Status SpreadsheetApp::reach(std::string_view member) {
+  std::lock_guard lock(mutex_);
+  return gate(member);
+}
+
+Status SpreadsheetApp::modify(
+    const SheetRef& sheet, const CellBlock& block, std::string_view member,
+    const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate(member); s.failed()) return s;
+  for (std::int32_t r = block.firstRow; r <= block.lastRow; ++r) {
+    for (std::int32_t c = block.firstColumn; c <= block.lastColumn; ++c) {
+      change(sheet->cells[{r, c}], r, c);
+    }
+  }
+  return {};
+}
+
+Status SpreadsheetApp::setValue(const SheetRef& sheet, const CellBlock& block,
+                                const CellValue& value) {
+  return modify(sheet, block, "Value",
+                [&](Cell& cell, std::int32_t, std::int32_t) { cell.value = value; });
+}
+
+Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
+                              const std::vector<CellValue>& values) {
+  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
+    const auto i = static_cast<std::size_t>(c - block.firstColumn);
+    cell.value = i < values.size() ? values[i] : CellValue{};
+  });
+}
+
+Status SpreadsheetApp::merge(const SheetRef& sheet, const CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Merge"); s.failed()) return s;
+  sheet->merged.push_back(block);
+  return {};
+}
+
+Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("AutoFit"); s.failed()) return s;
+  std::map<std::int32_t, std::size_t> longest;
+  for (const auto& [at, cell] : sheet->cells) {
+    if (at.first < block.firstRow || at.first > block.lastRow || at.second < block.firstColumn ||
+        at.second > block.lastColumn) {
+      continue;
+    }
+    std::size_t& n = longest[at.second];
+    n = std::max(n, shownLength(cell));
+  }
+  for (const auto& [column, n] : longest) {
+    if (n > 0) sheet->columnWidths[column] = static_cast<double>(n) + 1;
+  }
+  return {};
+}
+
+Status SpreadsheetApp::autoFitRows(const SheetRef&, const CellBlock&) {
+  std::lock_guard lock(mutex_);
+  return gate("AutoFit");  // rows keep their one standard height in the stand-in
 }
 
 }  // namespace sheet

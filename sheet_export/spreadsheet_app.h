@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,10 +54,55 @@ struct CellBlock {
   bool operator==(const CellBlock&) const = default;
 };
 
+inline constexpr std::int32_t kMaxRow = 1048576;
+inline constexpr std::int32_t kMaxColumn = 16384;
+inline constexpr std::int32_t kLineNone = -4142;
+inline constexpr std::int32_t kUnderlineNone = -4142;
+
+// A cell's value: the application keeps a text as a text, always (it never reads one as a
+// formula), and numbers as doubles.
+struct CellValue {
+  enum class Kind { Empty, Number, Text } kind = Kind::Empty;
+  double number = 0;
+  std::string text;
+  bool operator==(const CellValue&) const = default;
+};
+
+struct Border {
+  std::int32_t lineStyle = kLineNone;
+  std::int32_t weight = 2;
+  std::int32_t color = 0;  // RGB
+  bool operator==(const Border&) const = default;
+};
+
+struct CellFont {
+  std::string name = "Calibri";
+  std::string size = "11";
+  std::int32_t color = 0;  // RGB
+  bool bold = false, italic = false;
+  std::int32_t underline = kUnderlineNone;
+  bool superscript = false, subscript = false;
+};
+
+struct Cell {
+  CellValue value;
+  std::string numberFormat = "General";
+  CellFont font;
+  std::int32_t fill = -1;      // RGB, -1 no fill
+  std::int32_t fillIndex = 0;  // a palette index, when the fill was given as one
+  Border left, top, bottom, right;
+  std::int32_t horizontalAlignment = 1;    // general
+  std::int32_t verticalAlignment = -4107;  // bottom
+  bool wrap = false;
+};
+
 struct Sheet {
   std::string name;
   std::int32_t type = kWorksheet;
   CellBlock selection;
+  std::map<std::pair<std::int32_t, std::int32_t>, Cell> cells;  // by (row, column)
+  std::map<std::int32_t, double> columnWidths;  // characters, by column; 8.43 where absent
+  std::vector<CellBlock> merged;
 };
 using SheetRef = std::shared_ptr<Sheet>;
 
@@ -132,6 +178,30 @@ class SpreadsheetApp {
   Status cells(const SheetRef& sheet);
   // The selection of a sheet.
   Status selection(const SheetRef& sheet, CellBlock& block);
+
+  // Ranges of a worksheet. The address is in A1 form ($B$3, B3:D9, 3:5, B:D) or R1C1 form
+  // (R3C2:R9C4, R3, C2:C4).
+  Status range(const SheetRef& sheet, std::string_view address, CellBlock& block);
+  // A cell's A1 address (Cells.Item(row, column).Address).
+  Status cellAddress(std::int32_t row, std::int32_t column, bool absolute, std::string& address);
+  // The block from the first to the last cell that holds a value or a format; A1 when none.
+  Status usedRange(const SheetRef& sheet, CellBlock& block);
+  // Goto (an R1C1 reference) and Select: the block becomes the sheet's selection.
+  Status goTo(const SheetRef& sheet, std::string_view reference, CellBlock& block);
+  Status select(const SheetRef& sheet, const CellBlock& block);
+  // A member reached on the way to a property (Borders, Interior, Font, Columns, Rows).
+  Status reach(std::string_view member);
+  // A property written to every cell of the block, by the member's name.
+  Status modify(const SheetRef& sheet, const CellBlock& block, std::string_view member,
+                const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change);
+  // Value of a block: one value for every cell, or one row of values from its first cell on.
+  Status setValue(const SheetRef& sheet, const CellBlock& block, const CellValue& value);
+  Status setRow(const SheetRef& sheet, const CellBlock& block,
+                const std::vector<CellValue>& values);
+  Status merge(const SheetRef& sheet, const CellBlock& block);
+  // Columns.AutoFit: each column of the block as wide as the longest text it shows.
+  Status autoFitColumns(const SheetRef& sheet, const CellBlock& block);
+  Status autoFitRows(const SheetRef& sheet, const CellBlock& block);
 
   // Reading back what the export made (tests, the scenario runner).
   std::vector<WorkbookRef> workbooks() const;

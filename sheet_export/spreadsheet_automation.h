@@ -14,9 +14,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "sheet_export/spreadsheet_app.h"
@@ -42,7 +45,17 @@ struct AutomationLink {
   bool reportErrors = false;
   std::uint32_t locale = 0;
   HResult lastHResult = kOk;
+  std::vector<CellValue> row;  // the current row, written by PutSAVector
 };
+
+// A value handed to the sheet: a text, or a number the program computed.
+using AnyValue = std::variant<std::string, double, std::int32_t>;
+
+// How a value is stored: a text that is a plain decimal number (digits, at most one point, an
+// optional sign) becomes a number; every other text stays a text exactly as given, without its
+// trailing blanks, so that "=..." never becomes a formula and "0x1F", "nan" or "inf" never a
+// number.
+CellValue cellValueOf(const AnyValue& value);
 
 // The application's international settings, as connect reads them.
 struct InternationalSettings {
@@ -100,6 +113,48 @@ class SpreadsheetAutomation {
   // The current range: the given range, or with takeSelection the current sheet's selection.
   int setCurrentRange(std::unique_ptr<RangeRef> range, bool takeSelection);
 
+  // Values. rowAppend and rowClear fill the current row that PutSAVector writes.
+  int putRangeValue(std::string_view address, const AnyValue& value, bool apostrophe, bool select);
+  int putCellValue(std::int32_t row, std::int32_t column, const AnyValue& value, bool apostrophe,
+                   bool select);
+  int PutSAVector(std::int32_t row, std::int32_t firstColumn);
+  void rowAppend(const AnyValue& value);
+  void rowClear();
+
+  // Ranges and cell formats. The format operations act on the current range.
+  int buildAddress(std::int32_t style, std::int32_t firstRow, std::int32_t firstColumn,
+                   std::int32_t lastRow, std::int32_t lastColumn, bool absolute,
+                   std::string& address);
+  int rangeFromAddress(std::string_view address, std::unique_ptr<RangeRef>& range);
+  int rangeFromBounds(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastRow,
+                      std::int32_t lastColumn, std::unique_ptr<RangeRef>& range);
+  int getCell(std::int32_t row, std::int32_t column, std::unique_ptr<RangeRef>& cell);
+  int selectAddress(std::string_view address);
+  int GoTo(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastRow,
+           std::int32_t lastColumn, bool scroll);
+  // bounds, when given with a count of 4, receives the four bounds gone to.
+  int UsedRange(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastRow,
+                std::int32_t lastColumn, bool scroll, std::int32_t* bounds = nullptr,
+                std::size_t count = 0);
+  int setBorders(std::int32_t tableMode, std::int32_t lineStyle, std::int32_t weight,
+                 std::int32_t color);
+  int setInteriorColor(std::int32_t color, bool isPaletteIndex);
+  int setFont(std::string_view name, std::int32_t size, std::int32_t color, std::int32_t style,
+              std::optional<bool> superscript = std::nullopt,
+              std::optional<bool> subscript = std::nullopt);
+  int setHorizontalAlignment(std::int32_t alignment);
+  int setVerticalAlignment(std::int32_t alignment);
+  int setWrapText(bool wrap);
+  int mergeCells(std::int32_t horizontal, std::int32_t vertical, bool wrap, bool keepAlerts,
+                 bool across);
+  int setCellsFormat(std::int32_t type, std::string_view p1,
+                     std::optional<std::string> p2 = std::nullopt,
+                     std::optional<std::string> p3 = std::nullopt,
+                     std::optional<std::string> p4 = std::nullopt,
+                     std::optional<std::string> p5 = std::nullopt);
+  int setNumberFormat(std::string_view format);
+  int AutoFit(std::int32_t what);
+
   // What the object holds (tests and the export's callers read these).
   const std::shared_ptr<SpreadsheetApp>& application() const { return IEXCELAPPLICATION; }
   const WorkbookRef& workbook() const { return IWORKBOOK; }
@@ -108,6 +163,7 @@ class SpreadsheetAutomation {
   std::int32_t sheetType() const { return SHEETTYPE; }
   const InternationalSettings& international() const { return INTL; }
   const std::array<std::int32_t, 4>& currentRange() const { return CURRRANGE; }
+  const RangeRef* range() const { return DIRANGE.get(); }
   bool connected() const { return IEXCELAPPLICATION != nullptr; }
 
  private:
@@ -119,6 +175,14 @@ class SpreadsheetAutomation {
   // The Before and After arguments of AddSheet and MoveWS, by position mode.
   void placeArguments(std::int32_t position, std::string_view referenceName, SheetRef& before,
                       SheetRef& after);
+
+  // A property written by identifier to every cell of the current range: 0 or 254.
+  int writeCells(std::string_view member,
+                 const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
+  // A member reached by identifier on the way to a property: 0 or 254.
+  int reach(std::string_view member);
+  // A setting of the application read as text, or the given fallback.
+  std::string setting(std::int32_t index);
 
   // The release chain, each step from the current range up.
   void releaseRange();
