@@ -151,9 +151,15 @@ Status SpreadsheetApp::international(std::int32_t index, AppValue& value) {
 Status SpreadsheetApp::localeInfo(std::int32_t item, std::string& value) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("GetLocaleInfoA"); s.failed()) return s;
-  if (item != kLocaleCurrency) return {kErrInvalidArg, {}};
-  value = "0";  // the symbol before the amount, with no space
-  return {};
+  // The currency symbol before the amount with no space; dates day, month, year.
+  constexpr IntlEntry kLocale[] = {{kLocaleCurrency, "0"}, {33, "1"}, {34, "1"}};
+  for (const IntlEntry& e : kLocale) {
+    if (e.index == item) {
+      value = e.text;
+      return {};
+    }
+  }
+  return {kErrInvalidArg, {}};
 }
 
 Status SpreadsheetApp::workbooksCollection() {

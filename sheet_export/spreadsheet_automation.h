@@ -120,6 +120,9 @@ class SpreadsheetAutomation {
   int PutSAVector(std::int32_t row, std::int32_t firstColumn);
   void rowAppend(const AnyValue& value);
   void rowClear();
+  // The cells format of a list column's display picture: XLSFORMAT, DATATYPE and P1 to P4 of
+  // the entry (P4 of a date picture is left as it was).
+  int mapPicture(std::string_view picture, ListColumnFormat& format);
 
   // Ranges and cell formats. The format operations act on the current range.
   int buildAddress(std::int32_t style, std::int32_t firstRow, std::int32_t firstColumn,
