@@ -600,6 +600,15 @@ Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
   });
 }
 
+Status SpreadsheetApp::setBlock(const SheetRef& sheet, const CellBlock& block,
+                                const std::vector<std::vector<CellValue>>& rows) {
+  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t r, std::int32_t c) {
+    const auto i = static_cast<std::size_t>(r - block.firstRow);
+    const auto j = static_cast<std::size_t>(c - block.firstColumn);
+    cell.value = i < rows.size() && j < rows[i].size() ? rows[i][j] : CellValue{};
+  });
+}
+
 Status SpreadsheetApp::merge(const SheetRef& sheet, const CellBlock& block) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("Merge"); s.failed()) return s;

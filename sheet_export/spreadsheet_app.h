@@ -198,6 +198,8 @@ class SpreadsheetApp {
   Status setValue(const SheetRef& sheet, const CellBlock& block, const CellValue& value);
   Status setRow(const SheetRef& sheet, const CellBlock& block,
                 const std::vector<CellValue>& values);
+  Status setBlock(const SheetRef& sheet, const CellBlock& block,
+                  const std::vector<std::vector<CellValue>>& rows);
   Status merge(const SheetRef& sheet, const CellBlock& block);
   // Columns.AutoFit: each column of the block as wide as the longest text it shows.
   Status autoFitColumns(const SheetRef& sheet, const CellBlock& block);

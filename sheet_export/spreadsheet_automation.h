@@ -39,17 +39,18 @@ enum SheetPosition : std::int32_t {
   kAfterNamed = 3,
 };
 
+// A value handed to the sheet: a text, or a number the program computed.
+using AnyValue = std::variant<std::string, double, std::int32_t>;
+
 // The automation link: whether failures are reported, the locale passed to the application and
 // the last result of a call.
 struct AutomationLink {
   bool reportErrors = false;
   std::uint32_t locale = 0;
   HResult lastHResult = kOk;
-  std::vector<CellValue> row;  // the current row, written by PutSAVector
+  std::vector<CellValue> row;                 // the current row, written by PutSAVector
+  std::vector<std::vector<CellValue>> table;  // rows for one block write
 };
-
-// A value handed to the sheet: a text, or a number the program computed.
-using AnyValue = std::variant<std::string, double, std::int32_t>;
 
 // How a value is stored: a text that is a plain decimal number (digits, at most one point, an
 // optional sign) becomes a number; every other text stays a text exactly as given, without its
@@ -74,6 +75,32 @@ struct ListColumnFormat {
   std::int32_t DATATYPE = 0;
   std::int32_t XLSFORMAT = 0;
   std::string P1, P2, P3, P4;
+};
+
+// What an export reads of a list control: its kind, its format string and its columns.
+struct ListColumnInfo {
+  std::string header;
+  std::int32_t group = 0;  // the column's group number; 0 outside every group
+  std::string groupHeader;
+  std::int32_t fieldNo = 0;  // the queue field the column shows
+  std::string picture;
+};
+struct ListControlInfo {
+  bool isList = true;  // a list, combo box, drop-down list or drop-down combo
+  std::string format;
+  std::vector<ListColumnInfo> columns;
+};
+// The list's queue: each record's fields by field number (1 first); a field a record lacks is
+// absent. Dates are day numbers and times hundredths of a second since midnight plus one.
+using ListRecord = std::vector<std::optional<AnyValue>>;
+using ListQueue = std::vector<ListRecord>;
+
+// A group of columns on the group row: its first sheet column, further columns, and 1 when it
+// has no text (it then joins the header cell below).
+struct HeaderSpan {
+  std::int32_t COLNO = 0;
+  std::uint8_t WIDTH = 0;
+  std::uint8_t HEIGHT = 0;
 };
 
 // The current range: the cells of a sheet that values and formats go to.
@@ -123,6 +150,16 @@ class SpreadsheetAutomation {
   // The cells format of a list column's display picture: XLSFORMAT, DATATYPE and P1 to P4 of
   // the entry (P4 of a date picture is left as it was).
   int mapPicture(std::string_view picture, ListColumnFormat& format);
+  // The list's columns into LISTCOLSQ, with their cells formats.
+  int readListColumns(const ListControlInfo& list);
+  // The whole list: group and header rows, one row per record, formats, widths; the data
+  // block is left current and selected. Transfer mode 1 row by row, 2 one block, 3 no values.
+  // Answers the number of records, a block write's failure code, or -2.
+  std::int32_t PutSArray(std::int32_t firstRow, std::int32_t firstColumn,
+                         const ListControlInfo& list, const ListQueue& queue, bool headers,
+                         std::int32_t transferMode, bool columnFormats, bool autofit,
+                         std::string_view textColumns);
+  const std::vector<ListColumnFormat>* listColumns() const { return LISTCOLSQ.get(); }
 
   // Ranges and cell formats. The format operations act on the current range.
   int buildAddress(std::int32_t style, std::int32_t firstRow, std::int32_t firstColumn,
