@@ -1,4 +1,5 @@
 // Writing values: single values to an address or a cell, and one row of values.
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -34,7 +35,9 @@ CellValue number(double n) { return CellValue{CellValue::Kind::Number, n, {}}; }
 }  // namespace
 
 CellValue cellValueOf(const AnyValue& value) {
-  if (const auto* n = std::get_if<double>(&value)) return number(*n);
+  if (const auto* n = std::get_if<double>(&value)) {
+    return std::isfinite(*n) ? number(*n) : CellValue{};  // no sheet number is NaN or infinite
+  }
   if (const auto* n = std::get_if<std::int32_t>(&value)) return number(*n);
   std::string text = withoutTrailingBlanks(std::get<std::string>(value));
   if (plainDecimal(text)) return number(std::strtod(text.c_str(), nullptr));

@@ -55,7 +55,7 @@ struct AutomationLink {
 // How a value is stored: a text that is a plain decimal number (digits, at most one point, an
 // optional sign) becomes a number; every other text stays a text exactly as given, without its
 // trailing blanks, so that "=..." never becomes a formula and "0x1F", "nan" or "inf" never a
-// number.
+// number; a computed number that is NaN or infinite is an empty cell.
 CellValue cellValueOf(const AnyValue& value);
 
 // The application's international settings, as connect reads them.

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "sheet_fixture.h"
@@ -22,6 +23,8 @@ TEST(SheetValues, OnlyPlainDecimalNumbersBecomeNumbers) {
       {std::string(".5"), K::Number, 0.5, ""},
       {66.67, K::Number, 66.67, ""},
       {std::int32_t{45366}, K::Number, 45366, ""},
+      {std::numeric_limits<double>::quiet_NaN(), K::Empty, 0, ""},
+      {-std::numeric_limits<double>::infinity(), K::Empty, 0, ""},
       {std::string("=1+1"), K::Text, 0, "=1+1"},
       {std::string("=HYPERLINK(\"x\")"), K::Text, 0, "=HYPERLINK(\"x\")"},
       {std::string("0x1F"), K::Text, 0, "0x1F"},
