@@ -37,9 +37,9 @@ CellValue columnValue(const AnyValue& value, const ListColumnFormat* entry) {
   return cellValueOf(value);
 }
 
-// Whether the text-columns spec keeps a column's texts as texts.
-bool markedText(std::string_view spec, std::int32_t fieldNo) {
-  const std::string s = withoutTrailingBlanks(spec);
+// Whether the list of text columns keeps a column's texts as texts.
+bool markedText(std::string_view textColumns, std::int32_t fieldNo) {
+  const std::string s = withoutTrailingBlanks(textColumns);
   if (s.empty() || s == "0") return false;
   if (s == "-1") return true;
   return s.find(std::to_string(fieldNo)) != std::string::npos;

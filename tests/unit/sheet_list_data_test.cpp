@@ -94,7 +94,7 @@ TEST_F(SheetList, AMissingFieldLeavesAnEmptyCell) {
 
 TEST_F(SheetList, TextColumnsKeepTheirTextsAsTexts) {
   struct Case {
-    const char* spec;
+    const char* textColumns;
     CellValue first, second;
   };
   const Case cases[] = {
@@ -105,9 +105,9 @@ TEST_F(SheetList, TextColumnsKeepTheirTextsAsTexts) {
   const ListQueue queue = {{AnyValue{std::string("007")}, AnyValue{std::string("08")}}};
   for (const Case& c : cases) {
     SetUp();
-    EXPECT_EQ(xl.PutSArray(1, 1, list, queue, false, 1, false, false, c.spec), 1);
-    EXPECT_EQ(at(1, 1), c.first) << c.spec;
-    EXPECT_EQ(at(1, 2), c.second) << c.spec;
+    EXPECT_EQ(xl.PutSArray(1, 1, list, queue, false, 1, false, false, c.textColumns), 1);
+    EXPECT_EQ(at(1, 1), c.first) << c.textColumns;
+    EXPECT_EQ(at(1, 2), c.second) << c.textColumns;
   }
 }
 
