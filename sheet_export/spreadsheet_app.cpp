@@ -1,0 +1,642 @@
+#include "sheet_export/spreadsheet_app.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace sheet {
+namespace {
+
+struct Registry {
+  std::mutex mutex;  // guards the fields below
+  bool installed = true;
+  std::shared_ptr<SpreadsheetApp> running;
+  std::vector<std::shared_ptr<SpreadsheetApp>> started;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+// The international settings the application answers, by index.
+struct IntlEntry {
+  std::int32_t index;
+  const char* text;
+};
+constexpr IntlEntry kInternational[] = {
+    {3, "."},  {4, ","},  {5, ","},  {6, "R"},  {7, "C"},  {17, "/"}, {18, ":"},       {19, "y"},
+    {20, "m"}, {21, "d"}, {22, "h"}, {23, "m"}, {24, "s"}, {25, "$"}, {26, "General"},
+};
+
+constexpr std::int32_t kLocaleCurrency = 27;  // LOCALE_ICURRENCY
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::size_t characters(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+  }));
+}
+
+Status refused(std::string description) { return {kErrRefused, std::move(description)}; }
+
+}  // namespace
+
+Status SpreadsheetApp::getServer(bool forceNew, std::shared_ptr<SpreadsheetApp>& app, bool& isNew) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  app.reset();
+  isNew = false;
+  if (!forceNew && r.running) {
+    app = r.running;
+    return {};
+  }
+  if (!r.installed) return {kErrClassNotRegistered, {}};
+  app = std::make_shared<SpreadsheetApp>();
+  isNew = true;
+  r.started.push_back(app);
+  if (!r.running) r.running = app;
+  return {};
+}
+
+void SpreadsheetApp::setInstalled(bool installed) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.installed = installed;
+}
+
+void SpreadsheetApp::resetAll() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.running.reset();
+  r.started.clear();
+  r.installed = true;
+}
+
+std::vector<std::shared_ptr<SpreadsheetApp>> SpreadsheetApp::instances() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.started;
+}
+
+void SpreadsheetApp::failOnce(std::string member, HResult hr, std::string description) {
+  std::lock_guard lock(mutex_);
+  failures_[std::move(member)] = Status{hr, std::move(description)};
+}
+
+Status SpreadsheetApp::gate(std::string_view member) {
+  const auto it = failures_.find(member);
+  if (it == failures_.end()) return {};
+  Status s = std::move(it->second);
+  failures_.erase(it);
+  return s;
+}
+
+Status SpreadsheetApp::queryApplication() {
+  std::lock_guard lock(mutex_);
+  return gate("QueryInterface(_Application)");
+}
+
+Status SpreadsheetApp::getBool(std::string_view property, bool& value) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate(property); s.failed()) return s;
+  const auto it = flags_.find(property);
+  if (it == flags_.end()) return {kErrInvalidArg, {}};
+  value = it->second;
+  return {};
+}
+
+Status SpreadsheetApp::setBool(std::string_view property, bool value) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate(property); s.failed()) return s;
+  const auto it = flags_.find(property);
+  if (it == flags_.end()) return {kErrInvalidArg, {}};
+  it->second = value;
+  return {};
+}
+
+Status SpreadsheetApp::getWindowState(std::int32_t& state) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("WindowState"); s.failed()) return s;
+  state = windowState_;
+  return {};
+}
+
+Status SpreadsheetApp::setWindowState(std::int32_t state) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("WindowState"); s.failed()) return s;
+  windowState_ = state;
+  return {};
+}
+
+Status SpreadsheetApp::international(std::int32_t index, AppValue& value) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("International"); s.failed()) return s;
+  for (const IntlEntry& e : kInternational) {
+    if (e.index == index) {
+      value = AppValue{AppValue::Kind::Text, 0, e.text};
+      return {};
+    }
+  }
+  return {kErrRefused, {}};
+}
+
+Status SpreadsheetApp::localeInfo(std::int32_t item, std::string& value) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("GetLocaleInfoA"); s.failed()) return s;
+  // The currency symbol before the amount with no space; dates day, month, year.
+  constexpr IntlEntry kLocale[] = {{kLocaleCurrency, "0"}, {33, "1"}, {34, "1"}};
+  for (const IntlEntry& e : kLocale) {
+    if (e.index == item) {
+      value = e.text;
+      return {};
+    }
+  }
+  return {kErrInvalidArg, {}};
+}
+
+Status SpreadsheetApp::workbooksCollection() {
+  std::lock_guard lock(mutex_);
+  return gate("Workbooks");
+}
+
+Status SpreadsheetApp::sheetsCollection(const WorkbookRef& book) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Sheets"); s.failed()) return s;
+  return book ? Status{} : Status{kErrFail, {}};
+}
+
+Status SpreadsheetApp::workbookCount(std::int32_t& count) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Workbooks.Count"); s.failed()) return s;
+  count = static_cast<std::int32_t>(books_.size());
+  return {};
+}
+
+Status SpreadsheetApp::activeWorkbook(WorkbookRef& book) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("ActiveWorkbook"); s.failed()) return s;
+  book = activeBook_;
+  return {};
+}
+
+Status SpreadsheetApp::addWorkbook(bool omitTemplate, bool templateIsType,
+                                   std::string_view templateText, WorkbookRef& book) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Workbooks.Add"); s.failed()) return s;
+  // Only the blank workbook is known: a template file or another type cannot be opened.
+  if (!omitTemplate && !(templateIsType && templateText == std::to_string(kWorksheet))) {
+    return refused("The template could not be opened.");
+  }
+  auto made = std::make_shared<Workbook>();
+  made->name = "Book" + std::to_string(++booksMade_);
+  auto first = std::make_shared<Sheet>();
+  first->name = "Sheet1";
+  made->sheets.push_back(first);
+  made->active = first;
+  books_.push_back(made);
+  activeBook_ = made;
+  book = made;
+  return {};
+}
+
+Status SpreadsheetApp::activeSheet(const WorkbookRef& book, SheetRef& sheet) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("ActiveSheet"); s.failed()) return s;
+  sheet = book ? book->active : nullptr;
+  return {};
+}
+
+Status SpreadsheetApp::sheetCount(const WorkbookRef& book, std::int32_t& count) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Sheets.Count"); s.failed()) return s;
+  count = static_cast<std::int32_t>(book->sheets.size());
+  return {};
+}
+
+Status SpreadsheetApp::sheetByNumber(const WorkbookRef& book, std::int32_t number,
+                                     SheetRef& sheet) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Sheets.Item"); s.failed()) return s;
+  if (number < 1 || number > static_cast<std::int32_t>(book->sheets.size())) {
+    return refused("Subscript out of range");
+  }
+  sheet = book->sheets[static_cast<std::size_t>(number - 1)];
+  return {};
+}
+
+Status SpreadsheetApp::sheetByName(const WorkbookRef& book, std::string_view name,
+                                   SheetRef& sheet) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Sheets.Item"); s.failed()) return s;
+  for (const SheetRef& each : book->sheets) {
+    if (sameName(each->name, name)) {
+      sheet = each;
+      return {};
+    }
+  }
+  return refused("Subscript out of range");
+}
+
+std::string SpreadsheetApp::freeSheetName(const Workbook& book, std::int32_t type) const {
+  const bool chart = type == kChartSheet;
+  int n = chart ? chartsMade_ : sheetsMade_;
+  for (;;) {
+    std::string name = (chart ? "Chart" : "Sheet") + std::to_string(++n);
+    const bool taken = std::any_of(book.sheets.begin(), book.sheets.end(),
+                                   [&](const SheetRef& s) { return sameName(s->name, name); });
+    if (!taken) return name;
+  }
+}
+
+Status SpreadsheetApp::addSheet(const WorkbookRef& book, const SheetRef& before,
+                                const SheetRef& after, std::int32_t type, SheetRef& sheet) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Sheets.Add"); s.failed()) return s;
+  if (type != kWorksheet && type != kChartSheet) return {kErrInvalidArg, {}};
+  if (before && after) return refused("Add method of Sheets class failed");
+  auto& list = book->sheets;
+  auto at = std::find(list.begin(), list.end(), before ? before : after ? after : book->active);
+  if (at == list.end()) return refused("Add method of Sheets class failed");
+  if (after) ++at;  // with no place the sheet goes before the active one
+  auto made = std::make_shared<Sheet>();
+  made->type = type;
+  made->name = freeSheetName(*book, type);
+  if (type == kChartSheet) {
+    chartsMade_ = std::max(chartsMade_, std::stoi(made->name.substr(5)));
+  } else {
+    sheetsMade_ = std::max(sheetsMade_, std::stoi(made->name.substr(5)));
+  }
+  list.insert(at, made);
+  book->active = made;
+  sheet = made;
+  return {};
+}
+
+Status SpreadsheetApp::bookOf(const SheetRef& sheet, Workbook*& book) {
+  for (const WorkbookRef& b : books_) {
+    if (std::find(b->sheets.begin(), b->sheets.end(), sheet) != b->sheets.end()) {
+      book = b.get();
+      return {};
+    }
+  }
+  return {kErrFail, {}};
+}
+
+Status SpreadsheetApp::moveSheet(const SheetRef& sheet, const SheetRef& before,
+                                 const SheetRef& after) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate(sheet->type == kChartSheet ? "Chart.Move" : "Worksheet.Move"); s.failed()) {
+    return s;
+  }
+  // Moving with no place would make a workbook of its own, which the export never asks for.
+  if (!before == !after) return refused("Move method of Worksheet class failed");
+  Workbook* book = nullptr;
+  if (Status s = bookOf(sheet, book); s.failed()) return s;
+  auto& list = book->sheets;
+  const SheetRef place = before ? before : after;
+  if (place == sheet) return {};
+  list.erase(std::find(list.begin(), list.end(), sheet));
+  auto at = std::find(list.begin(), list.end(), place);
+  if (at == list.end()) return refused("Move method of Worksheet class failed");
+  if (after) ++at;
+  list.insert(at, sheet);
+  return {};
+}
+
+Status SpreadsheetApp::renameSheet(const SheetRef& sheet, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate(sheet->type == kChartSheet ? "Chart.Name" : "Worksheet.Name"); s.failed()) {
+    return s;
+  }
+  Workbook* book = nullptr;
+  if (Status s = bookOf(sheet, book); s.failed()) return s;
+  const bool badChar = name.find_first_of(":\\/?*[]") != std::string_view::npos;
+  const bool quoted = !name.empty() && (name.front() == '\'' || name.back() == '\'');
+  const bool taken = std::any_of(book->sheets.begin(), book->sheets.end(), [&](const SheetRef& s) {
+    return s != sheet && sameName(s->name, name);
+  });
+  if (name.empty() || characters(name) > 31 || badChar || quoted || taken) {
+    return refused("You typed an invalid name for a sheet or chart.");
+  }
+  sheet->name = std::string(name);
+  return {};
+}
+
+Status SpreadsheetApp::queryWorksheet(const SheetRef& sheet) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("QueryInterface(_Worksheet)"); s.failed()) return s;
+  return sheet->type == kWorksheet ? Status{} : Status{kErrNoInterface, {}};
+}
+
+Status SpreadsheetApp::queryChart(const SheetRef& sheet) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("QueryInterface(_Chart)"); s.failed()) return s;
+  return sheet->type == kChartSheet ? Status{} : Status{kErrNoInterface, {}};
+}
+
+Status SpreadsheetApp::pageSetup(const SheetRef&) {
+  std::lock_guard lock(mutex_);
+  return gate("PageSetup");
+}
+
+Status SpreadsheetApp::cells(const SheetRef&) {
+  std::lock_guard lock(mutex_);
+  return gate("Cells");
+}
+
+Status SpreadsheetApp::selection(const SheetRef& sheet, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Selection"); s.failed()) return s;
+  block = sheet->selection;
+  return {};
+}
+
+std::vector<WorkbookRef> SpreadsheetApp::workbooks() const {
+  std::lock_guard lock(mutex_);
+  return books_;
+}
+
+std::vector<std::string> SpreadsheetApp::sheetNames(const WorkbookRef& book) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const SheetRef& s : book->sheets) names.push_back(s->name);
+  return names;
+}
+
+bool SpreadsheetApp::visible() const {
+  std::lock_guard lock(mutex_);
+  return flags_.at("Visible");
+}
+
+bool SpreadsheetApp::userControl() const {
+  std::lock_guard lock(mutex_);
+  return flags_.at("UserControl");
+}
+
+std::int32_t SpreadsheetApp::windowState() const {
+  std::lock_guard lock(mutex_);
+  return windowState_;
+}
+
+}  // namespace sheet
+
+// ---- Ranges and cells ----
+
+namespace sheet {
+namespace {
+
+// Reads digits; false when there are none or the number is out of [1, limit].
+bool readNumber(std::string_view& s, std::int32_t limit, std::int32_t& value) {
+  std::size_t i = 0;
+  std::int64_t n = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && n <= limit) {
+    n = n * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (i == 0 || n < 1 || n > limit) return false;
+  value = static_cast<std::int32_t>(n);
+  s.remove_prefix(i);
+  return true;
+}
+
+bool readLetters(std::string_view& s, std::int32_t& column) {
+  std::size_t i = 0;
+  std::int64_t n = 0;
+  while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])) && n <= kMaxColumn) {
+    n = n * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
+    ++i;
+  }
+  if (i == 0 || n > kMaxColumn) return false;
+  column = static_cast<std::int32_t>(n);
+  s.remove_prefix(i);
+  return true;
+}
+
+void skipDollar(std::string_view& s) {
+  if (!s.empty() && s.front() == '$') s.remove_prefix(1);
+}
+
+// One part of an A1 address: a cell, a row or a column. Unset parts stay 0.
+bool readA1Part(std::string_view& s, std::int32_t& row, std::int32_t& column) {
+  row = column = 0;
+  skipDollar(s);
+  const bool letters = !s.empty() && std::isalpha(static_cast<unsigned char>(s.front()));
+  if (letters && !readLetters(s, column)) return false;
+  skipDollar(s);
+  if (!s.empty() && std::isdigit(static_cast<unsigned char>(s.front()))) {
+    if (!readNumber(s, kMaxRow, row)) return false;
+  }
+  return row != 0 || column != 0;
+}
+
+// One part of an R1C1 address.
+bool readR1C1Part(std::string_view& s, std::int32_t& row, std::int32_t& column) {
+  row = column = 0;
+  if (!s.empty() && (s.front() == 'R' || s.front() == 'r')) {
+    s.remove_prefix(1);
+    if (!readNumber(s, kMaxRow, row)) return false;
+  }
+  if (!s.empty() && (s.front() == 'C' || s.front() == 'c')) {
+    s.remove_prefix(1);
+    if (!readNumber(s, kMaxColumn, column)) return false;
+  }
+  return row != 0 || column != 0;
+}
+
+// A whole address of two parts or one; a part that names only rows spans every column, one
+// that names only columns every row.
+template <typename ReadPart>
+bool parseAddress(std::string_view s, ReadPart readPart, CellBlock& block) {
+  std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!readPart(s, r1, c1)) return false;
+  r2 = r1;
+  c2 = c1;
+  if (!s.empty()) {
+    if (s.front() != ':') return false;
+    s.remove_prefix(1);
+    if (!readPart(s, r2, c2) || !s.empty()) return false;
+    if ((r1 == 0) != (r2 == 0) || (c1 == 0) != (c2 == 0)) return false;
+  }
+  if (r1 == 0) r1 = 1, r2 = kMaxRow;
+  if (c1 == 0) c1 = 1, c2 = kMaxColumn;
+  block = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+  return true;
+}
+
+std::string columnLetters(std::int32_t column) {
+  std::string out;
+  for (; column > 0; column = (column - 1) / 26) {
+    out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
+  }
+  return out;
+}
+
+// The characters a cell shows, for fitting its column.
+std::size_t shownLength(const Cell& cell) {
+  switch (cell.value.kind) {
+    case CellValue::Kind::Empty:
+      return 0;
+    case CellValue::Kind::Text:
+      return characters(cell.value.text);
+    case CellValue::Kind::Number:
+      break;
+  }
+  const std::string& f = cell.numberFormat;
+  if (f.find_first_of("dy") != std::string::npos) {
+    std::string shown = f;  // a date shows as wide as its pattern, a month name as 9
+    const std::size_t at = shown.find("mmmm");
+    return characters(shown) + (at != std::string::npos ? 5 : 0);
+  }
+  const std::size_t point = f.find('.');
+  const int decimals =
+      point == std::string::npos
+          ? -1
+          : static_cast<int>(f.find_first_not_of('0', point + 1) == std::string::npos
+                                 ? f.size() - point - 1
+                                 : f.find_first_not_of('0', point + 1) - point - 1);
+  char buf[64];
+  if (decimals < 0 && f == "General") {
+    std::snprintf(buf, sizeof buf, "%.10g", cell.value.number);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(decimals, 0), cell.value.number);
+  }
+  std::size_t n = std::char_traits<char>::length(buf);
+  if (f.find(',') != std::string::npos) n += (n > 3 ? (n - 1 - std::max(decimals, 0)) / 3 : 0);
+  return n;
+}
+
+}  // namespace
+
+Status SpreadsheetApp::range(const SheetRef& sheet, std::string_view address, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Range"); s.failed()) return s;
+  if (!sheet || !parseAddress(address, readA1Part, block)) {
+    return refused("Method 'Range' of object '_Worksheet' failed");
+  }
+  return {};
+}
+
+Status SpreadsheetApp::cellAddress(std::int32_t row, std::int32_t column, bool absolute,
+                                   std::string& address) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Address"); s.failed()) return s;
+  if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
+    return refused("Application-defined or object-defined error");
+  }
+  const char* dollar = absolute ? "$" : "";
+  address = dollar + columnLetters(column) + dollar + std::to_string(row);
+  return {};
+}
+
+Status SpreadsheetApp::usedRange(const SheetRef& sheet, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("UsedRange"); s.failed()) return s;
+  if (sheet->cells.empty()) {
+    block = {};
+    return {};
+  }
+  block = {kMaxRow, kMaxColumn, 1, 1};
+  for (const auto& [at, cell] : sheet->cells) {
+    block.firstRow = std::min(block.firstRow, at.first);
+    block.lastRow = std::max(block.lastRow, at.first);
+    block.firstColumn = std::min(block.firstColumn, at.second);
+    block.lastColumn = std::max(block.lastColumn, at.second);
+  }
+  return {};
+}
+
+Status SpreadsheetApp::goTo(const SheetRef& sheet, std::string_view reference, CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("GoTo"); s.failed()) return s;
+  if (!parseAddress(reference, readR1C1Part, block)) return refused("Reference is not valid.");
+  sheet->selection = block;
+  return {};
+}
+
+Status SpreadsheetApp::select(const SheetRef& sheet, const CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Select"); s.failed()) return s;
+  sheet->selection = block;
+  return {};
+}
+
+Status SpreadsheetApp::reach(std::string_view member) {
+  std::lock_guard lock(mutex_);
+  return gate(member);
+}
+
+Status SpreadsheetApp::modify(
+    const SheetRef& sheet, const CellBlock& block, std::string_view member,
+    const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate(member); s.failed()) return s;
+  for (std::int32_t r = block.firstRow; r <= block.lastRow; ++r) {
+    for (std::int32_t c = block.firstColumn; c <= block.lastColumn; ++c) {
+      change(sheet->cells[{r, c}], r, c);
+    }
+  }
+  return {};
+}
+
+Status SpreadsheetApp::setValue(const SheetRef& sheet, const CellBlock& block,
+                                const CellValue& value) {
+  return modify(sheet, block, "Value",
+                [&](Cell& cell, std::int32_t, std::int32_t) { cell.value = value; });
+}
+
+Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
+                              const std::vector<CellValue>& values) {
+  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
+    const auto i = static_cast<std::size_t>(c - block.firstColumn);
+    cell.value = i < values.size() ? values[i] : CellValue{};
+  });
+}
+
+Status SpreadsheetApp::setBlock(const SheetRef& sheet, const CellBlock& block,
+                                const std::vector<std::vector<CellValue>>& rows) {
+  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t r, std::int32_t c) {
+    const auto i = static_cast<std::size_t>(r - block.firstRow);
+    const auto j = static_cast<std::size_t>(c - block.firstColumn);
+    cell.value = i < rows.size() && j < rows[i].size() ? rows[i][j] : CellValue{};
+  });
+}
+
+Status SpreadsheetApp::merge(const SheetRef& sheet, const CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Merge"); s.failed()) return s;
+  sheet->merged.push_back(block);
+  return {};
+}
+
+Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& block) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("AutoFit"); s.failed()) return s;
+  std::map<std::int32_t, std::size_t> longest;
+  for (const auto& [at, cell] : sheet->cells) {
+    if (at.first < block.firstRow || at.first > block.lastRow || at.second < block.firstColumn ||
+        at.second > block.lastColumn) {
+      continue;
+    }
+    std::size_t& n = longest[at.second];
+    n = std::max(n, shownLength(cell));
+  }
+  for (const auto& [column, n] : longest) {
+    if (n > 0) sheet->columnWidths[column] = static_cast<double>(n) + 1;
+  }
+  return {};
+}
+
+Status SpreadsheetApp::autoFitRows(const SheetRef&, const CellBlock&) {
+  std::lock_guard lock(mutex_);
+  return gate("AutoFit");  // rows keep their one standard height in the stand-in
+}
+
+}  // namespace sheet

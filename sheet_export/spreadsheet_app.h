@@ -1,0 +1,234 @@
+// The spreadsheet application that the export drives. No real spreadsheet program can be
+// automated on this platform, so this stand-in answers the automation calls the export makes,
+// with the arguments, results and failures such an application gives: a process-wide running
+// instance to attach to, its workbooks, their sheets, each sheet's selection, the application's
+// properties (visibility, user control, window state, screen updating, alerts) and its
+// international settings.
+//
+// Contract: every member may be called from any thread; one mutex per instance guards all of
+// its state, workbooks and sheets included, so two windows exporting at once through their own
+// automation objects see a consistent application. Handles (WorkbookRef, SheetRef) are shared
+// references in the manner of interface references: holding one keeps the object alive, and
+// the object is only read or changed through the instance that made it.
+//
+// A call can be made to fail once, by its member name ("Workbooks.Add", "Sheets.Add", ...),
+// with failOnce(): that is how tests reach the failure paths of the automation object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sheet {
+
+// A COM-style result: negative is a failure.
+using HResult = std::int32_t;
+inline constexpr HResult kOk = 0;
+inline constexpr HResult kErrFail = static_cast<HResult>(0x80004005u);
+inline constexpr HResult kErrNoInterface = static_cast<HResult>(0x80004002u);
+inline constexpr HResult kErrInvalidArg = static_cast<HResult>(0x80070057u);
+inline constexpr HResult kErrClassNotRegistered = static_cast<HResult>(0x80040154u);
+// What the application answers to a call it refuses (a bad sheet name, a missing item).
+inline constexpr HResult kErrRefused = static_cast<HResult>(0x800A03ECu);
+
+// A call's outcome: its result and, for a refusal, the application's description of it.
+struct Status {
+  HResult hr = kOk;
+  std::string description;
+  bool failed() const { return hr < 0; }
+};
+
+inline constexpr std::int32_t kWorksheet = -4167;
+inline constexpr std::int32_t kChartSheet = -4109;
+inline constexpr std::int32_t kWindowMinimized = -4140;
+inline constexpr std::int32_t kWindowNormal = -4143;
+
+// The bounds of a block of cells, 1-based and inclusive.
+struct CellBlock {
+  std::int32_t firstRow = 1, firstColumn = 1, lastRow = 1, lastColumn = 1;
+  bool operator==(const CellBlock&) const = default;
+};
+
+inline constexpr std::int32_t kMaxRow = 1048576;
+inline constexpr std::int32_t kMaxColumn = 16384;
+inline constexpr std::int32_t kLineNone = -4142;
+inline constexpr std::int32_t kUnderlineNone = -4142;
+
+// A cell's value: the application keeps a text as a text, always (it never reads one as a
+// formula), and numbers as doubles.
+struct CellValue {
+  enum class Kind { Empty, Number, Text } kind = Kind::Empty;
+  double number = 0;
+  std::string text;
+  bool operator==(const CellValue&) const = default;
+};
+
+struct Border {
+  std::int32_t lineStyle = kLineNone;
+  std::int32_t weight = 2;
+  std::int32_t color = 0;  // RGB
+  bool operator==(const Border&) const = default;
+};
+
+struct CellFont {
+  std::string name = "Calibri";
+  std::string size = "11";
+  std::int32_t color = 0;  // RGB
+  bool bold = false, italic = false;
+  std::int32_t underline = kUnderlineNone;
+  bool superscript = false, subscript = false;
+};
+
+struct Cell {
+  CellValue value;
+  std::string numberFormat = "General";
+  CellFont font;
+  std::int32_t fill = -1;      // RGB, -1 no fill
+  std::int32_t fillIndex = 0;  // a palette index, when the fill was given as one
+  Border left, top, bottom, right;
+  std::int32_t horizontalAlignment = 1;    // general
+  std::int32_t verticalAlignment = -4107;  // bottom
+  bool wrap = false;
+};
+
+struct Sheet {
+  std::string name;
+  std::int32_t type = kWorksheet;
+  CellBlock selection;
+  std::map<std::pair<std::int32_t, std::int32_t>, Cell> cells;  // by (row, column)
+  std::map<std::int32_t, double> columnWidths;  // characters, by column; 8.43 where absent
+  std::vector<CellBlock> merged;
+};
+using SheetRef = std::shared_ptr<Sheet>;
+
+struct Workbook {
+  std::string name;
+  std::vector<SheetRef> sheets;  // in tab order
+  SheetRef active;
+};
+using WorkbookRef = std::shared_ptr<Workbook>;
+
+// A value the application answers with (International).
+struct AppValue {
+  enum class Kind { Number, Date, Boolean, Text, Integer } kind = Kind::Text;
+  double number = 0;  // Number, Date (a serial day), Boolean (1 or 0), Integer
+  std::string text;
+};
+
+class SpreadsheetApp {
+ public:
+  // GetActiveObject and CoCreateInstance: the running instance unless forceNew, or a new one
+  // (isNew set), which becomes the running one when none runs. Fails with
+  // kErrClassNotRegistered while the application is not installed.
+  static Status getServer(bool forceNew, std::shared_ptr<SpreadsheetApp>& app, bool& isNew);
+  // Tests: whether the application can be started, and an end to every instance.
+  static void setInstalled(bool installed);
+  static void resetAll();
+  // Every instance started since the last resetAll(), oldest first.
+  static std::vector<std::shared_ptr<SpreadsheetApp>> instances();
+
+  // The next call of that member name fails with hr (and description).
+  void failOnce(std::string member, HResult hr, std::string description = {});
+
+  // Interface query for _Application.
+  Status queryApplication();
+
+  // Application properties.
+  Status getBool(std::string_view property, bool& value);
+  Status setBool(std::string_view property, bool value);
+  Status getWindowState(std::int32_t& state);
+  Status setWindowState(std::int32_t state);
+  Status international(std::int32_t index, AppValue& value);
+  // The platform's locale answer for the user's default locale (GetLocaleInfoA).
+  Status localeInfo(std::int32_t item, std::string& value);
+
+  // Workbooks: the collection itself, its count and active workbook.
+  Status workbooksCollection();
+  Status workbookCount(std::int32_t& count);
+  Status activeWorkbook(WorkbookRef& book);
+  // Workbooks.Add: with no template (omitted), a template type number, or a template file.
+  Status addWorkbook(bool omitTemplate, bool templateIsType, std::string_view templateText,
+                     WorkbookRef& book);
+
+  // Sheets of a workbook: the collection itself, its active sheet, count and items.
+  Status sheetsCollection(const WorkbookRef& book);
+  Status activeSheet(const WorkbookRef& book, SheetRef& sheet);
+  Status sheetCount(const WorkbookRef& book, std::int32_t& count);
+  // Sheets.Item by number (1-based) or by name.
+  Status sheetByNumber(const WorkbookRef& book, std::int32_t number, SheetRef& sheet);
+  Status sheetByName(const WorkbookRef& book, std::string_view name, SheetRef& sheet);
+  // Sheets.Add(Before, After, Count omitted, Type); a null place is omitted. The new sheet
+  // becomes the active one.
+  Status addSheet(const WorkbookRef& book, const SheetRef& before, const SheetRef& after,
+                  std::int32_t type, SheetRef& sheet);
+  // Worksheet.Move and Chart.Move.
+  Status moveSheet(const SheetRef& sheet, const SheetRef& before, const SheetRef& after);
+  // Worksheet.Name and Chart.Name: a name the application refuses leaves the old one.
+  Status renameSheet(const SheetRef& sheet, std::string_view name);
+  // Interface queries of a sheet: _Worksheet or _Chart, E_NOINTERFACE for the other kind.
+  Status queryWorksheet(const SheetRef& sheet);
+  Status queryChart(const SheetRef& sheet);
+  // PageSetup and Cells of a sheet (no objects of their own in the stand-in).
+  Status pageSetup(const SheetRef& sheet);
+  Status cells(const SheetRef& sheet);
+  // The selection of a sheet.
+  Status selection(const SheetRef& sheet, CellBlock& block);
+
+  // Ranges of a worksheet. The address is in A1 form ($B$3, B3:D9, 3:5, B:D) or R1C1 form
+  // (R3C2:R9C4, R3, C2:C4).
+  Status range(const SheetRef& sheet, std::string_view address, CellBlock& block);
+  // A cell's A1 address (Cells.Item(row, column).Address).
+  Status cellAddress(std::int32_t row, std::int32_t column, bool absolute, std::string& address);
+  // The block from the first to the last cell that holds a value or a format; A1 when none.
+  Status usedRange(const SheetRef& sheet, CellBlock& block);
+  // Goto (an R1C1 reference) and Select: the block becomes the sheet's selection.
+  Status goTo(const SheetRef& sheet, std::string_view reference, CellBlock& block);
+  Status select(const SheetRef& sheet, const CellBlock& block);
+  // A member reached on the way to a property (Borders, Interior, Font, Columns, Rows).
+  Status reach(std::string_view member);
+  // A property written to every cell of the block, by the member's name.
+  Status modify(const SheetRef& sheet, const CellBlock& block, std::string_view member,
+                const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change);
+  // Value of a block: one value for every cell, or one row of values from its first cell on.
+  Status setValue(const SheetRef& sheet, const CellBlock& block, const CellValue& value);
+  Status setRow(const SheetRef& sheet, const CellBlock& block,
+                const std::vector<CellValue>& values);
+  Status setBlock(const SheetRef& sheet, const CellBlock& block,
+                  const std::vector<std::vector<CellValue>>& rows);
+  Status merge(const SheetRef& sheet, const CellBlock& block);
+  // Columns.AutoFit: each column of the block as wide as the longest text it shows.
+  Status autoFitColumns(const SheetRef& sheet, const CellBlock& block);
+  Status autoFitRows(const SheetRef& sheet, const CellBlock& block);
+
+  // Reading back what the export made (tests, the scenario runner).
+  std::vector<WorkbookRef> workbooks() const;
+  std::vector<std::string> sheetNames(const WorkbookRef& book) const;
+  bool visible() const;
+  bool userControl() const;
+  std::int32_t windowState() const;
+
+ private:
+  Status gate(std::string_view member);                                      // requires mutex_
+  Status bookOf(const SheetRef& sheet, Workbook*& book);                     // requires mutex_
+  std::string freeSheetName(const Workbook& book, std::int32_t type) const;  // requires mutex_
+
+  mutable std::mutex mutex_;  // guards everything below, the workbooks and sheets included
+  std::map<std::string, Status, std::less<>> failures_;
+  std::vector<WorkbookRef> books_;
+  WorkbookRef activeBook_;
+  std::map<std::string, bool, std::less<>> flags_ = {{"Visible", false},
+                                                     {"UserControl", false},
+                                                     {"ScreenUpdating", true},
+                                                     {"DisplayAlerts", true}};
+  std::int32_t windowState_ = kWindowNormal;
+  int booksMade_ = 0;
+  int sheetsMade_ = 0;
+  int chartsMade_ = 0;
+};
+
+}  // namespace sheet
