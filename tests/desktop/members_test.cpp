@@ -1,12 +1,16 @@
 // The members' reference lists and forms on the desktop, driven with the mouse and keyboard as
 // a user would: the toolbar starts each list, Insert opens its form, typing into the entry and
 // OK adds a record, typing into the list narrows it, and the close button ends it; in both
-// schemes. Screenshots of every list and form land in the build (lists-*.png).
+// schemes. Screenshots of every list and form land in the build (lists-*.png). The member form
+// and the training-record form, which the member hub calls, are opened on a program thread of
+// their own with a stored record to change, in both schemes, and shot (forms-*.png, also kept
+// in /work/notes/shots when that folder is there).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -23,12 +27,17 @@
 #include "desktop/desktop_host.h"
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"
+#include "runtime/date.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using dict::FileId;
+namespace cus = dict::cus;
+namespace ord = dict::ord;
 
 bool pumpUntil(const std::function<bool()>& done) {
   QDeadlineTimer deadline(20000);
@@ -56,6 +65,67 @@ constexpr ListCase kLists[] = {
     {"Courses", "Crew Ledger Courses", "courses", "Water Rescue", "wat"},
     {"Instructors", "Instructors", "instructors", "O'Brien, Pat", "o'b"},
     {"Assigned Teams", "Browse Teams", "teams", "Swift-Water Team 1", "t-w"},
+};
+
+// A form the member hub calls, as its hub leaves it: a stored record in the buffer, a change
+// request, and (for the training form) the hub's member in the thread's selection.
+struct FormCase {
+  void (*form)();
+  const char* shot;
+  const char* cancelTip;
+  void (*store)();  // writes the record the form changes and leaves it in the buffer
+};
+
+void storeMember() {
+  fw::FileAccessManager& members = dict::access(FileId::Customer);
+  EXPECT_EQ(members.primeRecord(), fw::kDone);
+  rt::store::RecordBuffer& r = members.buffer();
+  r.setText(cus::COMPANY, "Lakeside Volunteer Fire Department");
+  r.setText(cus::FIRSTNAME, "Margaret");
+  r.setText(cus::LASTNAME, "Okonkwo-Lindqvist");
+  r.setText(cus::ACTIVEMEMBER, "Yes");
+  r.setText(cus::ADDRESS1, "1450 Harbour View Road");
+  r.setText(cus::ADDRESS2, "Unit 12");
+  r.setText(cus::CITY, "Port Williams");
+  r.setText(cus::STATE, "NS");
+  r.setText(cus::ZIPCODE, "B0P 1T0");
+  r.setText(cus::COUNTRY, "Canada");
+  r.setText(cus::PHONENUMBER, "(902) 555-0142");
+  r.setText(cus::EXTENSION, "2210");
+  r.setText(cus::PHONETYPE, "Work");
+  r.setText(cus::PHONENUMBER_COPY, "(902) 555-0199");
+  r.setText(cus::PHONETYPE_COPY, "Cellular");
+  r.setText(cus::EMAIL, "m.okonkwo-lindqvist@lakeside-vfd.example.org");
+  r.setText(cus::WEB, "https://lakeside-vfd.example.org/crew");
+  r.setMemo(cus::NOTES_MEMO, "Swift-water technician since 2019.\nCleared for night drills.");
+  EXPECT_EQ(members.insert(), fw::kDone);
+}
+
+void storeTraining() {
+  storeMember();  // a training record belongs to a stored member
+  const std::int32_t member = dict::record(FileId::Customer).number(cus::CUSTNUMBER);
+  dict::ThreadData& t = dict::threadData();
+  t.selectedName.set("Okonkwo-Lindqvist, Margaret");
+  t.selectedNumber.set(std::to_string(member));
+  t.selectedActive.set("Yes");
+  fw::FileAccessManager& orders = dict::access(FileId::Orders);
+  EXPECT_EQ(orders.primeRecord(), fw::kDone);
+  rt::store::RecordBuffer& r = orders.buffer();
+  r.setNumber(ord::CUSTNUMBER, member);
+  r.setText(ord::NAME, "Okonkwo-Lindqvist, Margaret");
+  r.setText(ord::ACTIVE, "Yes");
+  r.setText(ord::TRANINIG, "Swift-Water Rescue Technician");
+  r.setNumber(ord::ORDERDATE, rt::dayNumber(2024, 3, 15));
+  r.setDate(ord::FOLLOWUP, rt::dayNumber(2024, 4, 2));
+  r.setMemo(ord::NOTES_MEMO, "Passed the river crossing on the second attempt.");
+  EXPECT_EQ(orders.insert(), fw::kDone);
+}
+
+constexpr FormCase kForms[] = {
+    {members::UpdateStudents, "member-dark", "Cancels change and Exit", storeMember},
+    {members::UpdateStudents2, "member-light", "Cancels change and Exit", storeMember},
+    {members::UpdateTraining, "training-dark", "Cancel changes and Exit", storeTraining},
+    {members::UpdateTraining2, "training-light", "Cancel changes and Exit", storeTraining},
 };
 
 class MembersOnTheDesktop : public ::testing::Test {
@@ -164,6 +234,39 @@ class MembersOnTheDesktop : public ::testing::Test {
     EXPECT_TRUE(pumpUntil([&] { return child(QString::fromUtf8(c.title)) == nullptr; }));
   }
 
+  // Opens the form on a thread of its own, shoots it and cancels it; the thread then ends.
+  void showForm(const FormCase& c) {
+    SCOPED_TRACE(c.shot);
+    std::atomic<bool> done{false};
+    const int thread = rt::thread::start(
+        [&c, &done] {
+          dict::relate(FileId::Customer).open();
+          dict::relate(FileId::Orders).open();
+          c.store();
+          dict::threadData().threadRequest = dict::kChangeRecord;
+          c.form();
+          dict::relate(FileId::Orders).close();
+          dict::relate(FileId::Customer).close();
+          done = true;
+        },
+        25000);
+    ASSERT_NE(thread, 0);
+    QMdiSubWindow* form = waitForChild(QStringLiteral("Changing a Member Record"));
+    ASSERT_NE(form, nullptr) << "the form never showed";
+    QTest::qWait(50);
+    const QImage image = form->grab().toImage();
+    EXPECT_TRUE(image.save(screenshotPath(std::string("forms-") + c.shot + ".png")));
+    if (QDir(QStringLiteral("/work/notes/shots")).exists())
+      image.save(QStringLiteral("/work/notes/shots/forms-%1.png").arg(QString::fromUtf8(c.shot)));
+    QAbstractButton* cancel = buttonTipped(form, c.cancelTip);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); })) << "the form stayed open";
+    // The next form has the same caption: this one's window must be gone first.
+    EXPECT_TRUE(
+        pumpUntil([&] { return child(QStringLiteral("Changing a Member Record")) == nullptr; }));
+  }
+
   testsupport::TempDir folder;
   desktop::DesktopHost host;
   std::atomic<bool> ended{false};
@@ -197,6 +300,11 @@ TEST_F(MembersOnTheDesktop, EachListAndFormWithMouseAndKeyboardInBothSchemes) {
       {"Assigned Teams", "Browse Teams", "teams", "Rope Team", "rope"},
   };
   for (const ListCase& c : light) useList(c, "light");
+}
+
+TEST_F(MembersOnTheDesktop, MemberAndTrainingFormsInBothSchemes) {
+  ASSERT_TRUE(start()) << "the frame never showed";
+  for (const FormCase& c : kForms) showForm(c);
 }
 
 }  // namespace
