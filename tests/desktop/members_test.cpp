@@ -3,14 +3,12 @@
 // OK adds a record, typing into the list narrows it, and the close button ends it; in both
 // schemes. Screenshots of every list and form land in the build (lists-*.png). The member form
 // and the training-record form, which the member hub calls, are opened on a program thread of
-// their own with a stored record to change, in both schemes, and shot (forms-*.png, also kept
-// in /work/notes/shots when that folder is there).
+// their own with a stored record to change, in both schemes, and shot (forms-*.png).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -256,8 +254,6 @@ class MembersOnTheDesktop : public ::testing::Test {
     QTest::qWait(50);
     const QImage image = form->grab().toImage();
     EXPECT_TRUE(image.save(screenshotPath(std::string("forms-") + c.shot + ".png")));
-    if (QDir(QStringLiteral("/work/notes/shots")).exists())
-      image.save(QStringLiteral("/work/notes/shots/forms-%1.png").arg(QString::fromUtf8(c.shot)));
     QAbstractButton* cancel = buttonTipped(form, c.cancelTip);
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
