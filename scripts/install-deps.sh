@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev fonts-liberation fonts-dejavu-core
   # pdftoppm, to look at the pages the preview prints into PDF files as images.
   poppler-utils
+  # Workbooks written as .xlsx files; unzip reads them back in the tests.
+  libxlsxwriter-dev unzip
 )
 
 missing=()

@@ -371,6 +371,16 @@ std::vector<std::string> SpreadsheetApp::sheetNames(const WorkbookRef& book) con
   return names;
 }
 
+Workbook SpreadsheetApp::snapshot(const WorkbookRef& book) const {
+  std::lock_guard lock(mutex_);
+  Workbook copy{book->name, {}, nullptr};
+  for (const SheetRef& s : book->sheets) {
+    copy.sheets.push_back(std::make_shared<Sheet>(*s));
+    if (s == book->active) copy.active = copy.sheets.back();
+  }
+  return copy;
+}
+
 bool SpreadsheetApp::visible() const {
   std::lock_guard lock(mutex_);
   return flags_.at("Visible");

@@ -208,6 +208,9 @@ class SpreadsheetApp {
   // Reading back what the export made (tests, the scenario runner).
   std::vector<WorkbookRef> workbooks() const;
   std::vector<std::string> sheetNames(const WorkbookRef& book) const;
+  // A copy of the workbook with sheets of its own, taken under the mutex, to be read (written
+  // to a file) while exports go on.
+  Workbook snapshot(const WorkbookRef& book) const;
   bool visible() const;
   bool userControl() const;
   std::int32_t windowState() const;
