@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -164,9 +166,11 @@ XlsxResult writeXlsx(const Workbook& book, const std::string& path) {
     result = errno == EEXIST ? XlsxResult::kFileExists : XlsxResult::kLinkFailed;
   }
   // A temporary name left behind is only a second name for the written file, or the rest of a
-  // failed write; the target is what it would have been either way, so the result stands.
-  const bool tempRemoved = unlink(temp.c_str()) == 0;
-  static_cast<void>(tempRemoved);
+  // failed write; the target is what it would have been either way, so the result stands, and
+  // the leftover is named for whoever tidies the folder.
+  if (unlink(temp.c_str()) != 0)
+    std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", temp.c_str(),
+                 std::strerror(errno));
   return result;
 }
 
