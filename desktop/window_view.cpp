@@ -317,7 +317,13 @@ void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::Windo
   const rw::WindowState& state = snapshot.window;
   const bool first = previous == nullptr;
   if (first || previous->title != state.title) top_->setWindowTitle(qs(state.title));
-  if (first || previous->icon != state.icon) top_->setWindowIcon(host_.icon(state.icon));
+  if (first || previous->icon != state.icon) {
+    // The frame's icon is the program's: a window that names none of its own (the report
+    // progress windows) shows it, as windows of one program do.
+    const QIcon icon = host_.icon(state.icon);
+    if (frame_ && !icon.isNull()) QApplication::setWindowIcon(icon);
+    if (!state.icon.empty()) top_->setWindowIcon(icon);
+  }
   if (first && structure_ && !frame_) {
     QPalette palette;
     const QColor text = toColor(structure_->colors.text);

@@ -169,6 +169,39 @@ TEST_F(DesktopHostTest, FrameAndAboutWindowFromTheLinkedStructures) {
   EXPECT_TRUE(sub->grab().save(screenshotPath("about.png")));
 }
 
+// A report's progress window as it reads on: the bar, the percentage centred under it, and
+// Cancel with its icon.
+TEST_F(DesktopHostTest, AReportsProgressWindowShowsItsBarPercentageAndCancel) {
+  const rw::WindowStructure* frameStruct = frameStructure();
+  const rw::WindowStructure* progress =
+      rw::findStructure("crewledger$crewledger004", "P7$PROGRESSWINDOW");
+  ASSERT_NE(frameStruct, nullptr);
+  ASSERT_NE(progress, nullptr) << "no structure P7$PROGRESSWINDOW in crewledger$crewledger004";
+  rw::Window frame(*frameStruct, "Main");
+  frame.open();
+  ASSERT_TRUE(shows(frame.id()));
+  rw::Window window(*progress, "printcourselist");
+  window.state(window.control("?PROGRESS:THERMOMETER")).progress = 42;
+  window.state(window.control("?PROGRESS:PCTTEXT")).text = "42% Complete";
+  auto shot = std::make_shared<rw::WindowSnapshot>(*window.snapshot());
+  shot->window.visible = true;
+  host.showWindow(shot);
+  ASSERT_TRUE(shows(window.id()));
+  auto* sub = qobject_cast<QMdiSubWindow*>(host.window(window.id()));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->windowTitle(), QStringLiteral("Report courses"));
+  // It names no icon of its own and shows the program's, the frame's.
+  EXPECT_EQ(sub->windowIcon().cacheKey(), host.frame()->windowIcon().cacheKey());
+  auto* percent = qobject_cast<QLabel*>(host.control(window.id(), 3));
+  ASSERT_NE(percent, nullptr);
+  EXPECT_EQ(percent->text(), QStringLiteral("42% Complete"));
+  auto* cancel = qobject_cast<QAbstractButton*>(host.control(window.id(), 4));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+  QTest::qWait(50);
+  EXPECT_TRUE(sub->grab().save(screenshotPath("progress.png")));
+}
+
 // The frame's "Light Mode": the program swaps the button sets, removes the wallpaper and sets
 // the light fill; the same widgets change, none is built again.
 TEST_F(DesktopHostTest, NewSnapshotsChangeTheWidgetsInPlace) {
