@@ -374,41 +374,36 @@ void Session::printNews() {
     news.push_back({e.sequence, std::move(line)});
   }
   windowsPrinted_ = log.size();
+  // Every dialog a thread waited on reads the same: what it was, its thread, then how it was
+  // answered, or that it still waits.
+  auto dialogNews = [&news](std::uint64_t sequence, std::string what, int thread, bool answered,
+                            const std::string& answer) {
+    what += " (thread " + std::to_string(thread) + ")";
+    what += answered ? ", " + answer : ", waiting";
+    news.push_back({sequence, std::move(what)});
+  };
   const auto boxes = host_.shown();
   for (std::size_t i = boxesPrinted_; i < boxes.size(); ++i) {
     const auto& box = boxes[i];
-    std::string line = describeBox(box) + " " + buttonsOf(box.buttons) + " default " +
-                       buttonName(box.defaultButton) + " (thread " + std::to_string(box.thread) +
-                       ")";
-    line += box.answered ? ", answered " + buttonName(box.answer) : ", waiting";
-    news.push_back({box.sequence, std::move(line)});
+    dialogNews(box.sequence,
+               describeBox(box) + " " + buttonsOf(box.buttons) + " default " +
+                   buttonName(box.defaultButton),
+               box.thread, box.answered, "answered " + buttonName(box.answer));
   }
   boxesPrinted_ = boxes.size();
   const auto calendars = host_.calendars();
   for (std::size_t i = calendarsPrinted_; i < calendars.size(); ++i) {
-    const auto& calendar = calendars[i];
-    std::string line =
-        describeCalendar(calendar) + " (thread " + std::to_string(calendar.thread) + ")";
-    if (!calendar.answered)
-      line += ", waiting";
-    else
-      line += calendar.answer.chosen ? ", answered " + dayText(calendar.answer.day)
-                                     : ", closed without a date";
-    news.push_back({calendar.sequence, std::move(line)});
+    const auto& c = calendars[i];
+    dialogNews(c.sequence, describeCalendar(c), c.thread, c.answered,
+               c.answer.chosen ? "answered " + dayText(c.answer.day) : "closed without a date");
   }
   calendarsPrinted_ = calendars.size();
   const auto previews = host_.previews();
   for (std::size_t i = previewsPrinted_; i < previews.size(); ++i) {
-    const auto& preview = previews[i];
-    std::string line =
-        describePreview(preview) + " (thread " + std::to_string(preview.thread) + ")";
-    if (!preview.answered)
-      line += ", waiting";
-    else
-      line += preview.answer.printed.empty()
-                  ? ", closed without printing"
-                  : ", printed pages " + pageList(preview.answer.printed);
-    news.push_back({preview.sequence, std::move(line)});
+    const auto& p = previews[i];
+    dialogNews(p.sequence, describePreview(p), p.thread, p.answered,
+               p.answer.printed.empty() ? "closed without printing"
+                                        : "printed pages " + pageList(p.answer.printed));
   }
   previewsPrinted_ = previews.size();
   std::sort(news.begin(), news.end(),
