@@ -43,6 +43,7 @@
 #include "desktop/calendar_dialog.h"
 #include "desktop/placement.h"
 #include "desktop/qt_support.h"
+#include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
 #include "runtime/date.h"
@@ -55,24 +56,12 @@
 
 namespace {
 
+using desktoptest::pumpUntil;
+using desktoptest::screenshotPath;
+
 namespace rw = rt::window;
 using desktop::DesktopHost;
 using Kind = rw::Input::Kind;
-
-// Lets the GUI thread work until `done` holds; false when it never did within a generous
-// limit (a hang is a failure, not a wait forever).
-bool pumpUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(20000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
-QString screenshotPath(const char* name) {
-  return QStringLiteral(CREWLEDGER_SCREENSHOT_DIR "/") + QLatin1String(name);
-}
 
 const rw::WindowStructure* frameStructure() {
   return rw::findStructure("crewledger$crewledger001", "P17$APPFRAME");

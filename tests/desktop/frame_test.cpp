@@ -23,11 +23,15 @@
 #include "desktop/desktop_host.h"
 #include "desktop/qt_support.h"
 #include "desktop/status_zone.h"
+#include "desktop_test_support.h"
 #include "runtime/host.h"
 #include "runtime/window/structure.h"
 #include "runtime/window/window.h"
 
 namespace {
+
+using desktoptest::pumpUntil;
+using desktoptest::screenshotPath;
 
 namespace rw = rt::window;
 using desktop::DialogUnits;
@@ -35,18 +39,6 @@ using desktop::StatusZone;
 
 constexpr int kDarkFill = 0x262626;
 constexpr int kLightFill = 0xC0C0C0;
-
-bool pumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; !done(); waited += 5) {
-    if (waited > 20000) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
-QString screenshotPath(const char* name) {
-  return QStringLiteral(CREWLEDGER_SCREENSHOT_DIR "/") + QLatin1String(name);
-}
 
 // The frame from its linked structure, shown by a desktop host.
 class FrameTest : public ::testing::Test {

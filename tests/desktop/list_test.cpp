@@ -23,6 +23,7 @@
 #include "desktop/desktop_host.h"
 #include "desktop/list_model.h"
 #include "desktop/qt_support.h"
+#include "desktop_test_support.h"
 #include "runtime/host.h"
 #include "runtime/window/list_format.h"
 #include "runtime/window/structure.h"
@@ -30,20 +31,11 @@
 
 namespace {
 
+using desktoptest::pumpUntil;
+using desktoptest::screenshotPath;
+
 namespace rw = rt::window;
 using desktop::ListModel;
-
-bool pumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; !done(); waited += 5) {
-    if (waited > 20000) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
-QString screenshotPath(const std::string& name) {
-  return QStringLiteral(CREWLEDGER_SCREENSHOT_DIR "/") + QString::fromStdString(name);
-}
 
 struct ColumnCase {
   const char* format;

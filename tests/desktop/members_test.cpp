@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "desktop/desktop_host.h"
+#include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"
 #include "runtime/date.h"
@@ -33,22 +34,12 @@
 
 namespace {
 
+using desktoptest::pumpUntil;
+using desktoptest::screenshotPath;
+
 using dict::FileId;
 namespace cus = dict::cus;
 namespace ord = dict::ord;
-
-bool pumpUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(20000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
-QString screenshotPath(const std::string& name) {
-  return QStringLiteral(CREWLEDGER_SCREENSHOT_DIR "/") + QString::fromStdString(name);
-}
 
 // One list as the user meets it: its toolbar button, its window's title and the record typed.
 struct ListCase {

@@ -36,24 +36,18 @@
 #include "desktop/page_painter.h"
 #include "desktop/print_preview.h"
 #include "desktop/qt_support.h"
+#include "desktop_test_support.h"
 #include "runtime/host.h"
 #include "runtime/report/report.h"
 #include "runtime/thread/threads.h"
 
 namespace {
 
+using desktoptest::pumpUntil;
+
 using desktop::PrintPreview;
 using Command = PrintPreview::Command;
 namespace rr = rt::report;
-
-bool pumpUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(20000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 QString outputPath(const QString& name) {
   return QStringLiteral(CREWLEDGER_SCREENSHOT_DIR "/") + name;
