@@ -59,6 +59,10 @@ struct ThreadData {
   ThreadText<120> selectedName;   // GLO:SELECTEDNAME
   ThreadText<20> selectedNumber;  // GLO:SELECTEDNUMBER, the member number as digits
   ThreadText<6> selectedActive;   // GLO:SELECTEDACTIVE
+  // The member the hub's one-member reports (a member's history, the certificate) print for:
+  // the member of the hub's highlighted training row, else the member highlighted in its
+  // member list; 0 when the hub shows no member. Set by the hub before it calls such a report.
+  std::int32_t reportMember = 0;
   // Field and memo names of the nine buffers, then the thread's bound names.
   rt::store::RecordScope scope;
 };
