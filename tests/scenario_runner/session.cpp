@@ -21,6 +21,7 @@
 #include "scenario_runner/data.h"
 #include "scenario_runner/verbs.h"
 #include "shell/main_program.h"
+#include "shell/procedures.h"
 
 namespace scenario {
 
@@ -767,6 +768,24 @@ Session::Outcome Session::waitClock(const Command& c) {
   day_ = now.day;
   time_ = now.time;
   return Outcome::Done;
+}
+
+Session::Outcome Session::callProcedure(const Command& c) {
+  if (!started_ || ended_) return fail(c, "the program is not running");
+  const shell::Procedure procedure = shell::findProcedure(c.args[0].text);
+  if (procedure == nullptr) return fail(c, "the program has no procedure " + c.args[0].text);
+  const auto member =
+      static_cast<std::int32_t>(c.args.size() == 2 ? *integerOf(c.args[1].text) : 0);
+  // As a hub calls a report: the member it chose in the thread's data, the request 0.
+  const int thread = rt::thread::start(
+      [procedure, member] {
+        dict::threadData().reportMember = member;
+        dict::threadData().threadRequest = 0;
+        procedure();
+      },
+      0);
+  if (thread == 0) return fail(c, "no program thread is left to call it on");
+  return afterAction(c);
 }
 
 Session::Outcome Session::exitProgram(const Command& c) {

@@ -62,6 +62,7 @@ class Session {
   Outcome notAvailable(const Command& c);
   Outcome waitClock(const Command& c);
   Outcome exitProgram(const Command& c);
+  Outcome callProcedure(const Command& c);
   Outcome focusWindow(const Command& c);
   Outcome enterControl(const Command& c);
   Outcome choosePopup(const Command& c);

@@ -115,6 +115,12 @@ std::span<const Verb> verbTable() {
    [](const Args& a) { return a.size() == 1 && isBare(a[0]) && hundredthsOf(a[0].text); },
    &S::waitClock},
   {"exit", "exit", none, &S::exitProgram},
+  {"call", "call PROCEDURE [MEMBER]",
+   [](const Args& a) {
+     return (a.size() == 1 || (a.size() == 2 && isInteger(a[1]))) && isBare(a[0]) &&
+            !isUseName(a[0]);
+   },
+   &S::callProcedure},
 
   // Expectations.
   {"expect message", "expect message \"TITLE\" [\"TEXT\"]",
