@@ -17,6 +17,16 @@ void registerProcedures() {
       {"Instructors2", Instructors2}, {"browseteams", browseteams}, {"browseteams2", browseteams2},
   };
   for (const Entry& e : kLists) shell::registerProcedure(e.name, e.procedure);
+  // The names the member hubs call their reports by.
+  static constexpr Entry kReports[] = {
+      {"printstudentlist", printstudentlist},
+      {"printstudentlist2", printstudentlist2},
+      {"parintallcurrentstudent", parintallcurrentstudent},
+      {"parintcertificate", parintcertificate},
+      {"printallfollowupsallstudents", printallfollowupsallstudents},
+      {"printallrecrds2", printallrecrds2},
+  };
+  for (const Entry& e : kReports) shell::registerProcedure(e.name, e.procedure);
 }
 
 }  // namespace members

@@ -1,6 +1,6 @@
 // The procedures of the members' subsystem: the reference lists of courses, instructors and
-// teams with their record forms, each in the dark and the light scheme, and the reports of the
-// course and instructor lists.
+// teams with their record forms, each in the dark and the light scheme, the reports of the
+// course and instructor lists, and the member and training reports.
 //
 // A list runs on a thread of its own, started by the frame; its form runs on the list's thread,
 // called with the request the list leaves in threadRequest, and answers in threadResponse.
@@ -34,9 +34,18 @@ void UpdateTraining2();
 // Reports, called by the lists' print buttons on the list's thread.
 void printcourselist();
 void PRINTINSTRUCTORS();
+// Member and training reports, called by the member hubs on the hub's thread; the history and
+// the certificate print for the thread's ThreadData::reportMember.
+void printstudentlist();
+void printstudentlist2();
+void parintallcurrentstudent();
+void parintcertificate();
+void printallfollowupsallstudents();
+void printallrecrds2();
 
-// Registers the lists with the frame's registry of procedures. Called once at start-up, before
-// the main program runs; calling it again changes nothing.
+// Registers the lists and the member and training reports with the frame's registry of
+// procedures. Called once at start-up, before the main program runs; calling it again changes
+// nothing.
 void registerProcedures();
 
 }  // namespace members
