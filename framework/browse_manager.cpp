@@ -65,6 +65,16 @@ BrowseRange BrowseRange::ofRecord(int component, const RecordBuffer& related, in
           {}};
 }
 
+namespace {
+
+// The components of an order's key; none for the order records were added in (key -1).
+const std::vector<int>& keyComponents(const rt::store::FileLayout& layout, int key) {
+  static const std::vector<int> kNone;
+  return key < 0 ? kNone : layout.key(key).components;
+}
+
+}  // namespace
+
 BrowseManager::BrowseManager(WindowController& window, FileRelationManager& primary,
                              BrowseSettings settings, const rt::expr::Scope& scope)
     : window_(window), primary_(primary), settings_(std::move(settings)), scope_(scope) {
@@ -134,7 +144,7 @@ void BrowseManager::refresh(rt::store::Position primary) {
 
 bool BrowseManager::applyRange(const BrowseOrder& order) {
   rt::store::DataFile& file = primary_.access().file();
-  const auto& components = file.layout().key(order.key).components;
+  const auto& components = keyComponents(file.layout(), order.key);
   // The limits as the key orders them: each value goes through a scratch record so that it
   // is folded, padded and typed exactly as the file's own.
   RecordBuffer scratch(file.layout());
@@ -197,7 +207,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   }
 
   const bool step = order.settings.locator == LocatorKind::Step;
-  const auto& keyFields = primary_.access().file().layout().key(order.settings.key).components;
+  const auto& keyFields = keyComponents(primary_.access().file().layout(), order.settings.key);
   const int stepField = order.settings.locatorField > 0 ? order.settings.locatorField
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
@@ -429,9 +439,9 @@ void BrowseManager::press(int control) {
 void BrowseManager::prepareInsert() {
   RecordBuffer& rec = primary_.access().buffer();
   const BrowseOrder& o = orders_[order_ - 1].settings;
-  for (int field : rec.layout().key(o.key).components) clearField(rec, field);
+  const auto& components = keyComponents(rec.layout(), o.key);
+  for (int field : components) clearField(rec, field);
   // A record added from a range-limited list falls inside the range.
-  const auto& components = rec.layout().key(o.key).components;
   for (const BrowseRange& r : o.range) {
     if (r.kind == BrowseRange::Kind::Between || !r.low) continue;
     if (r.component >= 0 && r.component < static_cast<int>(components.size()))

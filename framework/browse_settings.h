@@ -51,7 +51,7 @@ enum class LocatorKind {
 };
 
 struct BrowseOrder {
-  int key = 0;         // of the primary file
+  int key = 0;         // of the primary file; -1: the order records were added in
   std::string filter;  // the order's own filter expression; empty: none
   std::vector<BrowseRange> range;
   LocatorKind locator = LocatorKind::None;

@@ -17,7 +17,8 @@ void registerProcedures() {
       {"Instructors2", Instructors2}, {"browseteams", browseteams}, {"browseteams2", browseteams2},
   };
   for (const Entry& e : kLists) shell::registerProcedure(e.name, e.procedure);
-  // The names the member hubs call their reports by.
+  // The names the member hubs call their reports and the statistics by, which the frame
+  // starts by name too.
   static constexpr Entry kReports[] = {
       {"printstudentlist", printstudentlist},
       {"printstudentlist2", printstudentlist2},
@@ -25,6 +26,8 @@ void registerProcedures() {
       {"parintcertificate", parintcertificate},
       {"printallfollowupsallstudents", printallfollowupsallstudents},
       {"printallrecrds2", printallrecrds2},
+      {"calcstats", calcstats},
+      {"calcstats2", calcstats2},
   };
   for (const Entry& e : kReports) shell::registerProcedure(e.name, e.procedure);
 }

@@ -1,6 +1,6 @@
 // The procedures of the members' subsystem: the reference lists of courses, instructors and
 // teams with their record forms, each in the dark and the light scheme, the reports of the
-// course and instructor lists, and the member and training reports.
+// course and instructor lists, the member and training reports and the readiness statistics.
 //
 // A list runs on a thread of its own, started by the frame; its form runs on the list's thread,
 // called with the request the list leaves in threadRequest, and answers in threadResponse.
@@ -43,9 +43,14 @@ void parintcertificate();
 void printallfollowupsallstudents();
 void printallrecrds2();
 
-// Registers the lists and the member and training reports with the frame's registry of
-// procedures. Called once at start-up, before the main program runs; calling it again changes
-// nothing.
+// The readiness statistics: started by the frame on a thread of their own, or called by the
+// dark member hub on its thread.
+void calcstats();
+void calcstats2();
+
+// Registers the lists, the member and training reports and the statistics with the frame's
+// registry of procedures. Called once at start-up, before the main program runs; calling it
+// again changes nothing.
 void registerProcedures();
 
 }  // namespace members
