@@ -405,7 +405,12 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
     const int c = primary_.layout().key(key_).components[r.component];
     sql += " AND p." + ps.orderColumn(c) + " BETWEEN ? AND ?";
   }
-  for (const auto& pushed : pushed_) sql += " AND " + pushed.column + " = ?";
+  // In the order records were added in, a pushed condition must not lead SQLite to an index
+  // of its column: it would gather every row of that value and sort them for each chunk, which
+  // makes reading the view quadratic in its rows. A unary + keeps the condition off the
+  // indexes, so that each chunk reads on through the file from the last row.
+  const char* pushedAs = key_ < 0 ? " AND +" : " AND ";
+  for (const auto& pushed : pushed_) sql += pushedAs + pushed.column + " = ?";
   if (from == Anchor::Row) {
     // The rows after the anchor at this level: equal to it in the columns before `level`,
     // past it in the column at `level`. Each is a plain bound of the index, which SQLite

@@ -1,0 +1,240 @@
+// How much the readiness statistics window costs over SQLite counting the same rows.
+//
+//   crewledger-bench-statistics [--regenerate] [--records N] [--runs N] [FOLDER]
+//
+// The training records of FOLDER/N (those of crewledger-bench-view, N defaults to 200,000;
+// made here when missing or with --regenerate) are counted by the real statistics window of
+// calcstats: its two counting lists read their views (active with a completion date, active
+// without) and the window works out its figures. Timed: the window opened (built, its file
+// opened, both lists filled, the figures shown) and refocused (EVENT:GainFocus: both lists
+// reload and the figures are worked out again), each against the reference.
+//
+// The reference is SQLite counting the same rows with the same filters: for each list one
+// plain SELECT of the rows that list shows (not reserved, the same completion-date and
+// active-flag conditions) in the order the records were added, stepped to its end, each row
+// counted and its three columns read, as the list must have its rows. For the opened window
+// the reference opens its own connection first, as the window opens its file. The same counts
+// through SELECT count(*), which hands no rows over at all, are printed for comparison.
+// Window and reference run in turns; prints the medians and, last, the median of the runs'
+// ratios (window / reference). Exits with 1 when the window counts other numbers than SQLite.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "dictionary/thread_data.h"
+#include "members/statistics.h"
+#include "runtime/headless_host.h"
+#include "runtime/store/sqlite.h"
+#include "runtime/window/window.h"
+
+namespace {
+
+namespace rw = rt::window;
+using bench::Clock;
+using dict::FileId;
+
+// The window driven by hand: opened, refocused, closed.
+class DrivenStatistics : public members::StatisticsWindow {
+ public:
+  DrivenStatistics() : StatisticsWindow(members::kStatisticsDark) {
+    if (init() != kContinue) bench::fail("the statistics window did not open");
+    pump();
+  }
+  ~DrivenStatistics() override { kill(); }
+
+  void pump() {
+    while (window().accept())
+      if (takeEvent() == kExitLoop) bench::fail("the statistics window closed");
+  }
+  // The user comes back to the window.
+  void refocus() {
+    rw::Input in;
+    in.kind = rw::Input::Kind::Activated;
+    in.window = window().id();
+    if (!rw::deliver(in)) bench::fail("the statistics window took no focus");
+    pump();
+  }
+};
+
+[[noreturn]] void dieSql(const std::string& what, sqlite3* db) {
+  bench::fail(what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+// The two counts as SQLite gives them.
+struct Counts {
+  std::int64_t complete = 0, incomplete = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+constexpr const char* kCompleteRows =
+    "SELECT \"ACTIVE\", \"NAME\", \"FOLLOWUP\" FROM \"ORDERS\""
+    " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" > 0 AND \"ACTIVE\" = 'Yes' ORDER BY \"_ID\"";
+constexpr const char* kIncompleteRows =
+    "SELECT \"ACTIVE\", \"NAME\", \"CUSTNUMBER\" FROM \"ORDERS\""
+    " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" = 0 AND \"ACTIVE\" = 'Yes' ORDER BY \"_ID\"";
+constexpr const char* kCompleteCount =
+    "SELECT count(*) FROM \"ORDERS\""
+    " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" > 0 AND \"ACTIVE\" = 'Yes'";
+constexpr const char* kIncompleteCount =
+    "SELECT count(*) FROM \"ORDERS\""
+    " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" = 0 AND \"ACTIVE\" = 'Yes'";
+
+// Steps a row statement to its end, reading its two texts and its number, and counts the rows.
+std::int64_t countRows(sqlite3* db, const char* sql) {
+  rt::store::Statement st;
+  if (st.prepare(db, sql) != SQLITE_OK) dieSql("prepare", db);
+  std::int64_t rows = 0;
+  std::size_t bytes = 0;
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    for (int c = 0; c < 2; ++c) {
+      const unsigned char* t = sqlite3_column_text(st.get(), c);
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(st.get(), c)) + (t != nullptr);
+    }
+    bytes += static_cast<std::size_t>(sqlite3_column_int64(st.get(), 2) & 1);
+    ++rows;
+  }
+  if (rc != SQLITE_DONE) dieSql("step", db);
+  if (bytes == 0 && rows > 0) bench::fail("the rows read were empty");
+  return rows;
+}
+
+std::int64_t countStar(sqlite3* db, const char* sql) {
+  rt::store::Statement st;
+  if (st.prepare(db, sql) != SQLITE_OK) dieSql("prepare", db);
+  if (sqlite3_step(st.get()) != SQLITE_ROW) dieSql("count", db);
+  return sqlite3_column_int64(st.get(), 0);
+}
+
+// SQLite's plan for a statement, one line per step.
+void printPlan(sqlite3* db, const char* sql) {
+  rt::store::Statement st;
+  if (st.prepare(db, std::string("EXPLAIN QUERY PLAN ") + sql) != SQLITE_OK) dieSql("explain", db);
+  std::printf("%s\n", sql);
+  while (sqlite3_step(st.get()) == SQLITE_ROW)
+    std::printf("  plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3)));
+}
+
+Counts referenceRows(sqlite3* db) {
+  return {countRows(db, kCompleteRows), countRows(db, kIncompleteRows)};
+}
+Counts referenceCount(sqlite3* db) {
+  return {countStar(db, kCompleteCount), countStar(db, kIncompleteCount)};
+}
+
+void expectSame(const members::Readiness& window, const Counts& sqlite, const char* what) {
+  if (window.complete == sqlite.complete && window.incomplete == sqlite.incomplete) return;
+  std::fprintf(stderr, "%s: the window counts %lld and %lld, SQLite %lld and %lld\n", what,
+               static_cast<long long>(window.complete), static_cast<long long>(window.incomplete),
+               static_cast<long long>(sqlite.complete), static_cast<long long>(sqlite.incomplete));
+  std::exit(1);
+}
+
+// A connection of the program's own settings on ORDERS.IXD.
+std::unique_ptr<rt::store::DataFile> openOrders() {
+  auto file = std::make_unique<rt::store::DataFile>(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
+  if (file->open(rt::store::OpenMode::ReadWrite) != rt::store::kNoError)
+    bench::die("ORDERS.IXD", file->lastError());
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Options options;
+  options.records = 200000;
+  options.runs = 21;
+  if (!bench::parseOptions(argc, argv, bench::kTrainingPerMember, &options)) return 2;
+  const std::filesystem::path data = options.folder / std::to_string(options.records);
+  if (options.regenerate || !std::filesystem::exists(data / "ORDERS.IXD"))
+    bench::generateTrainingRecords(data, options.records);
+  std::error_code ec;
+  std::filesystem::current_path(data, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: %s\n", data.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  rt::HeadlessHost host;
+  rt::setHost(&host);
+  dict::DictionaryInit();
+  {
+    // Opened: the window built and opened afresh, against a new connection that counts.
+    Counts seen;
+    const bench::Series opened = bench::timeInTurns(
+        options.runs,
+        [] {
+          const auto start = Clock::now();
+          DrivenStatistics window;
+          const double ms = bench::msSince(start);
+          expectSame(window.figures(),
+                     referenceRows(dict::access(FileId::Orders).file().connection()), "opened");
+          return ms;
+        },
+        [&seen] {
+          const auto start = Clock::now();
+          const auto file = openOrders();
+          seen = referenceRows(file->connection());
+          return bench::msSince(start);
+        });
+
+    // Refocused: one window stays open; the reference counts on the window's own connection.
+    DrivenStatistics window;
+    sqlite3* db = dict::access(FileId::Orders).file().connection();
+    const bench::Series refocused = bench::timeInTurns(
+        options.runs,
+        [&window] {
+          const auto start = Clock::now();
+          window.refocus();
+          return bench::msSince(start);
+        },
+        [db, &seen] {
+          const auto start = Clock::now();
+          seen = referenceRows(db);
+          return bench::msSince(start);
+        });
+    expectSame(window.figures(), seen, "refocused");
+    bench::Series counted;
+    for (int i = 0; i < options.runs; ++i) {
+      double windowMs = 0, countMs = 0;
+      bench::inTurns(
+          i,
+          [&] {
+            const auto start = Clock::now();
+            window.refocus();
+            windowMs = bench::msSince(start);
+          },
+          [&] {
+            const auto start = Clock::now();
+            expectSame(window.figures(), referenceCount(db), "count(*)");
+            countMs = bench::msSince(start);
+          });
+      counted.add(windowMs, countMs);
+    }
+
+    for (const char* sql : {kCompleteRows, kIncompleteRows, kCompleteCount, kIncompleteCount})
+      printPlan(db, sql);
+    const members::Readiness& f = window.figures();
+    std::printf("%lld training records: %lld active complete, %lld active incomplete, %.2f%%\n",
+                static_cast<long long>(options.records), static_cast<long long>(f.complete),
+                static_cast<long long>(f.incomplete), static_cast<double>(f.hundredths()) / 100.0);
+    const bench::Medians o = bench::medians(opened), r = bench::medians(refocused),
+                         c = bench::medians(counted);
+    std::printf("%d runs of each, in turns; medians in ms:\n", options.runs);
+    std::printf("  opened     window %8.1f  SQLite rows %8.1f\n", o.first, o.second);
+    std::printf("  refocused  window %8.1f  SQLite rows %8.1f  SQLite count(*) %8.1f\n", r.first,
+                r.second, c.second);
+    std::printf("for comparison, refocused / SQLite count(*), which reads no rows: %.2f\n",
+                c.ratio);
+    std::printf("window / SQLite counting the same rows, the median of the runs' ratios:\n");
+    std::printf("  opened %.2f  refocused %.2f\n", o.ratio, r.ratio);
+  }
+  dict::endThreadData();
+  rt::setHost(nullptr);
+  return 0;
+}
