@@ -43,7 +43,9 @@ class View {
 
   // Set-up, before open().
   void join(DataFile& secondary, int secondaryKey, std::vector<int> primaryFields);
-  void setOrder(int key);  // -1: the order records were added in
+  // -1: the order records were added in; each chunk then reads on through the file, the
+  // filter's pushed conditions kept off the indexes.
+  void setOrder(int key);
   // Appends fields to the order: "+CUS:Team" (several separated by commas). kInvalidExpression
   // for a name neither file has.
   [[nodiscard]] ErrorCode appendOrder(std::string_view text);
