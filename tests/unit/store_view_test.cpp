@@ -318,13 +318,22 @@ TEST_F(ViewEqualityTest, AFilterThatFixesAnOrderColumnReadsEveryRowOnceInBothDir
       // Nothing fixed: the same reading through the whole order.
       {"ORD:namekey", "ord:active = 'Yes'", [](const Added& a) { return a.active == "Yes"; },
        false},
+      // No key: the order the records were added in, the conditions kept off the indexes.
+      {nullptr, "(ORD:followup = '' and ord:active = 'Yes')",
+       [](const Added& a) { return a.followup == 0 && a.active == "Yes"; }, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " " + c.filter);
-    const std::vector<Position> want = expected(c.keep, c.dateFirst);
+    SCOPED_TRACE(std::string(c.key ? c.key : "record order") + " " + c.filter);
+    std::vector<Position> want;
+    if (c.key) {
+      want = expected(c.keep, c.dateFirst);
+    } else {
+      for (const Added& a : added)
+        if (c.keep(a)) want.push_back(a.id);
+    }
     ASSERT_GT(want.size(), 40u);
     View v(training);
-    v.setOrder(training.layout().keyIndex(c.key));
+    v.setOrder(c.key ? training.layout().keyIndex(c.key) : -1);
     ASSERT_EQ(v.setFilter(c.filter, scope), kNoError);
     ASSERT_EQ(v.open(), kNoError);
     EXPECT_EQ(read(v, true), want);
