@@ -299,6 +299,35 @@ TEST_F(ListExport, WithoutADocumentsFolderNothingIsSavedAndTheUserIsTold) {
   EXPECT_TRUE(host_.openedDocuments().empty());
 }
 
+// A row names its button and list as its windows have them; rows whose windows are not part of
+// the program yet join this table with their windows.
+TEST(ListExportRows, TheButtonAndTheListAreThoseOfTheirWindows) {
+  const struct Case {
+    const sheet::ListExportRow* row;
+    std::string_view module, label;
+  } cases[] = {
+      {&sheet::kExportCourses, "crewledger$crewledger001", "P9$QUICKWINDOW"},
+      {&sheet::kExportCourses, "crewledger$crewledger005", "P27$QUICKWINDOW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + " " + std::string(c.label));
+    const rw::WindowStructure* s = rw::findStructure(c.module, c.label);
+    ASSERT_NE(s, nullptr);
+    const rw::ControlDef* button = nullptr;
+    const rw::ControlDef* list = nullptr;
+    for (const rw::ControlDef& d : s->controls) {
+      if (d.use == c.row->button) button = &d;
+      if (d.use == c.row->list) list = &d;
+    }
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(button->number, c.row->buttonControl);
+    EXPECT_EQ(button->text, c.row->buttonText);
+    EXPECT_EQ(list->number, c.row->listControl);
+    EXPECT_EQ(list->type, rw::ControlType::List);
+  }
+}
+
 // A real spreadsheet program opens the saved file: LibreOffice Calc, headless, converts the
 // sheet shown to CSV with the values the export wrote, the date shown through its format.
 TEST_F(ListExport, ASpreadsheetProgramReadsTheSavedValues) {
