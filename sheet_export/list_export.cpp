@@ -50,7 +50,11 @@ void tellUser(std::string text) {
 // Saves the workbook the export made and hands it to the desktop's spreadsheet program.
 ExportOutcome saveAndOpen(const SpreadsheetAutomation& sheet, std::string_view name) {
   if (!sheet.connected() || !sheet.workbook()) return {};
-  const Workbook copy = sheet.application()->snapshot(sheet.workbook());
+  // From here the workbook is the file's: the application lets it go, so that a long session
+  // does not keep every workbook it exported, and it is written without a copy.
+  const WorkbookRef book = sheet.workbook();
+  sheet.application()->handOver(book);
+  const Workbook& copy = *book;
   const std::string folder = rt::host().documentsFolder();
   if (folder.empty()) {
     tellUser("There is no documents folder to save the workbook in.");
@@ -68,7 +72,7 @@ ExportOutcome saveAndOpen(const SpreadsheetAutomation& sheet, std::string_view n
     {
       SavedWorkbooks& s = saved();
       std::lock_guard lock(s.mutex);
-      if (s.keep) s.books[path] = copy;
+      if (s.keep) s.books[path] = sheet.application()->snapshot(book);
     }
     if (!rt::host().openDocument(path)) {
       tellUser("The workbook is saved as " + path + ", but no program could open it.");

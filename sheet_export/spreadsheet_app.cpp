@@ -381,6 +381,12 @@ Workbook SpreadsheetApp::snapshot(const WorkbookRef& book) const {
   return copy;
 }
 
+void SpreadsheetApp::handOver(const WorkbookRef& book) {
+  std::lock_guard lock(mutex_);
+  std::erase(books_, book);
+  if (activeBook_ == book) activeBook_ = books_.empty() ? nullptr : books_.back();
+}
+
 bool SpreadsheetApp::visible() const {
   std::lock_guard lock(mutex_);
   return flags_.at("Visible");

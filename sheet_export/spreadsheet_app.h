@@ -211,6 +211,10 @@ class SpreadsheetApp {
   // A copy of the workbook with sheets of its own, taken under the mutex, to be read (written
   // to a file) while exports go on.
   Workbook snapshot(const WorkbookRef& book) const;
+  // The workbook leaves the application: an export has saved it and handed it to the
+  // desktop's spreadsheet program, so nothing reaches it through the application any more
+  // and it lives only as long as its holders. No copy is needed to read it after this.
+  void handOver(const WorkbookRef& book);
   bool visible() const;
   bool userControl() const;
   std::int32_t windowState() const;

@@ -258,8 +258,8 @@ TEST_F(ListExport, ASecondExportInTheSameSecondNeverWritesOverTheFirst) {
   std::ifstream kept(taken);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
   EXPECT_EQ(host_.openedDocuments(), (std::vector<std::string>{first.path, second.path}));
-  // Each export worked on the workbook it made.
-  EXPECT_EQ(sheet::SpreadsheetApp::instances().front()->workbooks().size(), 2u);
+  // Each saved workbook left the application: a long session keeps none of them.
+  EXPECT_TRUE(sheet::SpreadsheetApp::instances().front()->workbooks().empty());
 }
 
 TEST_F(ListExport, FileNamesComeFromTheSheetAndTheMoment) {
