@@ -594,9 +594,16 @@ Status SpreadsheetApp::modify(
     const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change) {
   std::lock_guard lock(mutex_);
   if (Status s = gate(member); s.failed()) return s;
+  // Cells lie in row order, so each row of the block is one run of neighbours: one search a
+  // row, then a step a cell, for blocks of a hundred thousand rows.
+  auto& cells = sheet->cells;
   for (std::int32_t r = block.firstRow; r <= block.lastRow; ++r) {
+    auto it = cells.lower_bound({r, block.firstColumn});
     for (std::int32_t c = block.firstColumn; c <= block.lastColumn; ++c) {
-      change(sheet->cells[{r, c}], r, c);
+      if (it == cells.end() || it->first != std::pair{r, c})
+        it = cells.emplace_hint(it, std::pair{r, c}, Cell{});
+      change(it->second, r, c);
+      ++it;
     }
   }
   return {};

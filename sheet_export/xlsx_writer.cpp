@@ -95,13 +95,25 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
   return f;
 }
 
+// Whether two cells look alike in the file: what lookOf holds, compared in place.
+bool sameLook(const Cell& a, const Cell& b) {
+  return a.numberFormat == b.numberFormat && a.font.bold == b.font.bold && a.fill == b.fill &&
+         a.left == b.left && a.top == b.top && a.bottom == b.bottom && a.right == b.right;
+}
+
 // Writes the cells, widths and selection of one sheet; false when the library refuses a cell.
 bool writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sheet,
                 std::map<Look, lxw_format*>& made) {
+  // Neighbours mostly look alike (a column's cells, a row of the header): the last cell's
+  // format is taken again without building and looking up its look.
+  const Cell* last = nullptr;
+  lxw_format* lastFormat = nullptr;
   for (const auto& [at, cell] : sheet.cells) {
     const lxw_row_t row = at.first - 1;
     const lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
-    lxw_format* f = formatFor(wb, made, lookOf(cell));
+    lxw_format* f = last && sameLook(*last, cell) ? lastFormat : formatFor(wb, made, lookOf(cell));
+    last = &cell;
+    lastFormat = f;
     lxw_error e = LXW_NO_ERROR;
     switch (cell.value.kind) {
       case CellValue::Kind::Number:
