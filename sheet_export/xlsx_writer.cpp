@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -154,8 +155,15 @@ XlsxResult writeTo(const Workbook& book, const std::string& file) {
     }
     if (sheet == book.active) worksheet_activate(ws);
   }
-  // Closing frees the workbook whether or not it was written.
-  const lxw_error closed = workbook_close(wb);
+  // Closing writes the file and frees the workbook whether or not it was written. The library
+  // stamps the file's creation time through gmtime(), whose result is shared by the whole
+  // process, so two windows saving at once take turns here.
+  static std::mutex closing;  // guards the library's use of gmtime() in workbook_close
+  lxw_error closed;
+  {
+    std::lock_guard lock(closing);
+    closed = workbook_close(wb);
+  }
   return ok && closed == LXW_NO_ERROR ? XlsxResult::kWritten : XlsxResult::kWriteFailed;
 }
 

@@ -5,8 +5,9 @@
 //
 // Contract: writeXlsx reads only the workbook it is given, so call it on a copy
 // (SpreadsheetApp::snapshot) when other threads may change the original; any thread may call
-// it. It never writes over an existing file: the workbook is written to a new file beside the
-// target and linked to the target's name only if that name is still free.
+// it, and calls on several threads take turns only for the library's last step. It never writes
+// over an existing file: the workbook is written to a new file beside the target and linked to the
+// target's name only if that name is still free.
 #pragma once
 
 #include <string>
