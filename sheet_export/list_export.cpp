@@ -148,13 +148,16 @@ ExportOutcome exportList(SpreadsheetAutomation& sheet, const rt::window::Window&
     (void)sheet.AddSheet(row.sheet, {}, false, kBeforeFirst, !row.sheetFirst, kWorksheet);
   if (row.screenUpdating) (void)sheet.scrUpdating(false, false);
 
-  const int list = window.control(row.list);
-  const ListControlInfo info = listControlInfo(window, list);
-  const ListQueue queue = listQueue(window, list);
-  (void)sheet.PutSArray(1, 1, info, queue, true, kTransferRowByRow, row.columnFormats, true, {});
-
-  // Without data rows there is no data block; only the header row is written and styled.
-  const bool data = !queue.empty();
+  // The queue's copy of the rows goes once they are on the sheet, before the file is written.
+  bool data = false;
+  {
+    const int list = window.control(row.list);
+    const ListQueue queue = listQueue(window, list);
+    (void)sheet.PutSArray(1, 1, listControlInfo(window, list), queue, true, kTransferRowByRow,
+                          row.columnFormats, true, {});
+    // Without data rows there is no data block; only the header row is written and styled.
+    data = !queue.empty();
+  }
   if (data) {
     if (row.dataBorders) (void)sheet.setBorders(kTableGrid, kContinuous, kThin, kUnchanged);
     (void)sheet.setFont({}, 0, kBlack, kRegular);
