@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <mutex>
 
 #include "runtime/clock.h"
 #include "runtime/date.h"
@@ -28,16 +26,6 @@ constexpr int kTransferRowByRow = 1;
 // Two exports in the same second, and files the user saved under such a name, are passed by
 // numbering; a folder with this many is given up on.
 constexpr int kNameAttempts = 100;
-
-struct SavedWorkbooks {
-  std::mutex mutex;  // guards both
-  bool keep = false;
-  std::map<std::string, Workbook> books;
-};
-SavedWorkbooks& saved() {
-  static SavedWorkbooks s;
-  return s;
-}
 
 void tellUser(std::string text) {
   rt::MessageBox box;
@@ -68,11 +56,6 @@ ExportOutcome saveAndOpen(const SpreadsheetAutomation& sheet, std::string_view n
     if (written != XlsxResult::kWritten) {
       tellUser("The workbook could not be saved as " + path + ".");
       return {ExportOutcome::Kind::NotSaved, std::move(path)};
-    }
-    {
-      SavedWorkbooks& s = saved();
-      std::lock_guard lock(s.mutex);
-      if (s.keep) s.books[path] = sheet.application()->snapshot(book);
     }
     if (!rt::host().openDocument(path)) {
       tellUser("The workbook is saved as " + path + ", but no program could open it.");
@@ -232,21 +215,6 @@ ExportOutcome exportReadiness(SpreadsheetAutomation& sheet, const ReadinessFigur
     }
   }
   return saveAndOpen(sheet, kReadinessExportName);
-}
-
-void keepSavedWorkbooks(bool keep) {
-  SavedWorkbooks& s = saved();
-  std::lock_guard lock(s.mutex);
-  s.keep = keep;
-  if (!keep) s.books.clear();
-}
-
-std::optional<Workbook> savedWorkbook(const std::string& path) {
-  SavedWorkbooks& s = saved();
-  std::lock_guard lock(s.mutex);
-  const auto it = s.books.find(path);
-  if (it == s.books.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace sheet

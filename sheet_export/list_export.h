@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -234,10 +233,5 @@ ListQueue listQueue(const rt::window::Window& window, int control);
 // " (2)", " (3)" ... before ".xlsx" for the attempt after the first.
 std::string exportFileName(const std::string& folder, std::string_view name, std::int32_t day,
                            std::int32_t time, int attempt);
-
-// Keeps a copy of every workbook saved from now on, by its path, so that a driver can read
-// back what was handed to the spreadsheet program. Off unless switched on. Any thread.
-void keepSavedWorkbooks(bool keep);
-std::optional<Workbook> savedWorkbook(const std::string& path);
 
 }  // namespace sheet

@@ -20,7 +20,6 @@
 #include "runtime/window/window.h"
 #include "scenario_runner/data.h"
 #include "scenario_runner/verbs.h"
-#include "sheet_export/list_export.h"
 #include "shell/main_program.h"
 
 namespace scenario {
@@ -241,7 +240,6 @@ Session::Session(Options options)
   if (time_ == 0) time_ = rt::timeOfDay(10, 0, 0);
   rt::setHost(&host_);
   dict::installThreadHooks();
-  sheet::keepSavedWorkbooks(true);  // expectations read back what each export saved
   // Checked again at every `today` and `time`; the defaults are always in range.
   (void)rt::setClock(day_, time_, /*frozen=*/true);
 }

@@ -93,7 +93,7 @@ class ListExport : public SheetTest {
   // What openpyxl reads in a saved file, one fact a line.
   std::set<std::string> readBack(const std::string& path) {
     const std::string command = std::string("/usr/bin/python3 ") + CREWLEDGER_SOURCE_DIR +
-                                "/tests/unit/support/read_xlsx.py '" + path + "' 2>&1";
+                                "/tests/support/read_xlsx.py '" + path + "' 2>&1";
     std::set<std::string> facts;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return facts;

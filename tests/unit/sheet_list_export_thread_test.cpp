@@ -2,11 +2,13 @@
 // every export saves a file of its own beside the others, none over another, and each file
 // holds its own list.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,10 @@
 #include "runtime/window/window.h"
 #include "sheet_export/list_export.h"
 #include "sheet_export/spreadsheet_app.h"
+
+#ifndef CREWLEDGER_SOURCE_DIR
+#error "the test needs CREWLEDGER_SOURCE_DIR"
+#endif
 
 namespace {
 
@@ -37,7 +43,6 @@ TEST(SheetListExportThreads, ExportsInTheSameSecondEachSaveAFileOfTheirOwn) {
   constexpr int kThreads = 4;
   constexpr int kExports = 5;
   sheet::SpreadsheetApp::resetAll();
-  sheet::keepSavedWorkbooks(true);
   char pattern[] = "/tmp/list_export_threads_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   rt::HeadlessHost host;
@@ -64,16 +69,24 @@ TEST(SheetListExportThreads, ExportsInTheSameSecondEachSaveAFileOfTheirOwn) {
   const std::vector<std::string> opened = host.openedDocuments();
   EXPECT_EQ(opened.size(), static_cast<std::size_t>(kThreads * kExports));
   EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()).size(), opened.size());
-  std::multiset<std::string> courses;
+  // Each file holds its own thread's list, read back by an independent reader.
+  std::string command =
+      std::string("/usr/bin/python3 ") + CREWLEDGER_SOURCE_DIR + "/tests/support/read_xlsx.py";
   for (const std::string& path : opened) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
-    const std::optional<sheet::Workbook> book = sheet::savedWorkbook(path);
-    ASSERT_TRUE(book) << path;
-    ASSERT_FALSE(book->sheets.empty());
-    const auto cell = book->sheets.front()->cells.find({2, 1});
-    ASSERT_NE(cell, book->sheets.front()->cells.end()) << path;
-    courses.insert(cell->second.value.text);
+    command += " '" + path + "'";
   }
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  ASSERT_EQ(pclose(pipe), 0) << text;
+  std::multiset<std::string> courses;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("cell Courses A2 s ", 0) == 0) courses.insert(line.substr(18));
+  EXPECT_EQ(courses.size(), opened.size());
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(courses.count("Course of thread " + std::to_string(t)),
               static_cast<std::size_t>(kExports));
@@ -81,7 +94,6 @@ TEST(SheetListExportThreads, ExportsInTheSameSecondEachSaveAFileOfTheirOwn) {
 
   rt::resetClock();
   rt::setHost(nullptr);
-  sheet::keepSavedWorkbooks(false);
   sheet::SpreadsheetApp::resetAll();
   std::filesystem::remove_all(pattern);
 }

@@ -1,5 +1,6 @@
-"""Prints what an .xlsx file holds, one fact a line, as an independent reader sees it.
+"""Prints what .xlsx files hold, one fact a line, as an independent reader sees them.
 
+    file PATH                    each file given, before its facts
     sheets NAME|NAME...          the sheets in tab order
     active NAME                  the sheet shown when the file opens
     selection NAME A2:A5         each sheet's selected cells
@@ -27,6 +28,7 @@ def side(s):
 
 
 def main(path):
+    print("file " + path)
     book = openpyxl.load_workbook(path)
     print("sheets " + "|".join(book.sheetnames))
     print("active " + book.active.title)
@@ -59,4 +61,5 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    for arg in sys.argv[1:]:
+        main(arg)
