@@ -42,7 +42,6 @@ ExportOutcome saveAndOpen(const SpreadsheetAutomation& sheet, std::string_view n
   // does not keep every workbook it exported, and it is written without a copy.
   const WorkbookRef book = sheet.workbook();
   sheet.application()->handOver(book);
-  const Workbook& copy = *book;
   const std::string folder = rt::host().documentsFolder();
   if (folder.empty()) {
     tellUser("There is no documents folder to save the workbook in.");
@@ -51,7 +50,7 @@ ExportOutcome saveAndOpen(const SpreadsheetAutomation& sheet, std::string_view n
   const rt::ClockReading now = rt::readClock();
   for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
     std::string path = exportFileName(folder, name, now.day, now.time, attempt);
-    const XlsxResult written = writeXlsx(copy, path);
+    const XlsxResult written = writeXlsx(*book, path);
     if (written == XlsxResult::kFileExists) continue;
     if (written != XlsxResult::kWritten) {
       tellUser("The workbook could not be saved as " + path + ".");
