@@ -137,6 +137,7 @@ TEST_F(ListExport, EachRowMakesItsSheetWithItsLookAsTheSavedFileShowsIt) {
     std::string completed;  // the look of C2, the completion date
     std::string selection;
     bool connectedAfter;
+    std::vector<std::string> more = {};  // further facts of the row's own
   } cases[] = {
       {&sheet::kExportCourses, "Courses|Sheet1", "Courses",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
@@ -156,15 +157,29 @@ TEST_F(ListExport, EachRowMakesItsSheetWithItsLookAsTheSavedFileShowsIt) {
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid, "A2:D3", false},
-      {&sheet::kExportMembersExercised2, "Sheet1", "Sheet1",
+      {&sheet::kExportMembersExercised2,
+       "Sheet1",
+       "Sheet1",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid,
-       "General|bold 0|size 11|fill none" + kThinGrid, "A2:D3", true},
-      // Every column formatted from its picture: the count as a whole number.
-      {&sheet::kExportMembersExercised, "Members Exercised|Sheet1", "Members Exercised",
+       "General|bold 0|size 11|fill none" + kThinGrid,
+       "A2:D3",
+       true,
+       // Its date column is the fourth, a text here: the format lands there all the same.
+       {"look Sheet1 D2 dd/mmm/yy|bold 0|size 11|fill none" + kThinGrid}},
+      // Every column formatted from its picture first (the count grouped in thousands, the date
+      // as its picture shows it); then the row's own date format on the fourth column
+      // replaces the one its picture gave.
+      {&sheet::kExportMembersExercised,
+       "Members Exercised|Sheet1",
+       "Members Exercised",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid,
-       "dd/mm/yyyy|bold 0|size 11|fill none" + kThinGrid, "A2:D3", true},
+       "dd/mm/yyyy|bold 0|size 11|fill none" + kThinGrid,
+       "A2:D3",
+       true,
+       {"look Members Exercised B2 #,##0|bold 0|size 11|fill none" + kThinGrid,
+        "look Members Exercised D2 dd/mm/yy|bold 0|size 11|fill none" + kThinGrid}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row->name);
@@ -183,6 +198,7 @@ TEST_F(ListExport, EachRowMakesItsSheetWithItsLookAsTheSavedFileShowsIt) {
                         "cell " + s + " C2 n 45366", "cell " + s + " D2 s =SUM(A1)",
                         "cell " + s + " A3 s Ropes", "look " + s + " A1 " + c.header,
                         "look " + s + " A2 " + c.data, "look " + s + " C2 " + c.completed});
+    expectFacts(facts, c.more);
     // No date is an empty cell; it is written at all only for the grid it carries.
     if (c.row->dataBorders) expectFacts(facts, {"cell " + s + " C3 e "});
     for (const std::string& f : facts)
