@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,8 +57,9 @@ std::uint8_t libraryBorder(const Border& border) {
 }
 
 // What of a cell's look goes into the file; equal looks share one library format.
-using Look = std::tuple<std::string, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
-                        std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t>;
+using Look =
+    std::tuple<std::string, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
+               std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t, std::string>;
 
 Look lookOf(const Cell& c) {
   return {c.numberFormat, c.font.bold,
@@ -65,7 +67,7 @@ Look lookOf(const Cell& c) {
           c.left.color,   libraryBorder(c.top),
           c.top.color,    libraryBorder(c.bottom),
           c.bottom.color, libraryBorder(c.right),
-          c.right.color};
+          c.right.color,  c.font.size};
 }
 
 bool isPlain(const Look& look) { return look == lookOf(Cell{}); }
@@ -74,9 +76,15 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
   if (isPlain(look)) return nullptr;
   if (auto it = made.find(look); it != made.end()) return it->second;
   lxw_format* f = workbook_add_format(wb);
-  const auto& [numberFormat, bold, fill, l, lc, t, tc, b, bc, r, rc] = look;
+  const auto& [numberFormat, bold, fill, l, lc, t, tc, b, bc, r, rc, size] = look;
   if (numberFormat != "General") format_set_num_format(f, numberFormat.c_str());
   if (bold) format_set_bold(f);
+  // A size the application could not have taken (not a number) leaves the book's own.
+  if (size != CellFont{}.size) {
+    char* end = nullptr;
+    const double points = std::strtod(size.c_str(), &end);
+    if (end != size.c_str() && *end == '\0' && points > 0) format_set_font_size(f, points);
+  }
   if (fill != -1) {
     format_set_pattern(f, LXW_PATTERN_SOLID);
     format_set_fg_color(f, libraryColor(fill));
@@ -99,7 +107,8 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
 // Whether two cells look alike in the file: what lookOf holds, compared in place.
 bool sameLook(const Cell& a, const Cell& b) {
   return a.numberFormat == b.numberFormat && a.font.bold == b.font.bold && a.fill == b.fill &&
-         a.left == b.left && a.top == b.top && a.bottom == b.bottom && a.right == b.right;
+         a.left == b.left && a.top == b.top && a.bottom == b.bottom && a.right == b.right &&
+         a.font.size == b.font.size;
 }
 
 // Writes the cells, widths and selection of one sheet; false when the library refuses a cell.

@@ -1,7 +1,7 @@
 // Writing one of the stand-in application's workbooks to an .xlsx file: its sheets in tab
 // order with their names, each cell's value with its kind (a text always as a string, never a
-// formula; a number as a number; an empty cell empty), its number format, bold, fill and
-// borders, the column widths, each sheet's selection and the active sheet.
+// formula; a number as a number; an empty cell empty), its number format, bold, font size, fill
+// and borders, the column widths, each sheet's selection and the active sheet.
 //
 // Contract: writeXlsx reads only the workbook it is given, so call it on a copy
 // (SpreadsheetApp::snapshot) when other threads may change the original; any thread may call

@@ -216,6 +216,19 @@ TEST_F(ListExport, DateColumnsAreFittedAgainOnceTheyShowAsDates) {
   EXPECT_GE(widthOf(facts, "Training", 'A'), 15.0);  // "Müller & <Sons>" counted in characters
 }
 
+TEST_F(ListExport, AHeaderOfItsOwnSizeKeepsItInTheFile) {
+  // No row of the table changes the size from the book's 11 points; one that did would see
+  // its size in the file.
+  sheet::ListExportRow larger = sheet::kExportCourses;
+  larger.headerSize = 14;
+  sheet::SpreadsheetAutomation xl;
+  const ExportOutcome out = sheet::exportList(xl, *window_, larger);
+  ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
+  expectFacts(readBack(out.path),
+              {"look Courses A1 General|bold 1|size 14|fill D3D3D3|border thin thin thin thin",
+               "look Courses A2 General|bold 0|size 11|fill none|border thin thin thin thin"});
+}
+
 TEST_F(ListExport, AnEmptyListGivesTheHeaderRowAloneStyled) {
   fill({});
   sheet::SpreadsheetAutomation xl;
