@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,7 +13,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <utility>
 
@@ -457,6 +461,26 @@ QDialog* DesktopHost::makePrintSetup() {
     }
   }
   return dialog;
+}
+
+std::string DesktopHost::documentsFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+  return folder.toStdString();
+}
+
+bool DesktopHost::openDocument(const std::string& path) {
+  // The opener runs on the GUI thread; the program thread does not wait for the spreadsheet
+  // program, which the user closes on their own.
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+  QMetaObject::invokeMethod(
+      this,
+      [url] {
+        if (!QDesktopServices::openUrl(url))
+          qWarning("Crew Ledger: no program opened %s", qPrintable(url.toLocalFile()));
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 }  // namespace desktop

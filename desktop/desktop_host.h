@@ -58,6 +58,10 @@ class DesktopHost final : public QObject, public rt::Host {
   int showPopup(const rt::PopupMenu& menu) override;
   rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override;
   rt::PreviewAnswer showPreview(const rt::PreviewRequest& request) override;
+  // The user's documents folder, made when missing; opening goes through the desktop's
+  // default opener, on the GUI thread.
+  std::string documentsFolder() override;
+  bool openDocument(const std::string& path) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);

@@ -91,4 +91,12 @@ std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
   return std::to_string(v.number);
 }
 
+std::string BrowseCells::stored(std::size_t row, std::size_t column) const {
+  const BrowseCellColumn& col = (*columns_)[column];
+  rt::store::RecordBuffer rec(*col.layout);
+  putField(row, column, rec.data());
+  if (col.text) return std::string(rt::clip(rec.text(col.field)));
+  return std::to_string(rt::store::fieldValue(rec, col.field).number);
+}
+
 }  // namespace fw

@@ -54,6 +54,7 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::size_t rowCount() const override { return rows_; }
   std::size_t columnCount() const override { return columns_->size(); }
   std::string cell(std::size_t row, std::size_t column) const override;
+  std::string stored(std::size_t row, std::size_t column) const override;
 
  private:
   // Writes a cell's field back as its record held it, at the field's place in `record`.

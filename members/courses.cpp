@@ -17,7 +17,7 @@ constexpr ReferenceDesign kCourses{
     .remove = "?DELETE:4",
     .print = "?BUTTON1",
     .report = printcourselist,
-    .excel = "?BUTTON2",
+    .excel = &sheet::kExportCourses,
     .entry = "?COU1:COURSES",
 };
 
@@ -28,6 +28,8 @@ constexpr Twins kTwins{
               "crewledger$crewledger005", "P35$QUICKWINDOW", updatecourses2},
 };
 static_assert(wellFormed(kTwins));
+static_assert(sheet::kExportCourses.dark == kTwins.dark.list &&
+              sheet::kExportCourses.light == kTwins.light.list);
 
 }  // namespace
 

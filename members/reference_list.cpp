@@ -56,9 +56,14 @@ class ReferenceList : public fw::WindowController {
   Handled takeAccepted() override {
     if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
     const int control = window().field();
+    if (design_.excel && control == window().control(design_.excel->button)) {
+      // The list's rows as they are at the click go to a new workbook.
+      updateComponents();
+      (void)sheet::exportList(sheet_, window(), *design_.excel);  // failures have shown boxes
+      resetComponents(false);
+    }
     if (!design_.print.empty() && control == window().control(design_.print)) {
-      // The report reads the thread's record buffers as the list leaves them; the spreadsheet
-      // export is not part of the program yet, so Excel does nothing.
+      // The report reads the thread's record buffers as the list leaves them.
       updateComponents();
       if (design_.report) {
         dict::threadData().threadRequest = 0;
@@ -73,6 +78,7 @@ class ReferenceList : public fw::WindowController {
   const ReferenceDesign& design_;
   const Scheme& scheme_;
   fw::BrowseManager browse_;
+  sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the list is open
 };
 
 }  // namespace

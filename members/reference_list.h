@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dictionary/files.h"
+#include "sheet_export/list_export.h"
 
 namespace members {
 
@@ -25,7 +26,7 @@ struct ReferenceDesign {
   std::string_view remove = {};
   std::string_view print = {};  // the print button; empty: none
   Procedure report = nullptr;   // the report it prints; null: the button does nothing yet
-  std::string_view excel = {};  // the Excel button; empty: none
+  const sheet::ListExportRow* excel = nullptr;  // the Excel button's export; null: none
   std::string_view entry = {};  // the form's entry of `field`
 };
 

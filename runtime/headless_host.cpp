@@ -1,6 +1,8 @@
 #include "runtime/headless_host.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "runtime/thread/threads.h"
@@ -380,6 +382,32 @@ int HeadlessHost::busyShown() const {
 int HeadlessHost::printSetups() const {
   std::lock_guard lock(mutex_);
   return printSetups_;
+}
+
+void HeadlessHost::setDocumentsFolder(std::string folder) {
+  std::lock_guard lock(mutex_);
+  documentsFolder_ = std::move(folder);
+}
+
+std::string HeadlessHost::documentsFolder() {
+  {
+    std::lock_guard lock(mutex_);
+    if (documentsFolder_) return *documentsFolder_;
+  }
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string{} : here.string();
+}
+
+bool HeadlessHost::openDocument(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  opened_.push_back(path);
+  return true;
+}
+
+std::vector<std::string> HeadlessHost::openedDocuments() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
 }
 
 }  // namespace rt

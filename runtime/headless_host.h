@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -155,6 +156,13 @@ class HeadlessHost : public Host {
   // How many times the cursor came up (the nesting went from 0 to 1).
   int busyShown() const;
 
+  // Documents: the folder answered (the working directory until set; empty answers none), and
+  // every document opened, oldest first. Nothing is really opened.
+  void setDocumentsFolder(std::string folder);
+  std::string documentsFolder() override;
+  bool openDocument(const std::string& path) override;
+  std::vector<std::string> openedDocuments() const;
+
  private:
   struct Waiter {
     int thread = 0;
@@ -198,6 +206,8 @@ class HeadlessHost : public Host {
   int busyDepth_ = 0;
   int busyShown_ = 0;
   std::deque<std::string> popupChoices_;
+  std::optional<std::string> documentsFolder_;  // unset: the working directory
+  std::vector<std::string> opened_;
 };
 
 }  // namespace rt

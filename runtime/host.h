@@ -139,6 +139,18 @@ class Host {
     (void)request;
     return {};
   }
+
+  // The folder where the user keeps documents, as an absolute path: exported workbooks are
+  // saved there. Empty when the host knows none. Any thread.
+  virtual std::string documentsFolder() { return {}; }
+
+  // Opens a saved document with the desktop's program for its kind (a workbook with the
+  // spreadsheet program) and returns at once, without waiting for that program. False when
+  // the document could not be handed over. Any thread.
+  virtual bool openDocument(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 // The process's host. Set once at start-up, before any program thread runs; null puts the

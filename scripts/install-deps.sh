@@ -14,6 +14,9 @@ packages=(
   poppler-utils
   # Workbooks written as .xlsx files; unzip reads them back in the tests.
   libxlsxwriter-dev unzip
+  # The exported workbooks read back by an independent reader (openpyxl, with the system's
+  # python3) and opened by a real spreadsheet program (LibreOffice Calc, headless).
+  python3-openpyxl libreoffice-calc-nogui
 )
 
 missing=()

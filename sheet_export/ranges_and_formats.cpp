@@ -1,6 +1,7 @@
 // The range and cell-format operations of SpreadsheetAutomation. Every format operation acts
 // on the current range (DIRANGE); without one it does nothing and shows no box.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -59,34 +60,61 @@ constexpr std::int32_t kEdgeLeft = 7, kEdgeTop = 8, kEdgeBottom = 9, kEdgeRight 
                        kInsideVertical = 11, kInsideHorizontal = 12;
 
 // The borders of a cell that a border index of the block sets; none where it sets nothing.
-std::vector<Border*> bordersOf(Cell& cell, std::int32_t index, const CellBlock& b, std::int32_t row,
-                               std::int32_t column) {
-  std::vector<Border*> out;
+// At most two of a cell's borders belong to one border of a block; kept without the heap, as
+// a border pass touches every cell of a large block.
+struct CellBorders {
+  std::array<Border*, 2> at{};
+  std::size_t n = 0;
+  void add(Border* border) { at[n++] = border; }
+  Border** begin() { return at.data(); }
+  Border** end() { return at.data() + n; }
+};
+
+CellBorders bordersOf(Cell& cell, std::int32_t index, const CellBlock& b, std::int32_t row,
+                      std::int32_t column) {
+  CellBorders out;
   switch (index) {
     case kEdgeLeft:
-      if (column == b.firstColumn) out.push_back(&cell.left);
+      if (column == b.firstColumn) out.add(&cell.left);
       break;
     case kEdgeTop:
-      if (row == b.firstRow) out.push_back(&cell.top);
+      if (row == b.firstRow) out.add(&cell.top);
       break;
     case kEdgeBottom:
-      if (row == b.lastRow) out.push_back(&cell.bottom);
+      if (row == b.lastRow) out.add(&cell.bottom);
       break;
     case kEdgeRight:
-      if (column == b.lastColumn) out.push_back(&cell.right);
+      if (column == b.lastColumn) out.add(&cell.right);
       break;
     case kInsideVertical:
-      if (column > b.firstColumn) out.push_back(&cell.left);
-      if (column < b.lastColumn) out.push_back(&cell.right);
+      if (column > b.firstColumn) out.add(&cell.left);
+      if (column < b.lastColumn) out.add(&cell.right);
       break;
     case kInsideHorizontal:
-      if (row > b.firstRow) out.push_back(&cell.top);
-      if (row < b.lastRow) out.push_back(&cell.bottom);
+      if (row > b.firstRow) out.add(&cell.top);
+      if (row < b.lastRow) out.add(&cell.bottom);
       break;
     default:
       break;
   }
   return out;
+}
+
+// The cells one border of a block lies on: an edge's row or column, or the whole block for the
+// inside lines.
+CellBlock borderCells(std::int32_t index, const CellBlock& b) {
+  switch (index) {
+    case kEdgeLeft:
+      return {b.firstRow, b.firstColumn, b.lastRow, b.firstColumn};
+    case kEdgeTop:
+      return {b.firstRow, b.firstColumn, b.firstRow, b.lastColumn};
+    case kEdgeBottom:
+      return {b.lastRow, b.firstColumn, b.lastRow, b.lastColumn};
+    case kEdgeRight:
+      return {b.firstRow, b.lastColumn, b.lastRow, b.lastColumn};
+    default:
+      return b;
+  }
 }
 
 // The runtime's font styles that make a font bold, and those that make it italic.
@@ -136,7 +164,13 @@ int SpreadsheetAutomation::reach(std::string_view member) {
 
 int SpreadsheetAutomation::writeCells(
     std::string_view member, const std::function<void(Cell&, std::int32_t, std::int32_t)>& change) {
-  return check(IEXCELAPPLICATION->modify(DIRANGE->sheet, DIRANGE->block, member, change),
+  return writeCells(member, DIRANGE->block, change);
+}
+
+int SpreadsheetAutomation::writeCells(
+    std::string_view member, const CellBlock& cells,
+    const std::function<void(Cell&, std::int32_t, std::int32_t)>& change) {
+  return check(IEXCELAPPLICATION->modify(DIRANGE->sheet, cells, member, change),
                invokeStep(member));
 }
 
@@ -348,10 +382,11 @@ int SpreadsheetAutomation::setBorders(std::int32_t tableMode, std::int32_t lineS
         for (Border* border : bordersOf(cell, index, b, row, column)) set(*border);
       };
     };
-    result = writeCells("LineStyle", each([&](Border& x) { x.lineStyle = lineStyle; }));
+    const CellBlock cells = borderCells(index, b);
+    result = writeCells("LineStyle", cells, each([&](Border& x) { x.lineStyle = lineStyle; }));
     if (lineStyle == kLineNone) continue;
-    result = writeCells("Weight", each([&](Border& x) { x.weight = weight; }));
-    if (color != -1) result = writeCells("Color", each([&](Border& x) { x.color = color; }));
+    result = writeCells("Weight", cells, each([&](Border& x) { x.weight = weight; }));
+    if (color != -1) result = writeCells("Color", cells, each([&](Border& x) { x.color = color; }));
   }
   return result;
 }

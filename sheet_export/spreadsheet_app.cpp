@@ -91,6 +91,79 @@ void SpreadsheetApp::failOnce(std::string member, HResult hr, std::string descri
   failures_[std::move(member)] = Status{hr, std::move(description)};
 }
 
+std::size_t CellStore::size() const {
+  std::size_t n = 0;
+  for (const Row& r : rows_) n += r.cells.size();
+  return n;
+}
+
+CellStore::Row* CellStore::row(std::int32_t number) {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
+                             [](const Row& r, std::int32_t n) { return r.row < n; });
+  return it != rows_.end() && it->row == number ? &*it : nullptr;
+}
+
+CellStore::Row& CellStore::makeRow(std::int32_t number) {
+  // Sheets are written top down: a new row is nearly always the last.
+  if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(Row{number, {}});
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
+                             [](const Row& r, std::int32_t n) { return r.row < n; });
+  if (it != rows_.end() && it->row == number) return *it;
+  return *rows_.insert(it, Row{number, {}});
+}
+
+std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t number) const {
+  return std::lower_bound(rows_.begin(), rows_.end(), number,
+                          [](const Row& r, std::int32_t n) { return r.row < n; });
+}
+
+void CellStore::eachRow(std::int32_t first, std::int32_t last,
+                        const std::function<void(Row&)>& each) {
+  // One search for the first row, then a step a row; a missing row is made in its place.
+  auto at = static_cast<std::size_t>(firstRowFrom(first) - rows_.cbegin());
+  for (std::int32_t r = first; r <= last; ++r, ++at) {
+    if (at == rows_.size() || rows_[at].row != r)
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row{r, {}});
+    each(rows_[at]);
+  }
+}
+
+namespace {
+// The place of column `column` in a row's cells, or where it would go.
+template <typename Cells>
+auto columnPlace(Cells& cells, std::int32_t column) {
+  return std::lower_bound(
+      cells.begin(), cells.end(), column,
+      [](const CellStore::Entry& e, std::int32_t c) { return e.first.second < c; });
+}
+}  // namespace
+
+Cell& CellStore::operator[](const Key& at) {
+  Row& r = makeRow(at.first);
+  auto it = columnPlace(r.cells, at.second);
+  if (it == r.cells.end() || it->first.second != at.second)
+    it = r.cells.insert(it, Entry{at, Cell{}});
+  return it->second;
+}
+
+CellStore::iterator CellStore::find(const Key& at) {
+  const auto r = firstRowFrom(at.first);
+  if (r == rows_.end() || r->row != at.first) return end();
+  const auto c = columnPlace(r->cells, at.second);
+  if (c == r->cells.end() || c->first.second != at.second) return end();
+  return {&rows_, static_cast<std::size_t>(r - rows_.begin()),
+          static_cast<std::size_t>(c - r->cells.begin())};
+}
+
+CellStore::const_iterator CellStore::find(const Key& at) const {
+  const auto r = firstRowFrom(at.first);
+  if (r == rows_.end() || r->row != at.first) return end();
+  const auto c = columnPlace(r->cells, at.second);
+  if (c == r->cells.end() || c->first.second != at.second) return end();
+  return {&rows_, static_cast<std::size_t>(r - rows_.begin()),
+          static_cast<std::size_t>(c - r->cells.begin())};
+}
+
 Status SpreadsheetApp::gate(std::string_view member) {
   const auto it = failures_.find(member);
   if (it == failures_.end()) return {};
@@ -381,6 +454,12 @@ Workbook SpreadsheetApp::snapshot(const WorkbookRef& book) const {
   return copy;
 }
 
+void SpreadsheetApp::handOver(const WorkbookRef& book) {
+  std::lock_guard lock(mutex_);
+  std::erase(books_, book);
+  if (activeBook_ == book) activeBook_ = books_.empty() ? nullptr : books_.back();
+}
+
 bool SpreadsheetApp::visible() const {
   std::lock_guard lock(mutex_);
   return flags_.at("Visible");
@@ -553,12 +632,12 @@ Status SpreadsheetApp::usedRange(const SheetRef& sheet, CellBlock& block) {
     block = {};
     return {};
   }
-  block = {kMaxRow, kMaxColumn, 1, 1};
-  for (const auto& [at, cell] : sheet->cells) {
-    block.firstRow = std::min(block.firstRow, at.first);
-    block.lastRow = std::max(block.lastRow, at.first);
-    block.firstColumn = std::min(block.firstColumn, at.second);
-    block.lastColumn = std::max(block.lastColumn, at.second);
+  // Rows are in order and each row's cells too: the first and last of each are enough.
+  const std::vector<CellStore::Row>& rows = sheet->cells.rows();
+  block = {rows.front().row, kMaxColumn, rows.back().row, 1};
+  for (const CellStore::Row& r : rows) {
+    block.firstColumn = std::min(block.firstColumn, r.cells.front().first.second);
+    block.lastColumn = std::max(block.lastColumn, r.cells.back().first.second);
   }
   return {};
 }
@@ -588,11 +667,22 @@ Status SpreadsheetApp::modify(
     const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change) {
   std::lock_guard lock(mutex_);
   if (Status s = gate(member); s.failed()) return s;
-  for (std::int32_t r = block.firstRow; r <= block.lastRow; ++r) {
+  // A row's cells lie side by side: each row of the block is one search, then a step a cell.
+  // A block without columns makes no row (a row is never empty).
+  if (block.lastColumn < block.firstColumn) return {};
+  sheet->cells.eachRow(block.firstRow, block.lastRow, [&](CellStore::Row& row) {
+    std::vector<CellStore::Entry>& cells = row.cells;
+    // A new row is as wide as the block written to it, nearly always for good.
+    if (cells.empty())
+      cells.reserve(static_cast<std::size_t>(block.lastColumn - block.firstColumn + 1));
+    auto it = columnPlace(cells, block.firstColumn);
     for (std::int32_t c = block.firstColumn; c <= block.lastColumn; ++c) {
-      change(sheet->cells[{r, c}], r, c);
+      if (it == cells.end() || it->first.second != c)
+        it = cells.insert(it, CellStore::Entry{{row.row, c}, Cell{}});
+      change(it->second, row.row, c);
+      ++it;
     }
-  }
+  });
   return {};
 }
 
@@ -630,13 +720,14 @@ Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& bl
   std::lock_guard lock(mutex_);
   if (Status s = gate("AutoFit"); s.failed()) return s;
   std::map<std::int32_t, std::size_t> longest;
-  for (const auto& [at, cell] : sheet->cells) {
-    if (at.first < block.firstRow || at.first > block.lastRow || at.second < block.firstColumn ||
-        at.second > block.lastColumn) {
-      continue;
+  const std::vector<CellStore::Row>& rows = sheet->cells.rows();
+  for (auto r = sheet->cells.firstRowFrom(block.firstRow);
+       r != rows.end() && r->row <= block.lastRow; ++r) {
+    for (auto c = columnPlace(r->cells, block.firstColumn);
+         c != r->cells.end() && c->first.second <= block.lastColumn; ++c) {
+      std::size_t& n = longest[c->first.second];
+      n = std::max(n, shownLength(c->second));
     }
-    std::size_t& n = longest[at.second];
-    n = std::max(n, shownLength(cell));
   }
   for (const auto& [column, n] : longest) {
     if (n > 0) sheet->columnWidths[column] = static_cast<double>(n) + 1;

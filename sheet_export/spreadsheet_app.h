@@ -15,13 +15,16 @@
 // with failOnce(): that is how tests reach the failure paths of the automation object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sheet {
@@ -96,11 +99,86 @@ struct Cell {
   bool wrap = false;
 };
 
+// A sheet's cells by (row, column), row by row and each row's cells side by side, so that a
+// pass over a block of a hundred thousand rows reads memory in order. Read and written as an
+// ordered map of (row, column) to cell: iteration goes row by row, each row by column.
+class CellStore {
+ public:
+  using Key = std::pair<std::int32_t, std::int32_t>;
+  using Entry = std::pair<Key, Cell>;
+  struct Row {
+    std::int32_t row = 0;
+    std::vector<Entry> cells;  // by column; never empty
+  };
+
+  template <typename RowsT, typename EntryT>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = EntryT*;
+    using reference = EntryT&;
+    Iterator() = default;
+    Iterator(RowsT* rows, std::size_t row, std::size_t cell)
+        : rows_(rows), row_(row), cell_(cell) {}
+    reference operator*() const { return (*rows_)[row_].cells[cell_]; }
+    pointer operator->() const { return &**this; }
+    Iterator& operator++() {
+      if (++cell_ == (*rows_)[row_].cells.size()) {
+        ++row_;
+        cell_ = 0;
+      }
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& o) const { return row_ == o.row_ && cell_ == o.cell_; }
+    // The row and the place in it; for CellStore only.
+    std::size_t rowIndex() const { return row_; }
+    std::size_t cellIndex() const { return cell_; }
+
+   private:
+    RowsT* rows_ = nullptr;
+    std::size_t row_ = 0, cell_ = 0;
+  };
+  using iterator = Iterator<std::vector<Row>, Entry>;
+  using const_iterator = Iterator<const std::vector<Row>, const Entry>;
+
+  iterator begin() { return {&rows_, 0, 0}; }
+  iterator end() { return {&rows_, rows_.size(), 0}; }
+  const_iterator begin() const { return {&rows_, 0, 0}; }
+  const_iterator end() const { return {&rows_, rows_.size(), 0}; }
+  bool empty() const { return rows_.empty(); }
+  std::size_t size() const;
+
+  // The cell at `at`, made empty when there is none.
+  Cell& operator[](const Key& at);
+  iterator find(const Key& at);
+  const_iterator find(const Key& at) const;
+  // The rows in order, and the one with that number (null: none).
+  const std::vector<Row>& rows() const { return rows_; }
+  Row* row(std::int32_t number);
+  // The row with that number, made when there is none.
+  Row& makeRow(std::int32_t number);
+  // The first row numbered `number` or more.
+  std::vector<Row>::const_iterator firstRowFrom(std::int32_t number) const;
+  // The rows from `first` to `last`, each made when there is none, in order; `each` gets
+  // every row once.
+  void eachRow(std::int32_t first, std::int32_t last, const std::function<void(Row&)>& each);
+
+ private:
+  std::vector<Row> rows_;  // by row number
+};
+
 struct Sheet {
   std::string name;
   std::int32_t type = kWorksheet;
   CellBlock selection;
-  std::map<std::pair<std::int32_t, std::int32_t>, Cell> cells;  // by (row, column)
+  CellStore cells;
   std::map<std::int32_t, double> columnWidths;  // characters, by column; 8.43 where absent
   std::vector<CellBlock> merged;
 };
@@ -211,6 +289,10 @@ class SpreadsheetApp {
   // A copy of the workbook with sheets of its own, taken under the mutex, to be read (written
   // to a file) while exports go on.
   Workbook snapshot(const WorkbookRef& book) const;
+  // The workbook leaves the application: an export has saved it and handed it to the
+  // desktop's spreadsheet program, so nothing reaches it through the application any more
+  // and it lives only as long as its holders. No copy is needed to read it after this.
+  void handOver(const WorkbookRef& book);
   bool visible() const;
   bool userControl() const;
   std::int32_t windowState() const;

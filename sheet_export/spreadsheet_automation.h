@@ -219,6 +219,9 @@ class SpreadsheetAutomation {
   // A property written by identifier to every cell of the current range: 0 or 254.
   int writeCells(std::string_view member,
                  const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
+  // The same to the given cells of the current range's sheet only.
+  int writeCells(std::string_view member, const CellBlock& cells,
+                 const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
   // A member reached by identifier on the way to a property: 0 or 254.
   int reach(std::string_view member);
   // A setting of the application read as text, or the given fallback.

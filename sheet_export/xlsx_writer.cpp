@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -55,8 +57,9 @@ std::uint8_t libraryBorder(const Border& border) {
 }
 
 // What of a cell's look goes into the file; equal looks share one library format.
-using Look = std::tuple<std::string, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
-                        std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t>;
+using Look =
+    std::tuple<std::string, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
+               std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t, std::string>;
 
 Look lookOf(const Cell& c) {
   return {c.numberFormat, c.font.bold,
@@ -64,7 +67,7 @@ Look lookOf(const Cell& c) {
           c.left.color,   libraryBorder(c.top),
           c.top.color,    libraryBorder(c.bottom),
           c.bottom.color, libraryBorder(c.right),
-          c.right.color};
+          c.right.color,  c.font.size};
 }
 
 bool isPlain(const Look& look) { return look == lookOf(Cell{}); }
@@ -73,9 +76,15 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
   if (isPlain(look)) return nullptr;
   if (auto it = made.find(look); it != made.end()) return it->second;
   lxw_format* f = workbook_add_format(wb);
-  const auto& [numberFormat, bold, fill, l, lc, t, tc, b, bc, r, rc] = look;
+  const auto& [numberFormat, bold, fill, l, lc, t, tc, b, bc, r, rc, size] = look;
   if (numberFormat != "General") format_set_num_format(f, numberFormat.c_str());
   if (bold) format_set_bold(f);
+  // A size the application could not have taken (not a number) leaves the book's own.
+  if (size != CellFont{}.size) {
+    char* end = nullptr;
+    const double points = std::strtod(size.c_str(), &end);
+    if (end != size.c_str() && *end == '\0' && points > 0) format_set_font_size(f, points);
+  }
   if (fill != -1) {
     format_set_pattern(f, LXW_PATTERN_SOLID);
     format_set_fg_color(f, libraryColor(fill));
@@ -95,13 +104,26 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
   return f;
 }
 
+// Whether two cells look alike in the file: what lookOf holds, compared in place.
+bool sameLook(const Cell& a, const Cell& b) {
+  return a.numberFormat == b.numberFormat && a.font.bold == b.font.bold && a.fill == b.fill &&
+         a.left == b.left && a.top == b.top && a.bottom == b.bottom && a.right == b.right &&
+         a.font.size == b.font.size;
+}
+
 // Writes the cells, widths and selection of one sheet; false when the library refuses a cell.
 bool writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sheet,
                 std::map<Look, lxw_format*>& made) {
+  // Neighbours mostly look alike (a column's cells, a row of the header): the last cell's
+  // format is taken again without building and looking up its look.
+  const Cell* last = nullptr;
+  lxw_format* lastFormat = nullptr;
   for (const auto& [at, cell] : sheet.cells) {
     const lxw_row_t row = at.first - 1;
     const lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
-    lxw_format* f = formatFor(wb, made, lookOf(cell));
+    lxw_format* f = last && sameLook(*last, cell) ? lastFormat : formatFor(wb, made, lookOf(cell));
+    last = &cell;
+    lastFormat = f;
     lxw_error e = LXW_NO_ERROR;
     switch (cell.value.kind) {
       case CellValue::Kind::Number:
@@ -142,8 +164,15 @@ XlsxResult writeTo(const Workbook& book, const std::string& file) {
     }
     if (sheet == book.active) worksheet_activate(ws);
   }
-  // Closing frees the workbook whether or not it was written.
-  const lxw_error closed = workbook_close(wb);
+  // Closing writes the file and frees the workbook whether or not it was written. The library
+  // stamps the file's creation time through gmtime(), whose result is shared by the whole
+  // process, so two windows saving at once take turns here.
+  static std::mutex closing;  // guards the library's use of gmtime() in workbook_close
+  lxw_error closed;
+  {
+    std::lock_guard lock(closing);
+    closed = workbook_close(wb);
+  }
   return ok && closed == LXW_NO_ERROR ? XlsxResult::kWritten : XlsxResult::kWriteFailed;
 }
 

@@ -204,6 +204,11 @@ std::string ListRows::cell(std::size_t row, std::size_t column) const {
   return source ? source->cell(row, column) : cells[row][column];
 }
 
+std::string ListRows::stored(std::size_t row, std::size_t column) const {
+  if (column >= cellCount(row)) return {};
+  return source ? source->stored(row, column) : cells[row][column];
+}
+
 std::string_view eventName(int event) {
   for (const EventName& entry : kEventNames) {
     if (entry.event == event) return entry.name;

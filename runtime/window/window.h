@@ -95,6 +95,11 @@ class ListCellSource {
   virtual std::size_t columnCount() const = 0;
   // The text of a cell; row below rowCount(), column below columnCount().
   virtual std::string cell(std::size_t row, std::size_t column) const = 0;
+  // A cell's value as its field stores it, not as it shows: a text without its trailing
+  // blanks, a number or a date (its day number) in decimal digits. What an export writes.
+  virtual std::string stored(std::size_t row, std::size_t column) const {
+    return cell(row, column);
+  }
 };
 
 // The rows of a list as the host shows them: immutable once made, shared by pointer. Their
@@ -115,6 +120,8 @@ struct ListRows {
   // The texts of a row, by column; of a cell (empty past its row's cells).
   std::vector<std::string> row(std::size_t row) const;
   std::string cell(std::size_t row, std::size_t column) const;
+  // A cell's stored value (ListCellSource::stored); the text of a row kept as texts.
+  std::string stored(std::size_t row, std::size_t column) const;
 };
 
 // The state of one control, as the program sets it and the host shows it.

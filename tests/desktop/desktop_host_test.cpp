@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -1045,6 +1046,22 @@ TEST(DialogUnits, ForeignFontsGetAMetricCompatibleStandIn) {
     EXPECT_EQ(back.width, r.width);
     EXPECT_EQ(back.height, r.height);
   }
+}
+
+// Exported workbooks go to the user's documents folder, made when it is missing.
+TEST_F(DesktopHostTest, TheDocumentsFolderIsTheUsersAndIsMadeWhenMissing) {
+  char pattern[] = "/tmp/desktop_home_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray documents = qgetenv("XDG_DOCUMENTS_DIR");
+  qputenv("HOME", pattern);
+  qunsetenv("XDG_DOCUMENTS_DIR");
+  const std::string folder = host.documentsFolder();
+  qputenv("HOME", home);
+  if (!documents.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", documents);
+  EXPECT_EQ(folder, std::string(pattern) + "/Documents");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

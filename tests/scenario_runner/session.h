@@ -87,6 +87,11 @@ class Session {
   Outcome expectPreview(const Command& c);
   Outcome expectPage(const Command& c);
   Outcome expectPrinted(const Command& c);
+  // Workbooks exported, read back as they were saved (session_workbooks.cpp).
+  Outcome expectWorkbooks(const Command& c);
+  Outcome chooseWorkbook(const Command& c);
+  Outcome expectSheets(const Command& c);
+  Outcome expectSheetCell(const Command& c);
   // The control of the window actions go to, by use name; null with `why` set when the window
   // takes no input or has no such control shown and enabled.
   const rt::window::ControlState* controlForAction(const Command& c, Snapshot* window,
@@ -142,6 +147,7 @@ class Session {
   int expectations_ = 0;
   int failures_ = 0;
   bool stopped_ = false;
+  int workbook_ = 0;  // the exported workbook expectations look at, from 1; 0 the newest
 };
 
 }  // namespace scenario

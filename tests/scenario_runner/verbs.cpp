@@ -36,6 +36,35 @@ bool pageAndTexts(const Args& a) {
   return a.size() >= 2 && isInteger(a[0]) && *integerOf(a[0].text) >= 1 && allQuoted(a, 1);
 }
 
+// A cell address (A1, AB12), a block (A2:C5), or column letters.
+bool isColumn(std::string_view t) {
+  if (t.empty() || t.size() > 3) return false;
+  for (const char ch : t)
+    if (ch < 'A' || ch > 'Z') return false;
+  return true;
+}
+bool isCell(std::string_view t) {
+  const std::size_t digits = t.find_first_of("0123456789");
+  if (digits == std::string_view::npos || !isColumn(t.substr(0, digits))) return false;
+  const auto row = integerOf(t.substr(digits));
+  return row && *row >= 1 &&
+         t.substr(digits).find_first_not_of("0123456789") == std::string_view::npos;
+}
+bool isBlock(std::string_view t) {
+  const std::size_t colon = t.find(':');
+  return colon == std::string_view::npos
+             ? isCell(t)
+             : isCell(t.substr(0, colon)) && isCell(t.substr(colon + 1));
+}
+bool sheetCell(const Args& a) {
+  return a.size() >= 2 && isQuoted(a[0]) && isBare(a[1]) && isCell(a[1].text);
+}
+bool sheetCellText(const Args& a) { return a.size() == 3 && sheetCell(a) && isQuoted(a[2]); }
+bool styleWord(const Arg& a) {
+  if (a.hasKey) return a.key == "fill" || a.key == "border" || a.key == "size";
+  return isWord(a, "bold") || isWord(a, "notbold") || isWord(a, "nofill") || isWord(a, "noborder");
+}
+
 }  // namespace
 
 // A friend of Session: the rows name its private members.
@@ -203,6 +232,38 @@ std::span<const Verb> verbTable() {
             (a.size() == 2 || (isInteger(a[2]) && isInteger(a[3])));
    },
    &S::expectPosition},
+  {"expect workbooks", "expect workbooks N",
+   [](const Args& a) { return a.size() == 1 && isInteger(a[0]); }, &S::expectWorkbooks},
+  {"expect workbook", "expect workbook N",
+   [](const Args& a) { return a.size() == 1 && isInteger(a[0]) && *integerOf(a[0].text) >= 1; },
+   &S::chooseWorkbook},
+  {"expect sheets", "expect sheets \"SHEET\" ...",
+   [](const Args& a) { return !a.empty() && allQuoted(a, 0); }, &S::expectSheets},
+  {"expect cell", "expect cell \"SHEET\" A1 \"value\"", sheetCellText, &S::expectSheetCell},
+  {"expect format", "expect format \"SHEET\" C2 \"dd/mmm/yyyy\"", sheetCellText,
+   &S::expectSheetCell},
+  {"expect style", "expect style \"SHEET\" A1 bold|notbold fill=D3D3D3|nofill border=thin|noborder size=11 ...",
+   [](const Args& a) {
+     bool ok = a.size() >= 3 && sheetCell(a);
+     for (std::size_t i = 2; ok && i < a.size(); ++i) ok = styleWord(a[i]);
+     return ok;
+   },
+   &S::expectSheetCell},
+  {"expect selection", "expect selection \"SHEET\" A2:A5",
+   [](const Args& a) { return a.size() == 2 && isQuoted(a[0]) && isBare(a[1]) && isBlock(a[1].text); },
+   &S::expectSheetCell},
+  {"expect kind", "expect kind \"SHEET\" A2 text|number|empty",
+   [](const Args& a) {
+     return a.size() == 3 && sheetCell(a) &&
+            (isWord(a[2], "text") || isWord(a[2], "number") || isWord(a[2], "empty"));
+   },
+   &S::expectSheetCell},
+  {"expect width", "expect width \"SHEET\" C 11",
+   [](const Args& a) {
+     return a.size() == 3 && isQuoted(a[0]) && isBare(a[1]) && isColumn(a[1].text) &&
+            isInteger(a[2]);
+   },
+   &S::expectSheetCell},
 };
   // clang-format on
   return kVerbs;

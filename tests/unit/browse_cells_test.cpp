@@ -90,6 +90,40 @@ TEST(BrowseCells, EachCellShowsItsRowsFieldThroughItsColumnsPicture) {
   }
 }
 
+TEST(BrowseCells, AnExportReadsEachCellAsItsFieldStoresItNotAsItShows) {
+  const struct Case {
+    const char* name;
+    std::int32_t day, number;
+    int shipped;
+    std::vector<std::string> stored;
+  } cases[] = {
+      {"Côté, Isabelle",
+       rt::dayNumber(2024, 3, 14),
+       12345,
+       1,
+       {std::to_string(rt::dayNumber(2024, 3, 14)), "Côté, Isabelle", "12345", "1"}},
+      {"Adams  ", 0, -7, 255, {"0", "Adams", "-7", "255"}},
+      {"007", rt::dayNumber(1801, 1, 1), 0, 0, {"4", "007", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    // Pictures that cut, group and pad: none of it reaches the stored value.
+    auto cells = f.cells({"d17", "s8", "n07", "n3"});
+    f.add(*cells, "Before", rt::dayNumber(2000, 1, 1), 1, 2);
+    f.add(*cells, c.name, c.day, c.number, c.shipped);
+    f.add(*cells, "After", rt::dayNumber(2030, 6, 30), 3, 4);
+    rt::window::ListRows rows;
+    rows.source = cells;
+    for (std::size_t column = 0; column < 4; ++column)
+      EXPECT_EQ(rows.stored(1, column), c.stored[column]) << c.name << " column " << column;
+    EXPECT_EQ(rows.stored(1, 4), "") << "past the row's cells";
+  }
+  // Rows kept as texts store what they show.
+  rt::window::ListRows texts;
+  texts.cells = {{"Ropes", "12"}};
+  EXPECT_EQ(texts.stored(0, 1), "12");
+}
+
 TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
   // Texts are kept without their trailing blanks: blanks inside, none at all, a whole field.
   const std::string names[] = {"",
