@@ -559,6 +559,11 @@ Session::Outcome Session::writeFile(const Command& c) {
   std::string content = a[1].text;
   std::replace(content.begin(), content.end(), '|', '\n');
   if (!content.empty()) content += '\n';
+  // A file in a folder of the working folder ("Photos/drill.jpg") gets its folder.
+  const std::filesystem::path folder = std::filesystem::path(a[0].text).parent_path();
+  std::error_code made;
+  if (!folder.empty()) std::filesystem::create_directories(folder, made);
+  if (made) return fail(c, "cannot make the folder of " + a[0].text + ": " + made.message());
   std::FILE* file = std::fopen(a[0].text.c_str(), "wb");
   if (file == nullptr) return fail(c, "cannot write " + a[0].text + ": " + std::strerror(errno));
   const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
