@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictionary/thread_data.h"
+#include "exercises/list_settings.h"
 #include "exercises/photo.h"
 #include "exercises/procedures.h"
 #include "framework/browse_manager.h"
@@ -63,26 +64,6 @@ constexpr fw::DropListSettings kTeamList{"?EXE:TEAM:2", tea::teamkey, kTeamShown
 // The participant list's one form.
 constexpr int kParticipantForm = 1;
 
-constexpr int kParticipantColumns[] = {pat::NAME,   pat::LASTNAME, pat::TEAM,
-                                       pat::EXTEAM, pat::DATE,     pat::POSITION,
-                                       pat::EXNAME, pat::COMPANY,  pat::EMAIL};
-
-fw::BrowseSettings participantSettings() {
-  fw::BrowseSettings s;
-  s.list = "?LIST";
-  // The exercise's participants: its name as the form's buffer holds it when the list fills.
-  s.orders = {fw::BrowseOrder::filterLocator(pat::keyfirstname, "?FILTERPARTICIPANYS", pat::NAME,
-                                             "(Pat:exname = Exe:Name)")};
-  s.tabSheet = {};
-  rt::store::RecordBuffer* record = &dict::record(FileId::Patic);
-  for (int field : kParticipantColumns) s.columns.push_back({record, field});
-  s.insertControl = "?INSERT:2";
-  s.changeControl = "?CHANGE:2";
-  s.deleteControl = "?DELETE:2";
-  s.askProcedure = kParticipantForm;
-  return s;
-}
-
 fw::FormSettings settingsOf(const ExerciseFormScheme& scheme,
                             std::span<const std::string_view> viewDisabled) {
   return {
@@ -105,7 +86,7 @@ class ExerciseForm : public fw::FormController {
       : FormController(settingsOf(scheme, viewDisabled), dict::relate(FileId::Exercise),
                        shell::threadSlots()),
         scheme_(scheme),
-        participants_(*this, dict::relate(FileId::Patic), participantSettings(),
+        participants_(*this, dict::relate(FileId::Patic), participantListSettings(),
                       dict::threadData().scope) {
     dict::relate(FileId::Customer).setForcingOpen();
     addFile(dict::relate(FileId::Action));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dictionary/thread_data.h"
+#include "exercises/list_settings.h"
 #include "exercises/procedures.h"
 #include "framework/browse_manager.h"
 #include "shell/procedures.h"
@@ -13,7 +14,6 @@ namespace exercises {
 
 namespace {
 
-namespace exe = dict::exe;
 using dict::FileId;
 
 struct ListScheme {
@@ -31,32 +31,14 @@ constexpr ListScheme kLight{"Exercise2", "crewledger$crewledger005", "P43$QUICKW
 // The list's one form, asked for by the browse manager.
 constexpr int kForm = 1;
 
-constexpr int kColumns[] = {exe::NAME, exe::ASSET, exe::TEAM, exe::DATE,       exe::TYPE,
-                            exe::REF,  exe::START, exe::STOP, exe::COORDINATOR};
-
-fw::BrowseSettings browseSettings() {
-  fw::BrowseSettings s;
-  s.orders = {fw::BrowseOrder::filterLocator(exe::keyname, "?FILTERENTRY", exe::NAME),
-              fw::BrowseOrder::stepLocator(exe::keydate)};
-  // The order follows the tab sheet with the tabs, not the hidden one.
-  s.tabSheet = "?SHEET1";
-  s.tabOrders = {1, 2};
-  rt::store::RecordBuffer* record = &dict::record(FileId::Exercise);
-  for (int field : kColumns) s.columns.push_back({record, field});
-  s.insertControl = "?INSERT:4";
-  s.changeControl = "?CHANGE:4";
-  s.deleteControl = "?DELETE:4";
-  s.askProcedure = kForm;
-  return s;
-}
-
 class ExerciseList : public fw::WindowController {
  public:
   explicit ExerciseList(const ListScheme& scheme)
       : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
                          shell::threadSlots()),
         scheme_(scheme),
-        browse_(*this, dict::relate(FileId::Exercise), browseSettings(), dict::threadData().scope) {
+        browse_(*this, dict::relate(FileId::Exercise), exerciseListSettings(),
+                dict::threadData().scope) {
     dict::relate(FileId::Customer).setForcingOpen();
     addFile(dict::relate(FileId::Action));
     addFile(dict::relate(FileId::Customer));
