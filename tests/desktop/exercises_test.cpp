@@ -319,12 +319,15 @@ class ExercisesOnTheDesktop : public ::testing::Test {
 
     // The participant form, and the picker from its lookup button.
     QTest::mouseClick(buttonTipped(form, "Change the Record"), Qt::LeftButton);
-    QMdiSubWindow* participant = waitForChild(QStringLiteral("Record Will Be Changed"));
-    pumpUntil([&] { return child(QStringLiteral("Record Will Be Changed")) != form; });
-    for (QMdiSubWindow* sub : host.desktop.documentArea()->subWindowList())
-      if (sub->isVisible() && sub != form && sub->windowTitle() == "Record Will Be Changed")
-        participant = sub;
-    ASSERT_NE(participant, form) << "the participant form never showed";
+    // The participant form bears the exercise form's caption.
+    QMdiSubWindow* participant = nullptr;
+    pumpUntil([&] {
+      for (QMdiSubWindow* sub : host.desktop.documentArea()->subWindowList())
+        if (sub->isVisible() && sub != form && sub->windowTitle() == "Record Will Be Changed")
+          participant = sub;
+      return participant != nullptr;
+    });
+    ASSERT_NE(participant, nullptr) << "the participant form never showed";
     expectInside(participant, "participant-" + scheme);
     shot(participant, "participant-" + scheme);
     QTest::mouseClick(buttonTipped(participant, "Select a member"), Qt::LeftButton);
