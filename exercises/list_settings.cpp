@@ -10,8 +10,7 @@ namespace exe = dict::exe;
 namespace pat = dict::pat;
 using dict::FileId;
 
-// The columns as the lists show them (the exercise list's role players, a memo, not among
-// them).
+// The columns as the lists show them; the exercise list's last, the role players, is a memo.
 constexpr int kExerciseColumns[] = {exe::NAME, exe::ASSET, exe::TEAM, exe::DATE,       exe::TYPE,
                                     exe::REF,  exe::START, exe::STOP, exe::COORDINATOR};
 constexpr int kParticipantColumns[] = {pat::NAME,   pat::LASTNAME, pat::TEAM,
@@ -29,6 +28,7 @@ fw::BrowseSettings exerciseListSettings() {
   s.tabOrders = {1, 2};
   rt::store::RecordBuffer* record = &dict::record(FileId::Exercise);
   for (int field : kExerciseColumns) s.columns.push_back({record, field});
+  s.columns.push_back({record, 0, exe::ROLEPLAYERS_MEMO});
   s.insertControl = "?INSERT:4";
   s.changeControl = "?CHANGE:4";
   s.deleteControl = "?DELETE:4";
