@@ -41,15 +41,16 @@ QPixmap readPhoto(const QString& path, QSize box) {
   reader.setDecideFormatFromContent(true);
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty()) return {};
-  // A picture larger than the box is decoded at the box's size where the format allows it,
-  // and one whose decoded size would pass the limit is not decoded at all.
+  // A picture larger than the box is decoded at the box's size where the format can;
+  // elsewhere it is decoded whole and scaled after. What would be decoded must stay within
+  // the limit, so that no file can make the window allocate without bound.
   QSize wanted = size;
   if (box.isValid() && !box.isEmpty() &&
       (size.width() > box.width() || size.height() > box.height()))
     wanted = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-  const qint64 full = qint64(size.width()) * size.height() * 4;
-  const qint64 scaled = qint64(wanted.width()) * wanted.height() * 4;
-  if (scaled > kPhotoByteLimit || full > 16 * kPhotoByteLimit) return {};
+  // Only JPEG's decoder scales as it decodes; the others decode the whole picture first.
+  const QSize decoded = reader.format() == "jpeg" ? wanted : size;
+  if (qint64(decoded.width()) * decoded.height() * 4 > kPhotoByteLimit) return {};
   reader.setScaledSize(wanted);
   const QImage image = reader.read();
   if (image.isNull()) return {};

@@ -417,6 +417,14 @@ TEST(PhotoFiles, WhatIsNotAPictureOrIsTooLargeShowsNothing) {
   huge[26] = 1;
   huge[28] = 32;
   write("huge.bmp", huge);
+  // 4,200 by 4,200 pixels take 70 MB decoded: too much for a format decoded whole, not for one
+  // decoded at the size shown.
+  {
+    QImage big(4200, 4200, QImage::Format_RGB32);
+    big.fill(Qt::darkBlue);
+    EXPECT_TRUE(big.save(QStringLiteral("big.png"), "PNG"));
+    EXPECT_TRUE(big.save(QStringLiteral("big.jpg"), "JPEG"));
+  }
 
   struct Case {
     const char* file;
@@ -429,6 +437,8 @@ TEST(PhotoFiles, WhatIsNotAPictureOrIsTooLargeShowsNothing) {
       {"text.jpg", QSize(200, 200), QSize()},
       {"cut.png", QSize(200, 200), QSize()},
       {"huge.bmp", QSize(200, 200), QSize()},
+      {"big.png", QSize(200, 200), QSize()},
+      {"big.jpg", QSize(200, 200), QSize(200, 200)},
       {"missing.png", QSize(200, 200), QSize()},
       {"", QSize(200, 200), QSize()},
   };
