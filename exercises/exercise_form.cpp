@@ -181,8 +181,10 @@ class ExerciseForm : public fw::FormController {
 
   void choosePhoto() {
     updateComponents();
+    // The data folder is the working folder; should it not be known, "." still names it.
     std::error_code error;
-    const std::filesystem::path dataFolder = std::filesystem::current_path(error);
+    std::filesystem::path dataFolder = std::filesystem::current_path(error);
+    if (error) dataFolder = ".";
     const rt::FileDialogAnswer answer = rt::host().chooseFile(photoDialog(dataFolder));
     rt::store::RecordBuffer& rec = record();
     rec.setText(exe::EMPHOTO, answer.chosen ? keptPhotoPath(answer.path, dataFolder) : "");
