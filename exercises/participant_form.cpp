@@ -81,11 +81,15 @@ class ParticipantForm : public fw::FormController {
   }
 
  protected:
-  // A new participation is the exercise's from the start: its date, name and team.
+  // A new participation is the exercise's from the start: its date, name and team. The list
+  // hands it over with the highlighted participation's member in the other fields; no member
+  // is the new one's until one is picked.
   void prime() override {
     const rt::store::RecordBuffer& exercise = dict::record(FileId::Exercise);
     rt::store::RecordBuffer& rec = record();
     rec.setDate(pat::DATE, exercise.date(exe::DATE));
+    for (int field : kMemberBlanked) rec.setText(field, "");
+    rec.setNumber(pat::CUSNUMBER, 0);
     copyExercise();
   }
 
