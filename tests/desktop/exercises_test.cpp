@@ -282,6 +282,9 @@ class ExercisesOnTheDesktop : public ::testing::Test {
       if (tabs->count() == 4) right = tabs;
     ASSERT_NE(right, nullptr);
     shot(form, "form-objectives-" + scheme);
+    right->setCurrentIndex(1);
+    QTest::qWait(50);
+    shot(form, "form-scenario-" + scheme);
     right->setCurrentIndex(2);
     QTest::qWait(100);
     expectInside(form, "assessment-" + scheme);
