@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "desktop/calendar_dialog.h"
+#include "desktop/file_dialog.h"
 #include "desktop/page_painter.h"
 #include "desktop/print_preview.h"
 #include "desktop/qt_support.h"
@@ -383,6 +384,34 @@ rt::CalendarAnswer DesktopHost::showCalendar(const rt::CalendarRequest& request)
   if (!waitFor(pending, [this, request, pending] { openCalendar(request, pending); })) return {};
   if (!pending->accepted || pending->day <= 0) return {};
   return {true, pending->day};
+}
+
+void DesktopHost::openFileDialog(const rt::FileDialogRequest& request,
+                                 std::shared_ptr<Pending> pending) {
+  QFileDialog* dialog = makeFileDialog(request, frame());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  pending->dialog = dialog;
+  connect(dialog, &QDialog::finished, this, [this, dialog, pending](int result) {
+    const QStringList files = dialog->selectedFiles();
+    const bool chosen = result == QDialog::Accepted && !files.isEmpty();
+    // Written before finish() marks the answer done under the lock the waiter reads it under.
+    if (chosen) pending->path = files.front().toStdString();
+    finish(pending, rt::kButtonNone, chosen);
+  });
+  dialog->show();
+}
+
+rt::FileDialogAnswer DesktopHost::chooseFile(const rt::FileDialogRequest& request) {
+  if (QThread::currentThread() == thread()) {
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(request, frame()));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return {true, dialog->selectedFiles().front().toStdString()};
+  }
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, request, pending] { openFileDialog(request, pending); })) return {};
+  if (!pending->accepted) return {};
+  return {true, pending->path};
 }
 
 void DesktopHost::openPreview(const rt::PreviewRequest& request, std::shared_ptr<Pending> pending) {

@@ -62,6 +62,7 @@ class DesktopHost final : public QObject, public rt::Host {
   // default opener, on the GUI thread.
   std::string documentsFolder() override;
   bool openDocument(const std::string& path) override;
+  rt::FileDialogAnswer chooseFile(const rt::FileDialogRequest& request) override;
 
   // The rest is for the GUI thread only.
   void setInputSink(InputSink sink);
@@ -101,6 +102,7 @@ class DesktopHost final : public QObject, public rt::Host {
     int chosen = 0;             // a popup menu's item
     std::int32_t day = 0;       // the date a calendar chose
     rt::PreviewAnswer preview;  // what the user did in a print preview
+    std::string path;           // the file a file dialog chose
     QPointer<QWidget> dialog;   // GUI thread only
   };
   // Queued snapshots and closes, in the order they came.
@@ -118,6 +120,7 @@ class DesktopHost final : public QObject, public rt::Host {
   void openCalendar(const rt::CalendarRequest& request, std::shared_ptr<Pending> pending);
   QDialog* makePrintSetup();
   void openPreview(const rt::PreviewRequest& request, std::shared_ptr<Pending> pending);
+  void openFileDialog(const rt::FileDialogRequest& request, std::shared_ptr<Pending> pending);
   // What a finished preview answers, after the pages the user chose went to the printer.
   rt::PreviewAnswer finishPreview(const rt::PreviewRequest& request, const PrintPreview& preview);
   void finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted,

@@ -8,6 +8,7 @@
 
 #include "desktop/desktop_host.h"
 #include "dictionary/thread_data.h"
+#include "exercises/procedures.h"
 #include "members/procedures.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   rt::setHost(&host);
   dict::installThreadHooks();
   members::registerProcedures();
+  exercises::registerProcedures();
 
   bool started = true;
   std::thread program;

@@ -61,6 +61,9 @@ QTabWidget* sheetOf(ControlSite& site, const ControlWidget& tab) {
 
 QWidget* makeTab(ControlSite& site, ControlWidget& control, QWidget*) {
   if (QTabWidget* tabs = sheetOf(site, control)) {
+    // The first tab added becomes the current one: that is no choice of the user's, and the
+    // window is not yet whole to show it.
+    const QSignalBlocker block(tabs);
     control.tabIndex = tabs->addTab(new QWidget, QString());
   }
   return nullptr;

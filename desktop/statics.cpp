@@ -8,6 +8,7 @@
 
 #include "desktop/control_kind.h"
 #include "desktop/desktop_host.h"
+#include "desktop/file_dialog.h"
 
 namespace desktop {
 
@@ -76,12 +77,23 @@ QWidget* makeImage(ControlSite&, ControlWidget&, QWidget* container) {
   return image;
 }
 
+// An image shows a file the program names in its value (a photo, from the working folder when
+// the path is relative), else an image linked into the program. A photo keeps its proportions.
 void applyImage(ControlSite& site, ControlWidget& control, const rw::ControlState& state,
                 const rw::ControlState* previous, bool) {
-  if (!previous || previous->icon != state.icon || previous->text != state.text) {
-    const std::string& path = !state.icon.empty() ? state.icon : state.text;
-    static_cast<QLabel*>(control.widget)->setPixmap(site.host().pixmap(path));
+  if (previous && previous->icon == state.icon && previous->text == state.text &&
+      previous->value == state.value)
+    return;
+  auto* label = static_cast<QLabel*>(control.widget);
+  if (!state.value.empty()) {
+    label->setScaledContents(false);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(readPhoto(qs(state.value), label->size()));
+    return;
   }
+  label->setScaledContents(true);
+  const std::string& path = !state.icon.empty() ? state.icon : state.text;
+  label->setPixmap(site.host().pixmap(path));
 }
 
 QWidget* makeBox(ControlSite&, ControlWidget& control, QWidget* container) {

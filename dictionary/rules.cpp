@@ -66,7 +66,9 @@ const std::vector<RelationRow>& relationTable() {
        FileId::Patic,
        pat::keycustnumber,
        {{cus::CUSTNUMBER, pat::CUSNUMBER}},
-       RelationMode::None},
+       // A deleted member's number may be given again: the participations keep the names and
+       // lose the number, so that the next member never inherits them.
+       RelationMode::Clear},
       {FileId::Customer, nullptr, FileId::Teams, -1, {}, RelationMode::None},
       {FileId::Orders, nullptr, FileId::Customer, -1, {}, RelationMode::None},
       {FileId::Orders,

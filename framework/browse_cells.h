@@ -28,6 +28,7 @@ std::uint32_t fieldBytes(const rt::store::FileLayout& layout, int field);
 struct BrowseCellColumn {
   const rt::store::FileLayout* layout = nullptr;
   int field = 0;
+  int memo = -1;             // a memo's column: field 0, its text kept cut as it is
   std::uint32_t offset = 0;  // in the record
   std::uint32_t size = 0;    // the field's bytes
   bool text = false;         // kept without trailing blanks
@@ -57,6 +58,8 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::string stored(std::size_t row, std::size_t column) const override;
 
  private:
+  // A cell's bytes as kept.
+  std::string_view bytesOf(std::size_t row, std::size_t column) const;
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;
 

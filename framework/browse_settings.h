@@ -10,6 +10,7 @@
 //   s.insertControl = "?Insert:3"; ...
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,12 +83,15 @@ struct BrowseOrder {
   }
 };
 
-// A column of the list: a field of the primary or the joined file's record buffer. Its header,
-// width and picture come from the list control's format.
+// A column of the list: a field of the primary or the joined file's record buffer, or (field 0)
+// one of its memos, shown cut to kMemoColumnBytes. Its header, width and picture come from the
+// list control's format.
 struct BrowseColumn {
   rt::store::RecordBuffer* record = nullptr;
   int field = 0;
+  int memo = -1;
 };
+inline constexpr std::size_t kMemoColumnBytes = 255;
 
 // An outer join of the primary file to a second file through one of its keys: each primary
 // record shows once, with the matching record or a cleared buffer.

@@ -120,7 +120,116 @@ Result FileRelationManager::checkDeleteRules() {
       other.throwMessage(36);
       return kFailed;
     }
-    // Clear and cascade rules: no relation of this program has them.
+    // Clearing relations are applied by clearRelated; no relation of this program cascades.
+  }
+  return kDone;
+}
+
+namespace {
+
+// Puts this record's linking values into the related record buffer, as the related fields'
+// types hold them.
+void copyLinks(const RecordBuffer& mine, RecordBuffer& theirs,
+               const std::vector<std::pair<int, int>>& links) {
+  for (const auto& [own, rel] : links) {
+    const auto& f = mine.layout().field(own);
+    if (f.type == FieldType::String)
+      theirs.setText(rel, mine.text(own));
+    else if (f.type == FieldType::Date)
+      theirs.setDate(rel, mine.date(own));
+    else
+      theirs.setNumber(rel, mine.number(own));
+  }
+}
+
+bool sameLinks(const RecordBuffer& theirs, const RecordBuffer& wanted,
+               const std::vector<std::pair<int, int>>& links) {
+  for (const auto& [own, rel] : links) {
+    (void)own;
+    const auto& f = theirs.layout().field(rel);
+    const bool same =
+        f.type == FieldType::String
+            ? rt::foldKey(theirs.text(rel)) == rt::foldKey(wanted.text(rel))
+            : theirs.number(rel) == wanted.number(rel) && theirs.date(rel) == wanted.date(rel);
+    if (!same) return false;
+  }
+  return true;
+}
+
+void clearLinks(RecordBuffer& theirs, const std::vector<std::pair<int, int>>& links) {
+  for (const auto& [own, rel] : links) {
+    (void)own;
+    const auto& f = theirs.layout().field(rel);
+    if (f.type == FieldType::String)
+      theirs.setText(rel, "");
+    else if (f.type == FieldType::Date)
+      theirs.setDate(rel, 0);
+    else
+      theirs.setNumber(rel, 0);
+  }
+}
+
+}  // namespace
+
+Result FileRelationManager::clearRelated(std::vector<DataFile*>& begun) {
+  auto undo = [&] {
+    for (DataFile* f : begun) f->rollback();
+    begun.clear();
+  };
+  const RecordBuffer& mine = access_.buffer();
+  for (auto& r : relations_) {
+    if (r.onDelete != RelationMode::Clear || r.related == nullptr) continue;
+    FileAccessManager& other = r.related->access();
+    if (other.use() != kDone) {
+      undo();
+      return kFailed;
+    }
+    DataFile& file = other.file();
+    const auto saved = file.saveState();
+    RecordBuffer& theirs = file.buffer();
+    theirs.clear();
+    copyLinks(mine, theirs, r.links);
+    const RecordBuffer wanted = theirs;
+    // Every related record, found through the relation's key from the first that carries
+    // this record's values.
+    std::vector<Position> related;
+    ErrorCode code = file.setAt(r.key);
+    while (code == kNoError && (code = file.next()) == kNoError &&
+           sameLinks(theirs, wanted, r.links))
+      related.push_back(file.position());
+    if (code != kNoError && code != kRecordNotAvailable) {
+      const FileError error = file.lastError();
+      file.restoreState(saved);
+      undo();
+      other.throwError(code == kAccessDenied ? 34 : 1, error);
+      return kFailed;
+    }
+    if (related.empty()) {
+      file.restoreState(saved);
+      continue;
+    }
+    if (file.begin(kTransactionTimeout) != kNoError) {
+      file.restoreState(saved);
+      undo();
+      other.throwMessage(27);
+      return kFailed;
+    }
+    begun.push_back(&file);
+    for (Position pos : related) {
+      Result result = kFailed;
+      if (file.getPosition(pos) == kNoError) {
+        clearLinks(theirs, r.links);
+        result = other.update(/*showMessages=*/true);
+      } else {
+        other.throwError(13, file.lastError());
+      }
+      if (result != kDone) {
+        file.restoreState(saved);
+        undo();
+        return kFailed;
+      }
+    }
+    file.restoreState(saved);
   }
   return kDone;
 }
@@ -151,14 +260,28 @@ Result FileRelationManager::deleteRecord(bool ask) {
       } else if (checkDeleteRules() != kDone) {
         close();
         return kFailed;
-      } else if (access_.deleteRecord(false) != kDone) {
-        file.rollback();
-        // The access manager recorded message 13 with the delete's error.
-        access_.throwError(13, errorStatus().error);
-        failed = true;
-      } else if (file.commit() != kNoError) {
-        access_.throwMessage(13);
-        failed = true;
+      } else {
+        // Cleared records follow the delete: their writes are committed after its own.
+        std::vector<DataFile*> cleared;
+        if (clearRelated(cleared) != kDone) {
+          file.rollback();
+          close();
+          return kFailed;
+        }
+        if (access_.deleteRecord(false) != kDone) {
+          file.rollback();
+          for (DataFile* f : cleared) f->rollback();
+          // The access manager recorded message 13 with the delete's error.
+          access_.throwError(13, errorStatus().error);
+          failed = true;
+        } else if (file.commit() != kNoError) {
+          for (DataFile* f : cleared) f->rollback();
+          access_.throwMessage(13);
+          failed = true;
+        } else {
+          for (DataFile* f : cleared)
+            if (f->commit() != kNoError) access_.throwMessage(13);
+        }
       }
       close();
     }

@@ -69,6 +69,10 @@ class FileRelationManager {
   void closeSweep(unsigned sweep);
   // kDone when no related record blocks the delete; otherwise the message has been shown.
   [[nodiscard]] Result checkDeleteRules();
+  // The related records of clearing relations get their linking fields blank or 0, each
+  // related file in a transaction of its own that the caller commits after the delete's (or
+  // rolls back). On failure the message has been shown and every transaction rolled back.
+  [[nodiscard]] Result clearRelated(std::vector<rt::store::DataFile*>& begun);
 
   FileAccessManager& access_;
   std::function<void(FileRelationManager&)> registerRelations_;

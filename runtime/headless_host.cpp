@@ -150,6 +150,66 @@ CalendarAnswer HeadlessHost::showCalendar(const CalendarRequest& request) {
 
 namespace {
 
+// A name chosen in a dialog, as the path of the file in the folder the dialog showed.
+FileDialogAnswer inFolder(FileDialogAnswer answer, const std::string& folder) {
+  if (answer.chosen && !answer.path.empty() && answer.path.front() != '/' && !folder.empty())
+    answer.path = folder + (folder.back() == '/' ? "" : "/") + answer.path;
+  return answer;
+}
+
+}  // namespace
+
+void HeadlessHost::answerFileDialog(FileDialogAnswer answer) {
+  std::lock_guard lock(mutex_);
+  if (fileDialogWaiters_.empty()) {
+    fileDialogAnswers_.push_back(std::move(answer));
+    return;
+  }
+  ShownFileDialog& waiting = fileDialogs_[fileDialogWaiters_.front()];
+  fileDialogWaiters_.pop_front();
+  waiting.answer = inFolder(std::move(answer), waiting.request.folder);
+  waiting.answered = true;
+  thread::markBusy(waiting.thread);
+  answered_.notify_all();
+}
+
+std::size_t HeadlessHost::pendingFileDialogAnswers() const {
+  std::lock_guard lock(mutex_);
+  return fileDialogAnswers_.size();
+}
+
+std::vector<HeadlessHost::ShownFileDialog> HeadlessHost::fileDialogs() const {
+  std::lock_guard lock(mutex_);
+  return fileDialogs_;
+}
+
+FileDialogAnswer HeadlessHost::chooseFile(const FileDialogRequest& request) {
+  const int thread = thread::current();
+  std::unique_lock lock(mutex_);
+  const std::size_t index = fileDialogs_.size();
+  ShownFileDialog shown;
+  shown.request = request;
+  shown.thread = thread;
+  shown.sequence = nextSequence_++;
+  fileDialogs_.push_back(std::move(shown));
+
+  if (!fileDialogAnswers_.empty()) {
+    fileDialogs_[index].answer = inFolder(fileDialogAnswers_.front(), request.folder);
+    fileDialogAnswers_.pop_front();
+  } else if (policy_ == Policy::Wait && !thread::ending()) {
+    fileDialogWaiters_.push_back(index);
+    thread::setIdle(true);
+    answered_.wait(lock, [&] { return fileDialogs_[index].answered || thread::ending(); });
+    if (!fileDialogs_[index].answered) std::erase(fileDialogWaiters_, index);
+    thread::setIdle(false);
+  }
+  // Closed without an answer (cancelled) unless one was given.
+  fileDialogs_[index].answered = true;
+  return fileDialogs_[index].answer;
+}
+
+namespace {
+
 // The answer a preview gets for a choice: the pages it names that the model has.
 PreviewAnswer previewAnswer(const PreviewRequest& request,
                             const HeadlessHost::PreviewChoice& choice) {

@@ -57,6 +57,14 @@ class HeadlessHost : public Host {
     std::uint64_t sequence = 0;  // its place among everything the host was shown
   };
 
+  struct ShownFileDialog {
+    FileDialogRequest request;
+    int thread = 0;  // the program thread that showed it; 0 for any other thread
+    FileDialogAnswer answer;
+    bool answered = false;       // false while the dialog still waits for its answer
+    std::uint64_t sequence = 0;  // its place among everything the host was shown
+  };
+
   // What the user does in a preview.
   struct PreviewChoice {
     enum class Kind { Close, PrintAll, PrintPages, PrintCurrent };
@@ -112,6 +120,16 @@ class HeadlessHost : public Host {
   // Every calendar shown, oldest first.
   std::vector<ShownCalendar> calendars() const;
   CalendarAnswer showCalendar(const CalendarRequest& request) override;
+
+  // File dialogs work like calendars: the answer goes to the dialog that waits longest, or
+  // else to the next one shown; with none queued the policy decides (cancel at once, or
+  // wait). A chosen name that is not an absolute path is taken in the folder the dialog
+  // opened in, as a user picking it there would.
+  void answerFileDialog(FileDialogAnswer answer);
+  std::size_t pendingFileDialogAnswers() const;
+  // Every file dialog shown, oldest first.
+  std::vector<ShownFileDialog> fileDialogs() const;
+  FileDialogAnswer chooseFile(const FileDialogRequest& request) override;
 
   // The choice for the preview that waits longest, or else for the next preview shown.
   void answerPreview(PreviewChoice choice);
@@ -186,6 +204,11 @@ class HeadlessHost : public Host {
   std::deque<CalendarAnswer> calendarAnswers_;
   std::deque<std::size_t> calendarWaiters_;  // oldest first
   std::vector<ShownCalendar> calendars_;
+
+  // File dialogs, under mutex_; a waiting dialog is its index in fileDialogs_.
+  std::deque<FileDialogAnswer> fileDialogAnswers_;
+  std::deque<std::size_t> fileDialogWaiters_;  // oldest first
+  std::vector<ShownFileDialog> fileDialogs_;
 
   // Previews, under mutex_; a waiting preview is its index in previews_.
   std::deque<PreviewChoice> previewChoices_;

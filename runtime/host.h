@@ -12,7 +12,6 @@
 
 #include "runtime/report/page.h"
 #include "runtime/window/window.h"
-#include "runtime/report/page.h"
 
 namespace rt {
 
@@ -67,6 +66,25 @@ struct CalendarAnswer {
   bool operator==(const CalendarAnswer&) const = default;
 };
 
+// A file dialog to open one existing file. `folder` is where it opens (an absolute path); the
+// program's working folder is never changed by it, whatever the user browses.
+struct FileDialogRequest {
+  std::string title;
+  struct Filter {
+    std::string name;      // "JPEG"
+    std::string patterns;  // "*.JPG", several separated by ';'
+  };
+  std::vector<Filter> filters;  // the first is chosen at first
+  std::string folder;
+};
+
+// What the user did with a file dialog: chose a file (its absolute path), or cancelled.
+struct FileDialogAnswer {
+  bool chosen = false;
+  std::string path;
+  bool operator==(const FileDialogAnswer&) const = default;
+};
+
 // Where one of the host's own windows stands (the print preview, its "Pages to Print" box), as
 // the INI file keeps it; dialog units. `known` is false when nothing was stored.
 struct HostPlacement {
@@ -92,7 +110,7 @@ struct PreviewAnswer {
   std::vector<int> printed;  // the pages sent to the printer, numbered from 1; empty: none
   bool printFailed = false;  // the printer refused; `printError` says why
   std::string printError;
-  HostPlacement previewPlace;   // where the two windows stood, to be stored again
+  HostPlacement previewPlace;  // where the two windows stood, to be stored again
   HostPlacement askPagesPlace;
 };
 
@@ -150,6 +168,13 @@ class Host {
   virtual bool openDocument(const std::string& path) {
     (void)path;
     return false;
+  }
+
+  // A file dialog; blocks the calling program thread until the user chose a file or cancelled.
+  // A host with nobody to ask answers "cancelled".
+  virtual FileDialogAnswer chooseFile(const FileDialogRequest& request) {
+    (void)request;
+    return {};
   }
 };
 

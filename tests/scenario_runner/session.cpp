@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "dictionary/thread_data.h"
+#include "exercises/procedures.h"
 #include "framework/error_manager.h"
 #include "members/procedures.h"
 #include "runtime/clock.h"
@@ -78,6 +79,10 @@ std::string dayText(std::int32_t day) {
 
 std::string describeCalendar(const rt::HeadlessHost::ShownCalendar& calendar) {
   return "calendar " + quote(calendar.request.title) + " " + dayText(calendar.request.start);
+}
+
+std::string describeFileDialog(const rt::HeadlessHost::ShownFileDialog& dialog) {
+  return "file dialog " + quote(dialog.request.title);
 }
 
 std::string describePreview(const rt::HeadlessHost::ShownPreview& preview) {
@@ -399,6 +404,13 @@ void Session::printNews() {
                c.answer.chosen ? "answered " + dayText(c.answer.day) : "closed without a date");
   }
   calendarsPrinted_ = calendars.size();
+  const auto fileDialogs = host_.fileDialogs();
+  for (std::size_t i = fileDialogsPrinted_; i < fileDialogs.size(); ++i) {
+    const auto& d = fileDialogs[i];
+    dialogNews(d.sequence, describeFileDialog(d), d.thread, d.answered,
+               d.answer.chosen ? "chose " + quote(d.answer.path) : "cancelled");
+  }
+  fileDialogsPrinted_ = fileDialogs.size();
   const auto previews = host_.previews();
   for (std::size_t i = previewsPrinted_; i < previews.size(); ++i) {
     const auto& p = previews[i];
@@ -429,6 +441,13 @@ Session::Snapshot Session::takesInput(Snapshot w, std::string* why) const {
     if (!calendar.answered && calendar.thread == w->thread) {
       *why = "a calendar waits on the thread of " + describeWindow(*w) + ": " +
              describeCalendar(calendar) + "; answer it first";
+      return nullptr;
+    }
+  }
+  for (const auto& dialog : host_.fileDialogs()) {
+    if (!dialog.answered && dialog.thread == w->thread) {
+      *why = "a file dialog waits on the thread of " + describeWindow(*w) + ": " +
+             describeFileDialog(dialog) + "; answer it first";
       return nullptr;
     }
   }
@@ -541,6 +560,11 @@ Session::Outcome Session::writeFile(const Command& c) {
   std::string content = a[1].text;
   std::replace(content.begin(), content.end(), '|', '\n');
   if (!content.empty()) content += '\n';
+  // A file in a folder of the working folder ("Photos/drill.jpg") gets its folder.
+  const std::filesystem::path folder = std::filesystem::path(a[0].text).parent_path();
+  std::error_code made;
+  if (!folder.empty()) std::filesystem::create_directories(folder, made);
+  if (made) return fail(c, "cannot make the folder of " + a[0].text + ": " + made.message());
   std::FILE* file = std::fopen(a[0].text.c_str(), "wb");
   if (file == nullptr) return fail(c, "cannot write " + a[0].text + ": " + std::strerror(errno));
   const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
@@ -559,6 +583,7 @@ Session::Outcome Session::startProgram(const Command& c) {
   auto begun = std::make_shared<std::atomic<bool>>(false);
   // The procedures the frame starts, as the desktop program registers them.
   members::registerProcedures();
+  exercises::registerProcedures();
   program_ = std::thread([this, begun] {
     programRan_ = rt::thread::runMain([begun] {
       *begun = true;
@@ -721,8 +746,13 @@ Session::Outcome Session::answerBox(const Command& c) {
   return fail(c, "no message box is waiting for an answer");
 }
 
-Session::Outcome Session::notAvailable(const Command& c) {
-  return fail(c, "not available yet: the headless host has no file dialog");
+Session::Outcome Session::answerFileDialog(const Command& c) {
+  // Answers the file dialog now waiting, or else the next one shown.
+  rt::FileDialogAnswer answer;
+  if (isQuoted(c.args[0])) answer = {true, c.args[0].text};
+  host_.answerFileDialog(answer);
+  if (!started_ || ended_) return Outcome::Done;
+  return afterAction(c);
 }
 
 Session::Outcome Session::answerCalendar(const Command& c) {
@@ -1269,6 +1299,8 @@ void Session::finish() {
         if (!box.answered) host_.answer(box.defaultButton);
       for (const auto& calendar : host_.calendars())
         if (!calendar.answered) host_.answerCalendar({});
+      for (const auto& dialog : host_.fileDialogs())
+        if (!dialog.answered) host_.answerFileDialog({});
       for (const auto& preview : host_.previews())
         if (!preview.answered) host_.answerPreview({});
       // Thread 1's windows from the newest: the frame closes last and ends the program.

@@ -59,7 +59,7 @@ class Session {
   Outcome placeWindow(const Command& c);
   Outcome answerBox(const Command& c);
   Outcome answerCalendar(const Command& c);
-  Outcome notAvailable(const Command& c);
+  Outcome answerFileDialog(const Command& c);
   Outcome waitClock(const Command& c);
   Outcome exitProgram(const Command& c);
   Outcome callProcedure(const Command& c);
@@ -137,13 +137,14 @@ class Session {
   bool hung_ = false;
   std::int32_t day_, time_;
 
-  std::string procedure_ = "Main";    // the procedure whose window later actions go to
-  int pinned_ = 0;                    // a window chosen by number, 0 for the procedure's current
-  std::size_t windowsPrinted_ = 0;    // entries of the host's window log the transcript showed
-  std::size_t boxesPrinted_ = 0;      // boxes the transcript showed
-  std::size_t calendarsPrinted_ = 0;  // calendars the transcript showed
-  std::size_t previewsPrinted_ = 0;   // previews the transcript showed
-  std::uint64_t messageCursor_ = 0;   // the box an `expect message` matched last
+  std::string procedure_ = "Main";      // the procedure whose window later actions go to
+  int pinned_ = 0;                      // a window chosen by number, 0 for the procedure's current
+  std::size_t windowsPrinted_ = 0;      // entries of the host's window log the transcript showed
+  std::size_t boxesPrinted_ = 0;        // boxes the transcript showed
+  std::size_t calendarsPrinted_ = 0;    // calendars the transcript showed
+  std::size_t fileDialogsPrinted_ = 0;  // file dialogs the transcript showed
+  std::size_t previewsPrinted_ = 0;     // previews the transcript showed
+  std::uint64_t messageCursor_ = 0;     // the box an `expect message` matched last
   int expectations_ = 0;
   int failures_ = 0;
   bool stopped_ = false;

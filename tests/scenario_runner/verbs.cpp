@@ -131,7 +131,7 @@ std::span<const Verb> verbTable() {
    &S::answerCalendar},
   {"choose", "choose \"file\" | choose cancel",
    [](const Args& a) { return a.size() == 1 && (isQuoted(a[0]) || isWord(a[0], "cancel")); },
-   &S::notAvailable},
+   &S::answerFileDialog},
   {"preview", "preview print [PAGE] | preview current | preview close",
    [](const Args& a) {
      if (a.empty() || !isBare(a[0])) return false;

@@ -13,6 +13,7 @@
 #include "dictionary/files.h"
 #include "runtime/date.h"
 #include "runtime/store/record.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -144,6 +145,46 @@ TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
     cells->copyRow(1, f.columns);
     EXPECT_TRUE(f.rec == added) << '"' << name << '"';
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A memo's column shows the memo's start, cut on a character, beside the fields; putting the
+// row back leaves the memo to the record read with it.
+TEST(BrowseCells, AMemoColumnShowsTheMemosStartCutOnACharacter) {
+  namespace exe = dict::exe;
+  RecordBuffer rec{dict::layoutOf(dict::FileId::Exercise)};
+  const std::vector<fw::BrowseColumn> columns = {{&rec, exe::NAME},
+                                                 {&rec, 0, exe::ROLEPLAYERS_MEMO}};
+  auto cells = std::make_shared<fw::BrowseCells>(
+      fw::BrowseCells::describe(columns, {pic("s40"), pic("s255")}), nullptr);
+  const struct Case {
+    std::string memo, shown;
+  } cases[] = {
+      {"Fire brigade", "Fire brigade"},
+      {"", ""},
+      // 254 letters and a two-byte character: the character does not fit in 255 bytes.
+      {std::string(254, 'a') + "é and more", std::string(254, 'a')},
+      {"Two\nlines", "Two\nlines"},
+  };
+  for (const Case& c : cases) {
+    rec.clear();
+    rec.setText(exe::NAME, "Drill");
+    rec.setMemo(exe::ROLEPLAYERS_MEMO, c.memo);
+    cells->addRow(columns);
+  }
+  for (std::size_t row = 0; row < std::size(cases); ++row) {
+    // Shown through s40 and s255: padded to the picture's width.
+    EXPECT_EQ(rt::clip(cells->cell(row, 0)), "Drill");
+    EXPECT_EQ(rt::clip(cells->cell(row, 1)), cases[row].shown) << row;
+  }
+  rec.clear();
+  rec.setMemo(exe::ROLEPLAYERS_MEMO, "kept");
+  cells->copyRow(0, columns);
+  EXPECT_EQ(rt::clip(rec.text(exe::NAME)), "Drill");
+  EXPECT_EQ(rec.memo(exe::ROLEPLAYERS_MEMO), "kept");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "dictionary/globals.h"
 #include "runtime/store/view.h"
@@ -198,6 +199,50 @@ TEST_F(FileRulesTest, DeletingAMemberWithTrainingIsRefusedAndWithoutItDeletes) {
   members.close();
   EXPECT_EQ(count(FileId::Customer), 1);
   EXPECT_EQ(count(FileId::Patic), 1);
+}
+
+TEST_F(FileRulesTest, ADeletedMembersParticipationsLoseTheNumberSoTheNextMemberInheritsNone) {
+  namespace pat = dict::pat;
+  ASSERT_EQ(addMember("Adams"), 1);
+  ASSERT_EQ(addMember("Brown"), 2);
+  // Brown took part twice, Adams once.
+  {
+    fw::FileRelationManager& p = dict::relate(FileId::Patic);
+    p.open();
+    for (auto [number, exercise] : {std::pair{2, "Flood"}, {1, "Flood"}, {2, "Fire"}}) {
+      auto& r = dict::record(FileId::Patic);
+      r.clear();
+      r.setNumber(pat::CUSNUMBER, number);
+      r.setText(pat::NAME, number == 2 ? "Brown" : "Adams");
+      r.setText(pat::EXNAME, exercise);
+      ASSERT_EQ(p.insert(), fw::kDone);
+    }
+    p.close();
+  }
+  fw::FileRelationManager& members = dict::relate(FileId::Customer);
+  members.open();
+  dict::record(FileId::Customer).setNumber(cus::CUSTNUMBER, 2);
+  ASSERT_EQ(members.access().tryFetch(cus::KeyCustNumber), fw::kDone);
+  ASSERT_EQ(members.deleteRecord(/*ask=*/false), fw::kDone);
+  members.close();
+  EXPECT_TRUE(takeShown().empty());
+  // The number comes back, without Brown's participations.
+  EXPECT_EQ(addMember("Clark"), 2);
+
+  rt::store::DataFile f(dict::layoutOf(FileId::Patic));
+  ASSERT_EQ(f.open(rt::store::OpenMode::ReadOnly), rt::store::kNoError);
+  std::vector<std::tuple<std::string, std::string, int>> rows;
+  rt::store::View view(f);
+  view.setOrder(pat::keynames);
+  ASSERT_EQ(view.open(), rt::store::kNoError);
+  view.setStart();
+  while (view.next() == rt::store::kNoError)
+    rows.emplace_back(std::string(rt::clip(f.buffer().text(pat::EXNAME))),
+                      std::string(rt::clip(f.buffer().text(pat::NAME))),
+                      f.buffer().number(pat::CUSNUMBER));
+  view.close();
+  EXPECT_EQ(rows, (std::vector<std::tuple<std::string, std::string, int>>{
+                      {"Fire", "Brown", 0}, {"Flood", "Adams", 1}, {"Flood", "Brown", 0}}));
 }
 
 TEST_F(FileRulesTest, AChangeAfterAnotherThreadsChangeShowsItsValues) {

@@ -1,0 +1,27 @@
+// The host's file dialog and the pictures read from files the user chose (an exercise's
+// photo). GUI thread only.
+#pragma once
+
+#include <QFileDialog>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include "runtime/host.h"
+
+namespace desktop {
+
+// A file dialog as the request asks: its title, its filters (each also matching the lower case
+// of its patterns), opening in the request's folder. Qt's own dialog, so that it looks the same
+// everywhere and never touches the program's working folder.
+QFileDialog* makeFileDialog(const rt::FileDialogRequest& request, QWidget* parent);
+
+// The most a picture read from a file may take once decoded, in bytes.
+inline constexpr qint64 kPhotoByteLimit = 64ll * 1024 * 1024;
+
+// The picture in the file at `path`, scaled to fit `box` (keeping its proportions) as it is
+// decoded. Null when the file is missing, is not a picture, is damaged, or would decode larger
+// than kPhotoByteLimit: the control then shows nothing.
+QPixmap readPhoto(const QString& path, QSize box);
+
+}  // namespace desktop

@@ -1,0 +1,243 @@
+#include "exercises/exercise_form.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dictionary/thread_data.h"
+#include "exercises/list_settings.h"
+#include "exercises/photo.h"
+#include "exercises/procedures.h"
+#include "framework/browse_manager.h"
+#include "framework/form_manager.h"
+#include "runtime/host.h"
+#include "runtime/text.h"
+#include "shell/procedures.h"
+
+namespace exercises {
+
+namespace {
+
+namespace exe = dict::exe;
+namespace pat = dict::pat;
+namespace tea = dict::tea;
+using dict::FileId;
+using rt::window::Event;
+
+// The entries, answers and text boxes bound to the exercise; the history key answers in all
+// of them (in a text box it has no field to recall and does nothing).
+constexpr fw::FormField kFields[] = {
+    {"?EXE:NAME", exe::NAME, -1, true},
+    {"?EXE:DATE", exe::DATE, -1, true},
+    {"?EXE:ASSET", exe::ASSET, -1, true},
+    {"?EXE:REF", exe::REF, -1, true},
+    {"?EXE:TYPE", exe::TYPE, -1, true},
+    {"?EXE:START", exe::START, -1, true},
+    {"?EXE:STOP", exe::STOP, -1, true},
+    {"?EXE:COORDINATOR:2", exe::COORDINATOR, -1, true},
+    {"?EXE:EMPHOTO", exe::EMPHOTO, -1, true},
+    {"?EXE:A1", exe::A1, -1, true},
+    {"?EXE:A2", exe::A2, -1, true},
+    {"?EXE:A3", exe::A3, -1, true},
+    {"?EXE:A4", exe::A4, -1, true},
+    {"?EXE:A5", exe::A5, -1, true},
+    {"?EXE:A6", exe::A6, -1, true},
+    {"?EXE:A7", exe::A7, -1, true},
+    {"?EXE:A8", exe::A8, -1, true},
+    {"?EXE:A9", exe::A9, -1, true},
+    {"?EXE:A10", exe::A10, -1, true},
+    {"?EXE:ROLEPLAYERS:2", 0, exe::ROLEPLAYERS_MEMO, true},
+    {"?EXE:OBJECTIVES:3", 0, exe::OBJECTIVES_MEMO, true},
+    {"?EXE:SCENARIO", 0, exe::SCENARIO_MEMO, true},
+    {"?EXE:OBSERVATIONS:2", 0, exe::OBSERVATIONS_MEMO, true},
+};
+constexpr fw::FormCalendar kCalendars[] = {{"?CALENDAR", exe::DATE, "Select a Date"}};
+constexpr std::string_view kViewDisabled[] = {
+    "?EXE:TEAM:2", "?BUTTON2", "?INSERT:2", "?CHANGE:2", "?DELETE:2", "?LOOKUPFILE", "?BUTTON1",
+};
+
+// The team drop list: choosing a team copies its name into the exercise (cut to 20).
+constexpr int kTeamShown[] = {tea::TEAMS};
+constexpr fw::FieldPair kTeamCopied[] = {{tea::TEAMS, exe::TEAM}};
+constexpr fw::DropListSettings kTeamList{"?EXE:TEAM:2", tea::teamkey, kTeamShown, kTeamCopied};
+
+// The participant list's one form.
+constexpr int kParticipantForm = 1;
+
+fw::FormSettings settingsOf(const ExerciseFormScheme& scheme,
+                            std::span<const std::string_view> viewDisabled) {
+  return {
+      .procedure = scheme.procedure,
+      .module = scheme.module,
+      .label = scheme.label,
+      .captions = fw::kRecordCaptions,
+      .insertAction = fw::InsertAction::kClose,
+      .cancelAction = fw::CancelAction::kAskLost,
+      .historyKey = fw::kHistoryKeyCtrlH,
+      .fields = kFields,
+      .calendars = kCalendars,
+      .viewDisabled = viewDisabled,
+  };
+}
+
+class ExerciseForm : public fw::FormController {
+ public:
+  ExerciseForm(const ExerciseFormScheme& scheme, std::span<const std::string_view> viewDisabled)
+      : FormController(settingsOf(scheme, viewDisabled), dict::relate(FileId::Exercise),
+                       shell::threadSlots()),
+        scheme_(scheme),
+        participants_(*this, dict::relate(FileId::Patic), participantListSettings(),
+                      dict::threadData().scope) {
+    dict::relate(FileId::Customer).setForcingOpen();
+    addFile(dict::relate(FileId::Action));
+    addFile(dict::relate(FileId::Assess));
+    addFile(dict::relate(FileId::Customer));
+    // The form's own file comes next (the form manager adds it), then Patic and Teams.
+  }
+
+ protected:
+  void prepare() override {
+    FormController::prepare();
+    addFile(dict::relate(FileId::Patic));
+    addDropList(kTeamList, dict::relate(FileId::Teams));
+  }
+
+  void resetComponents(bool force) override {
+    FormController::resetComponents(force);
+    // The participant list is a component of the window as well as the drop list.
+    WindowController::resetComponents(force);
+  }
+
+  void callChild(int number) override {
+    if (number != kParticipantForm) return;
+    const int asked = dict::threadData().threadRequest;
+    scheme_.participantForm();
+    // Participations added to an exercise that is never saved go again when it is cancelled.
+    if (asked == fw::kInsertRequest && dict::threadData().threadResponse == fw::kRequestCompleted)
+      added_.push_back(dict::file(FileId::Patic).position());
+  }
+
+  Handled takeWindowEvent() override {
+    const Handled result = FormController::takeWindowEvent();
+    if (result != kContinue || window().event() != Event::OpenWindow) return result;
+    rt::window::Window& w = window();
+    if (participants_.rowCount() > 0) hide("?CALENDAR");
+    showPhoto();
+    w.window().focus = w.control("?LIST");
+    return kContinue;
+  }
+
+  Handled takeFieldEvent() override {
+    rt::window::Window& w = window();
+    const int field = w.field();
+    if (field == w.control("?LIST") && scheme_.hidesCalendarOnListEvents &&
+        participants_.rowCount() > 0)
+      hide("?CALENDAR");
+    if (field == w.control("?EXE:DATE"))
+      dict::record(FileId::Patic).setDate(pat::DATE, record().date(exe::DATE));
+    return kContinue;
+  }
+
+  Handled takeAccepted() override {
+    if (const Handled result = FormController::takeAccepted(); result != kContinue) return result;
+    rt::window::Window& w = window();
+    const int control = w.field();
+    if (control == w.control("?LOOKUPFILE")) {
+      choosePhoto();
+    } else if (control == w.control("?BUTTON1")) {
+      // The report prints the form's exercise as it stands, saved or not.
+      updateComponents();
+      dict::threadData().threadRequest = 0;
+      printexercisereport();
+      resetComponents(false);
+    } else if (control == w.control("?BUTTON2")) {
+      // The export reads the participant list's selection; it is wired to the button apart.
+      updateComponents();
+    }
+    return kContinue;
+  }
+
+  Handled takeCloseEvent() override {
+    const Handled result = FormController::takeCloseEvent();
+    if (result == kExitLoop && request == fw::kInsertRequest && response != fw::kRequestCompleted)
+      removeAddedParticipations();
+    return result;
+  }
+
+ private:
+  void hide(std::string_view use) {
+    if (const int control = window().control(use)) window().state(control).hidden = true;
+  }
+
+  int image() { return window().control("?IMAGE1"); }
+
+  // The picture shows the file the exercise names.
+  void showPhoto() {
+    if (const int control = image()) {
+      window().state(control).value = std::string(rt::clip(record().text(exe::EMPHOTO)));
+      window().state(control).hidden = false;
+    }
+  }
+
+  void choosePhoto() {
+    updateComponents();
+    // The data folder is the working folder; should it not be known, "." still names it.
+    std::error_code error;
+    std::filesystem::path dataFolder = std::filesystem::current_path(error);
+    if (error) dataFolder = ".";
+    const rt::FileDialogAnswer answer = rt::host().chooseFile(photoDialog(dataFolder));
+    rt::store::RecordBuffer& rec = record();
+    rec.setText(exe::EMPHOTO, answer.chosen ? keptPhotoPath(answer.path, dataFolder) : "");
+    window().display();
+    if (!rt::clip(rec.text(exe::EMPHOTO)).empty()) showPhoto();
+    // What the picture shows is the photo: a cancelled dialog leaves the one it had.
+    if (const int control = image()) rec.setText(exe::EMPHOTO, window().state(control).value);
+    window().display();
+  }
+
+  void removeAddedParticipations() {
+    fw::FileRelationManager& participations = dict::relate(FileId::Patic);
+    rt::store::DataFile& file = participations.access().file();
+    const rt::store::DataFile::State before = file.saveState();
+    for (rt::store::Position pos : added_) {
+      // One the user deleted meanwhile is gone already.
+      if (file.getPosition(pos) != rt::store::kNoError) continue;
+      if (participations.deleteRecord(/*ask=*/false) != fw::kDone) break;
+    }
+    file.restoreState(before);
+    added_.clear();
+  }
+
+  const ExerciseFormScheme& scheme_;
+  fw::BrowseManager participants_;
+  std::vector<rt::store::Position> added_;
+};
+
+}  // namespace
+
+void runExerciseForm(const ExerciseFormScheme& scheme) {
+  std::vector<std::string_view> viewDisabled(std::begin(kViewDisabled), std::end(kViewDisabled));
+  if (scheme.viewDisablesCalendar) viewDisabled.push_back("?CALENDAR");
+  ExerciseForm form(scheme, viewDisabled);
+  form.run();
+}
+
+namespace {
+constexpr ExerciseFormScheme kDark{"UpdateExercises",
+                                   "crewledger$crewledger001",
+                                   "P42$QUICKWINDOW",
+                                   updateparticipants,
+                                   /*hidesCalendarOnListEvents=*/true,
+                                   /*viewDisablesCalendar=*/true};
+constexpr ExerciseFormScheme kLight{"UpdateExercises2",
+                                    "crewledger$crewledger005",
+                                    "P54$QUICKWINDOW",
+                                    updateparticipants2,
+                                    /*hidesCalendarOnListEvents=*/false,
+                                    /*viewDisablesCalendar=*/false};
+}  // namespace
+
+void UpdateExercises() { runExerciseForm(kDark); }
+void UpdateExercises2() { runExerciseForm(kLight); }
+
+}  // namespace exercises

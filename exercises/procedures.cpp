@@ -1,0 +1,22 @@
+#include "exercises/procedures.h"
+
+#include <string_view>
+
+#include "shell/procedures.h"
+
+namespace exercises {
+
+void registerProcedures() {
+  struct Entry {
+    std::string_view name;
+    void (*procedure)();
+  };
+  // The names the frame's toolbar starts the lists by.
+  static constexpr Entry kLists[] = {
+      {"Exercise", Exercise},
+      {"Exercise2", Exercise2},
+  };
+  for (const Entry& e : kLists) shell::registerProcedure(e.name, e.procedure);
+}
+
+}  // namespace exercises

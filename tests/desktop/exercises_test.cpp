@@ -1,0 +1,479 @@
+// The exercises on the desktop, as a user meets them: the list from the toolbar, the exercise
+// form on each tab with its participants and a photo chosen through the real file dialog, the
+// participant form and the member picker, and the first page of the exercise report; in both
+// schemes. Screenshots land in the build (exercises-*.png). Pictures that are not pictures,
+// are damaged or are too large show nothing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "desktop/desktop_host.h"
+#include "desktop/file_dialog.h"
+#include "desktop/page_painter.h"
+#include "desktop_test_support.h"
+#include "dictionary/thread_data.h"
+#include "exercises/procedures.h"
+#include "members/procedures.h"
+#include "runtime/date.h"
+#include "runtime/thread/threads.h"
+#include "shell/main_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using desktoptest::pumpUntil;
+using desktoptest::screenshotPath;
+using dict::FileId;
+namespace exe = dict::exe;
+namespace pat = dict::pat;
+namespace cus = dict::cus;
+
+// The desktop host, with the report's first page drawn to a PNG instead of the preview.
+class ShootingHost : public rt::Host {
+ public:
+  rt::Button showMessage(const rt::MessageBox& box) override { return desktop.showMessage(box); }
+  void showWindow(std::shared_ptr<const rt::window::WindowSnapshot> snapshot) override {
+    desktop.showWindow(std::move(snapshot));
+  }
+  void closeWindow(int id) override { desktop.closeWindow(id); }
+  bool printSetup() override { return desktop.printSetup(); }
+  void setBusy(bool busy) override { desktop.setBusy(busy); }
+  int showPopup(const rt::PopupMenu& menu) override { return desktop.showPopup(menu); }
+  rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override {
+    return desktop.showCalendar(request);
+  }
+  rt::FileDialogAnswer chooseFile(const rt::FileDialogRequest& request) override {
+    return desktop.chooseFile(request);
+  }
+  rt::PreviewAnswer showPreview(const rt::PreviewRequest& request) override {
+    const rt::report::PageModel& model = *request.pages;
+    constexpr int kDpi = 100;
+    QImage image(model.paperWidth * kDpi / 1000, model.paperHeight * kDpi / 1000,
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!model.pages.empty()) {
+      QPainter painter(&image);
+      desktop::paintPage(painter, model, model.pages.front(), kDpi / 1000.0);
+    }
+    std::lock_guard lock(mutex);
+    reportPage = image;
+    previews++;
+    return {};
+  }
+  desktop::DesktopHost desktop;
+  std::mutex mutex;
+  QImage reportPage;
+  int previews = 0;
+};
+
+void storeFixture() {
+  auto insert = [](FileId id, auto fill) {
+    fw::FileAccessManager& a = dict::access(id);
+    a.open();
+    EXPECT_EQ(a.primeRecord(), fw::kDone);
+    fill(a.buffer());
+    EXPECT_EQ(a.insert(), fw::kDone);
+    a.close();
+  };
+  for (const char* team : {"Red Watch", "Swift Water"})
+    insert(FileId::Teams,
+           [team](rt::store::RecordBuffer& r) { r.setText(dict::tea::TEAMS, team); });
+  insert(FileId::Customer, [](rt::store::RecordBuffer& r) {
+    r.setText(cus::LASTNAME, "Okonkwo-Lindqvist");
+    r.setText(cus::FIRSTNAME, "Margaret");
+    r.setText(cus::TEAM, "Swift Water");
+    r.setText(cus::CURRENTPOSITION, "Swift-Water Rescue Technician");
+    r.setText(cus::COMPANY, "Lakeside Volunteer Fire Department");
+    r.setText(cus::EMAIL, "m.okonkwo@lakeside-vfd.example.org");
+  });
+  insert(FileId::Exercise, [](rt::store::RecordBuffer& r) {
+    r.setText(exe::NAME, "Harbour Ammonia Release");
+    r.setDate(exe::DATE, rt::dayNumber(2024, 3, 9));
+    r.setText(exe::TEAM, "Red Watch");
+    r.setText(exe::ASSET, "Cold Storage Plant 2");
+    r.setText(exe::REF, "EX-2024-07");
+    r.setText(exe::TYPE, "Full-scale field exercise");
+    r.setText(exe::START, "0830");
+    r.setText(exe::STOP, "1215");
+    r.setText(exe::COORDINATOR, "D. Fraser");
+    r.setText(exe::A1, "Yes");
+    r.setText(exe::A2, "No");
+    r.setText(exe::A4, "NA");
+    r.setText(exe::A5, "Imp. Required");
+    r.setText(exe::EMPHOTO, "Photos/old.png");
+    r.setMemo(exe::ROLEPLAYERS_MEMO, "Port authority, two casualty actors");
+    r.setMemo(exe::OBJECTIVES_MEMO,
+              "Test the shelter-in-place call.\nCheck the decontamination line.");
+    r.setMemo(exe::SCENARIO_MEMO, "A valve fails during unloading; a plume drifts over the quay.");
+    r.setMemo(exe::OBSERVATIONS_MEMO, "Radios on channel 3 were unreadable near the compressors.");
+  });
+  insert(FileId::Patic, [](rt::store::RecordBuffer& r) {
+    r.setText(pat::NAME, "Okonkwo-Lindqvist");
+    r.setText(pat::LASTNAME, "Margaret");
+    r.setText(pat::TEAM, "Swift Water");
+    r.setText(pat::EXTEAM, "Red Watch");
+    r.setText(pat::EXNAME, "Harbour Ammonia Release");
+    r.setText(pat::POSITION, "Swift-Water Rescue Technician");
+    r.setDate(pat::DATE, rt::dayNumber(2024, 3, 9));
+    r.setNumber(pat::CUSNUMBER, 1);
+  });
+}
+
+// A picture file the photo can show.
+void writePicture(const std::filesystem::path& path, QColor colour) {
+  std::filesystem::create_directories(path.parent_path());
+  QImage image(320, 200, QImage::Format_RGB32);
+  image.fill(colour);
+  QPainter painter(&image);
+  painter.setPen(Qt::white);
+  painter.drawEllipse(110, 50, 100, 100);
+  painter.end();
+  ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+}
+
+class ExercisesOnTheDesktop : public ::testing::Test {
+ public:
+  void SetUp() override {
+    rt::setHost(&host);
+    dict::installThreadHooks();
+    members::registerProcedures();
+    exercises::registerProcedures();
+  }
+  void TearDown() override {
+    if (program.joinable()) {
+      press("Exit");
+      if (!pumpUntil([&] { return ended.load(); })) {
+        program.detach();
+        ADD_FAILURE() << "the program did not end";
+      } else {
+        program.join();
+      }
+    }
+    rt::setHost(nullptr);
+  }
+
+  bool start() {
+    // The records, written by a thread of their own before the program runs.
+    std::thread([] {
+      dict::DictionaryInit();
+      storeFixture();
+      dict::endThreadData();
+    }).join();
+    program = std::thread([this] {
+      rt::thread::runMain([] { shell::mainProgram(shell::Main); });
+      ended = true;
+    });
+    return pumpUntil([&] { return toolbarButton("Exit") != nullptr; });
+  }
+  QToolButton* toolbarButton(const char* text) {
+    QMainWindow* main = host.desktop.frame();
+    if (!main) return nullptr;
+    for (QToolButton* button : main->findChildren<QToolButton*>())
+      if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
+    return nullptr;
+  }
+  bool press(const char* text) {
+    QToolButton* button = toolbarButton(text);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  }
+  QMdiSubWindow* child(const QString& title) {
+    QMdiArea* area = host.desktop.documentArea();
+    if (!area) return nullptr;
+    for (QMdiSubWindow* sub : area->subWindowList())
+      if (sub->isVisible() && sub->windowTitle() == title) return sub;
+    return nullptr;
+  }
+  QMdiSubWindow* waitForChild(const QString& title) {
+    QMdiSubWindow* found = nullptr;
+    pumpUntil([&] { return (found = child(title)) != nullptr; });
+    return found;
+  }
+  static QAbstractButton* buttonTipped(QWidget* window, const char* tip) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+      if (button->isVisible() && button->toolTip() == QString::fromUtf8(tip)) return button;
+    return nullptr;
+  }
+  static QAbstractButton* buttonTexted(QWidget* window, const char* text) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+      if (button->isVisible() && button->text() == QString::fromUtf8(text)) return button;
+    return nullptr;
+  }
+  void shot(QWidget* window, const std::string& name) {
+    QTest::qWait(80);
+    EXPECT_TRUE(window->grab().save(screenshotPath("exercises-" + name + ".png"))) << name;
+  }
+  // Every shown control lies inside the window, but the "Imp. Required" radios, which the
+  // form places beyond its right edge.
+  static void expectInside(QMdiSubWindow* sub, const std::string& name) {
+    QWidget* inside = sub->widget();
+    const QRect area = inside->rect();
+    for (QWidget* w : inside->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->parentWidget() != inside) continue;
+      if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->text() == "Imp. Required")
+        continue;
+      const QRect at(w->mapTo(inside, QPoint(0, 0)), w->size());
+      if (w->inherits("QButtonGroup") || at.width() == 0) continue;
+      EXPECT_TRUE(area.contains(at.topLeft()) && at.right() <= area.right() + 1 &&
+                  at.bottom() <= area.bottom() + 1)
+          << name << ": " << w->metaObject()->className() << " at " << at.x() << "," << at.y()
+          << " " << at.width() << "x" << at.height() << " outside " << area.width() << "x"
+          << area.height();
+    }
+  }
+  QFileDialog* waitForFileDialog() {
+    QFileDialog* dialog = nullptr;
+    pumpUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+      return dialog != nullptr;
+    });
+    return dialog;
+  }
+  static QLabel* photoOf(QWidget* form) {
+    QLabel* photo = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>())
+      if (label->isVisible() && label->alignment() == Qt::AlignCenter && !label->pixmap().isNull())
+        photo = label;
+    return photo;
+  }
+
+  // The list, the form on each tab, a photo chosen in the file dialog, the participant form,
+  // the picker and the report, in one scheme.
+  void walk(const std::string& scheme, const char* list, const char* participantsProcedure) {
+    (void)participantsProcedure;
+    SCOPED_TRACE(scheme);
+    ASSERT_TRUE(press("Exercises"));
+    QMdiSubWindow* exercises = waitForChild(QStringLiteral("CL Exercises"));
+    ASSERT_NE(exercises, nullptr) << list;
+    auto* table = exercises->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 1; }));
+    shot(exercises, "list-" + scheme);
+
+    QTest::mouseClick(buttonTipped(exercises, "Change the Record"), Qt::LeftButton);
+    QMdiSubWindow* form = waitForChild(QStringLiteral("Record Will Be Changed"));
+    ASSERT_NE(form, nullptr) << "the form never showed";
+    expectInside(form, "form-" + scheme);
+    QTabWidget* right = nullptr;
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>())
+      if (tabs->count() == 4) right = tabs;
+    ASSERT_NE(right, nullptr);
+    shot(form, "form-objectives-" + scheme);
+    right->setCurrentIndex(1);
+    QTest::qWait(50);
+    shot(form, "form-scenario-" + scheme);
+    right->setCurrentIndex(2);
+    QTest::qWait(100);
+    expectInside(form, "assessment-" + scheme);
+    shot(form, "form-assessment-" + scheme);
+    // A stored "Imp. Required" shows no radio chosen among those on the form.
+    int chosen = 0;
+    for (QRadioButton* radio : form->findChildren<QRadioButton*>())
+      if (radio->isChecked() && radio->text() != "Imp. Required") ++chosen;
+    EXPECT_EQ(chosen, 3) << "A1 Yes, A2 No, A4 NA";
+
+    right->setCurrentIndex(3);
+    QTest::qWait(100);
+    // The stored photo, "Photos/old.png", shows; then another is chosen in the file dialog.
+    EXPECT_TRUE(pumpUntil([&] { return photoOf(form) != nullptr; })) << "the old photo";
+    QAbstractButton* camera = buttonTipped(form, "Select an Image");
+    ASSERT_NE(camera, nullptr);
+    QTest::mouseClick(camera, Qt::LeftButton);
+    QFileDialog* dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr) << "no file dialog";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select an Image"));
+    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()),
+              folder.path() / "Photos");
+    EXPECT_EQ(std::filesystem::current_path(), folder.path());
+    // Typed into the dialog's name field, as a user would.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("drill.png"));
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_TRUE(pumpUntil([&] {
+      QLabel* photo = photoOf(form);
+      return photo && photo->pixmap().toImage().pixelColor(photo->pixmap().width() / 2, 5) ==
+                          QColor(0, 90, 160);
+    })) << "the chosen photo does not show";
+    shot(form, "form-photo-" + scheme);
+
+    // The participant form, and the picker from its lookup button.
+    QTest::mouseClick(buttonTipped(form, "Change the Record"), Qt::LeftButton);
+    // The participant form bears the exercise form's caption.
+    QMdiSubWindow* participant = nullptr;
+    pumpUntil([&] {
+      for (QMdiSubWindow* sub : host.desktop.documentArea()->subWindowList())
+        if (sub->isVisible() && sub != form && sub->windowTitle() == "Record Will Be Changed")
+          participant = sub;
+      return participant != nullptr;
+    });
+    ASSERT_NE(participant, nullptr) << "the participant form never showed";
+    expectInside(participant, "participant-" + scheme);
+    shot(participant, "participant-" + scheme);
+    QTest::mouseClick(buttonTipped(participant, "Select a member"), Qt::LeftButton);
+    QMdiSubWindow* picker = waitForChild(QStringLiteral("Select Exercise Participants"));
+    ASSERT_NE(picker, nullptr) << "the picker never showed";
+    shot(picker, "picker-" + scheme);
+    QAbstractButton* close = buttonTipped(picker, "Close Window");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return child(QStringLiteral("Select Exercise Participants")) == nullptr; }));
+    QTest::mouseClick(buttonTipped(participant, "Cancel operation"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] {
+      int open = 0;
+      for (QMdiSubWindow* sub : host.desktop.documentArea()->subWindowList())
+        if (sub->isVisible() && sub->windowTitle() == "Record Will Be Changed") ++open;
+      return open == 1;
+    }));
+
+    // The report's first page.
+    const int before = host.previews;
+    QTest::mouseClick(buttonTipped(form, "Print the exercise report"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] {
+      std::lock_guard lock(host.mutex);
+      return host.previews > before;
+    }));
+    {
+      std::lock_guard lock(host.mutex);
+      EXPECT_TRUE(host.reportPage.save(screenshotPath("exercises-report-" + scheme + ".png")));
+    }
+    // The form takes input again once the report's progress window has gone.
+    ASSERT_TRUE(pumpUntil([&] { return child(QStringLiteral("Report Patic")) == nullptr; }));
+    QTest::qWait(100);
+    QTest::mouseClick(buttonTipped(form, "Save and close the window"), Qt::LeftButton);
+    ASSERT_TRUE(
+        pumpUntil([&] { return child(QStringLiteral("Record Will Be Changed")) == nullptr; }));
+    QTest::mouseClick(buttonTipped(exercises, "Close Window"), Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return child(QStringLiteral("CL Exercises")) == nullptr; }));
+  }
+
+  testsupport::TempDir folder;
+  ShootingHost host;
+  std::atomic<bool> ended{false};
+  std::thread program;
+};
+
+TEST_F(ExercisesOnTheDesktop, ListFormPhotoParticipantsPickerAndReportInBothSchemes) {
+  writePicture(folder.path() / "Photos" / "old.png", QColor(160, 40, 0));
+  writePicture(folder.path() / "Photos" / "drill.png", QColor(0, 90, 160));
+  ASSERT_TRUE(start());
+  walk("dark", "Exercise", "updateparticipants");
+  ASSERT_TRUE(press("Light Mode"));
+  ASSERT_TRUE(pumpUntil([&] { return toolbarButton("Dark Mode") != nullptr; }));
+  walk("light", "Exercise2", "updateparticipants2");
+}
+
+TEST(PhotoFiles, WhatIsNotAPictureOrIsTooLargeShowsNothing) {
+  testsupport::TempDir folder;
+  auto write = [](const char* name, const QByteArray& bytes) {
+    QFile file(QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  QByteArray png;
+  {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+  }
+  write("good.png", png);
+  write("text.jpg", "this is not a picture");
+  write("cut.png", png.left(png.size() / 3));
+  // A bitmap whose header claims 30000 by 30000 pixels, with no pixels behind it.
+  QByteArray huge(54, '\0');
+  huge[0] = 'B';
+  huge[1] = 'M';
+  auto put32 = [&huge](int at, qint32 value) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = char((value >> (8 * i)) & 0xFF);
+  };
+  put32(2, 54);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 30000);
+  put32(22, 30000);
+  huge[26] = 1;
+  huge[28] = 32;
+  write("huge.bmp", huge);
+  // 4,200 by 4,200 pixels take 70 MB decoded: too much for a format decoded whole, not for one
+  // decoded at the size shown.
+  {
+    QImage big(4200, 4200, QImage::Format_RGB32);
+    big.fill(Qt::darkBlue);
+    EXPECT_TRUE(big.save(QStringLiteral("big.png"), "PNG"));
+    EXPECT_TRUE(big.save(QStringLiteral("big.jpg"), "JPEG"));
+  }
+
+  struct Case {
+    const char* file;
+    QSize box;
+    QSize shown;  // empty: nothing shows
+  };
+  const Case cases[] = {
+      {"good.png", QSize(200, 200), QSize(200, 150)},
+      {"good.png", QSize(800, 800), QSize(400, 300)},
+      {"text.jpg", QSize(200, 200), QSize()},
+      {"cut.png", QSize(200, 200), QSize()},
+      {"huge.bmp", QSize(200, 200), QSize()},
+      {"big.png", QSize(200, 200), QSize()},
+      {"big.jpg", QSize(200, 200), QSize(200, 200)},
+      {"missing.png", QSize(200, 200), QSize()},
+      {"", QSize(200, 200), QSize()},
+  };
+  for (const Case& c : cases) {
+    const QPixmap shown = desktop::readPhoto(QString::fromUtf8(c.file), c.box);
+    EXPECT_EQ(shown.isNull() ? QSize() : shown.size(), c.shown) << c.file;
+  }
+}
+
+TEST(PhotoFiles, TheFileDialogShowsTheTitleFiltersAndFolderItIsGiven) {
+  testsupport::TempDir folder;
+  std::filesystem::create_directories(folder.path() / "Photos");
+  rt::FileDialogRequest request;
+  request.title = "Select an Image";
+  request.filters = {{"All Formats", "*.JPG;*.GIF;*.BMP"}, {"All Files", "*.*"}};
+  request.folder = (folder.path() / "Photos").string();
+  std::unique_ptr<QFileDialog> dialog(desktop::makeFileDialog(request, nullptr));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select an Image"));
+  EXPECT_EQ(dialog->nameFilters(),
+            (QStringList{QStringLiteral("All Formats (*.JPG *.jpg *.GIF *.gif *.BMP *.bmp)"),
+                         QStringLiteral("All Files (*.*)")}));
+  EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().front());
+  EXPECT_EQ(dialog->directory().absolutePath().toStdString(), request.folder);
+  EXPECT_EQ(std::filesystem::current_path(), folder.path());
+  // A file of the folder chosen by name is the dialog's answer, with its whole path.
+  writePicture(folder.path() / "Photos" / "drill.png", Qt::blue);
+  dialog->show();
+  dialog->selectFile(QStringLiteral("drill.png"));
+  static_cast<QDialog*>(dialog.get())->accept();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog->selectedFiles(),
+            QStringList{QString::fromStdString((folder.path() / "Photos" / "drill.png").string())});
+}
+
+}  // namespace
