@@ -37,10 +37,14 @@ std::shared_ptr<const BrowseCells::Columns> BrowseCells::describe(
   auto out = std::make_shared<Columns>();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const rt::store::FileLayout& layout = columns[c].record->layout();
+    const std::optional<rt::Picture> picture = c < pictures.size() ? pictures[c] : std::nullopt;
+    if (columns[c].memo >= 0) {
+      out->push_back({&layout, 0, 0, 0, true, columns[c].memo, picture});
+      continue;
+    }
     const int field = columns[c].field;
     out->push_back({&layout, field, layout.offset(field), fieldBytes(layout, field),
-                    layout.field(field).type == rt::store::FieldType::String,
-                    c < pictures.size() ? pictures[c] : std::nullopt});
+                    layout.field(field).type == rt::store::FieldType::String, -1, picture});
   }
   return out;
 }
@@ -57,6 +61,12 @@ BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCel
 void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const BrowseCellColumn& col = (*columns_)[c];
+    if (col.memo >= 0) {
+      const std::string& memo = columns[c].record->memo(col.memo);
+      bytes_.append(memo, 0, rt::utf8Prefix(memo, kBrowseMemoShown));
+      ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+      continue;
+    }
     const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
     bytes_.append(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
@@ -73,12 +83,27 @@ void BrowseCells::putField(std::size_t row, std::size_t column, unsigned char* r
   std::memset(record + col.offset + size, ' ', col.size - size);
 }
 
+std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
+  const std::size_t cell = row * columns_->size() + column;
+  const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];
+  return std::string_view(bytes_).substr(begin, ends_[cell] - begin);
+}
+
 void BrowseCells::copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const {
-  for (std::size_t c = 0; c < columns.size(); ++c) putField(row, c, columns[c].record->data());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if ((*columns_)[c].memo >= 0)
+      columns[c].record->setMemo((*columns_)[c].memo, bytesOf(row, c));
+    else
+      putField(row, c, columns[c].record->data());
+  }
 }
 
 std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
   const BrowseCellColumn& col = (*columns_)[column];
+  if (col.memo >= 0) {
+    const std::string_view memo = bytesOf(row, column);
+    return col.picture ? rt::format(*col.picture, memo) : std::string(memo);
+  }
   // The field goes back into a record of its own, so it is read exactly as the buffer reads it.
   rt::store::RecordBuffer rec(*col.layout);
   putField(row, column, rec.data());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/browse_settings.h"
@@ -31,6 +32,7 @@ struct BrowseCellColumn {
   std::uint32_t offset = 0;  // in the record
   std::uint32_t size = 0;    // the field's bytes
   bool text = false;         // kept without trailing blanks
+  int memo = -1;             // a memo's index: its first kBrowseMemoShown bytes are kept
   std::optional<rt::Picture> picture;
 };
 
@@ -56,6 +58,8 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::string cell(std::size_t row, std::size_t column) const override;
 
  private:
+  // The bytes kept of a cell.
+  std::string_view bytesOf(std::size_t row, std::size_t column) const;
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;
 

@@ -49,6 +49,14 @@ std::string stepValueOf(const RecordBuffer& rec, int field) {
   return v.kind == rt::expr::Value::Kind::Text ? rt::foldKey(v.text) : std::to_string(v.number);
 }
 
+bool sameValues(const std::vector<rt::expr::Value>& a, const std::vector<rt::expr::Value>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].kind != b[i].kind || a[i].text != b[i].text || a[i].number != b[i].number)
+      return false;
+  return true;
+}
+
 // The length in bytes of the last UTF-8 character of `s`.
 std::size_t lastCharacterLength(const std::string& s) {
   std::size_t n = 1;
@@ -118,8 +126,11 @@ void BrowseManager::reset(bool force) {
       wanted = settings_.tabOrders[tab - 1];
   }
   wanted = std::clamp(wanted, 1, static_cast<int>(orders_.size()));
-  if (wanted == order_ && !force) return;
-  const bool sameOrder = wanted == order_;
+  // A range that follows another record starts the list afresh once that record changed.
+  const bool rangeMoved =
+      wanted == order_ && !sameValues(rangeValues(orders_[order_ - 1].settings), filledRange_);
+  if (wanted == order_ && !force && !rangeMoved) return;
+  const bool sameOrder = wanted == order_ && !rangeMoved;
   order_ = wanted;
   const rt::store::Position target = sameOrder && highlight_ >= 0 ? rows_[highlight_].primary : 0;
   fill(target, sameOrder && highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
@@ -130,6 +141,25 @@ void BrowseManager::refresh(rt::store::Position primary) {
   setUp();
   if (failed_ || order_ == 0) return;
   fill(primary, highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
+}
+
+std::vector<rt::expr::Value> BrowseManager::rangeValues(const BrowseOrder& order) const {
+  std::vector<rt::expr::Value> values;
+  for (const BrowseRange& r : order.range) {
+    if (r.low) values.push_back(r.low());
+    if (r.kind == BrowseRange::Kind::Between && r.high) values.push_back(r.high());
+  }
+  return values;
+}
+
+void BrowseManager::clearSearch() {
+  if (order_ == 0) return;
+  orders_[order_ - 1].search.clear();
+  showSearch();
+}
+
+void BrowseManager::tellChanged() {
+  if (settings_.changed) settings_.changed();
 }
 
 bool BrowseManager::applyRange(const BrowseOrder& order) {
@@ -190,6 +220,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   }
   view_->setOrder(order.settings.key);
   applyRange(order.settings);
+  std::vector<rt::expr::Value> range = rangeValues(order.settings);
   if (!applyFilter(order)) {
     failed_ = true;
     window_.window().post(rw::CloseWindow);
@@ -219,6 +250,9 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
+  filledRange_ = std::move(range);
+  stepOnDate_ = stepField > 0 && primary_.access().file().layout().field(stepField).type ==
+                                     rt::store::FieldType::Date;
   cells_ = cells;
   auto shown = std::make_shared<rw::ListRows>();
   shown->source = std::move(cells);
@@ -233,6 +267,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   list.selected = highlight_ + 1;
   copyColumnsToBuffer();
   setButtons();
+  tellChanged();
 }
 
 void BrowseManager::copyColumnsToBuffer() {
@@ -269,6 +304,7 @@ void BrowseManager::moveHighlight(int row) {
   highlight_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
   window_.window().state(list_).selected = highlight_ + 1;
   copyColumnsToBuffer();
+  tellChanged();
 }
 
 void BrowseManager::update() {
@@ -369,7 +405,8 @@ void BrowseManager::backspaceLocator() {
 }
 
 void BrowseManager::stepLocate(const std::string& character) {
-  if (stepValues_.empty()) return;
+  // A typed character is no date: on a date field it finds nothing to move to.
+  if (stepValues_.empty() || stepOnDate_) return;
   const std::string wanted = rt::foldKey(character);
   const std::string& here = stepValues_[highlight_];
   // The character the highlighted row already begins with leaves the highlight where it is.
