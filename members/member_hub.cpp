@@ -168,7 +168,7 @@ class MemberHub : public fw::WindowController {
     rw::Window& w = window();
     buttons.emplace_back(w.control("?DELETE:3"), fw::kRequestCompleted);
     // SEARCHDATESTART is bound before the lists compile the "Date Search" filter.
-    rt::expr::bindName("SEARCHDATESTART", [this] { return Value::ofDate(searchDate_); });
+    rt::expr::bindName("SEARCHDATESTART", [this] { return Value::ofDate(searchDay_); });
     bound_ = true;
     memberList_ = w.control("?LIST:2");
     trainingList_ = w.control("?LIST1");
@@ -179,7 +179,7 @@ class MemberHub : public fw::WindowController {
     memberInsert_ = w.control("?INSERT:2");
     update_ = w.control("?BUTTON4");
     calendar_ = w.control("?CALENDAR");
-    searchDate_ = w.control("?SEARCHDATESTART");
+    searchDateEntry_ = w.control("?SEARCHDATESTART");
     stats_ = w.control("?BUTTON1");
     bindCounters();
   }
@@ -247,7 +247,7 @@ class MemberHub : public fw::WindowController {
       training_.reset(true);
     } else if (control == calendar_) {
       askDate();
-    } else if (control == searchDate_) {
+    } else if (control == searchDateEntry_) {
       // A typed date, accepted, refills the list as a date chosen in the calendar does.
       resetComponents(true);
     } else if (control == stats_) {
@@ -366,7 +366,7 @@ class MemberHub : public fw::WindowController {
     const rt::CalendarAnswer answer = calendarPopup_.ask("Search a Date", searchDay_);
     if (answer.chosen) {
       searchDay_ = answer.day;
-      window().display(searchDate_);
+      window().display(searchDateEntry_);
     }
     resetComponents(true);
   }
@@ -403,7 +403,7 @@ class MemberHub : public fw::WindowController {
       searchDay_ = day;
       return true;
     };
-    w.bind(searchDate_, std::move(b));
+    w.bind(searchDateEntry_, std::move(b));
   }
 
   bool isTabOf(int control, int sheet) {
@@ -422,7 +422,7 @@ class MemberHub : public fw::WindowController {
   std::int32_t member_ = 0;         // the member highlighted on the left; 0 none
   bool bound_ = false;
   int memberList_ = 0, trainingList_ = 0, memberSheet_ = 0, trainingSheet_ = 0;
-  int trainingInsert_ = 0, trainingChange_ = 0, update_ = 0, calendar_ = 0, searchDate_ = 0;
+  int trainingInsert_ = 0, trainingChange_ = 0, update_ = 0, calendar_ = 0, searchDateEntry_ = 0;
   int stats_ = 0, memberInsert_ = 0;
 };
 
