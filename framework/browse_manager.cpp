@@ -158,6 +158,10 @@ void BrowseManager::clearSearch() {
   showSearch();
 }
 
+void BrowseManager::releaseView() {
+  if (view_) view_->close();
+}
+
 void BrowseManager::tellChanged() {
   if (settings_.changed) settings_.changed();
 }

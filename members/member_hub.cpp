@@ -194,7 +194,12 @@ class MemberHub : public fw::WindowController {
 
   void callChild(int number) override {
     if (number == kTrainingForm) scheme_.trainingForm();
-    if (number == kMemberForm) scheme_.memberForm();
+    if (number == kMemberForm) {
+      // The dark form writes the member and its training records together; the training
+      // list's view joins Customer, so it lets go of it meanwhile. "Update" fills it again.
+      training_.releaseView();
+      scheme_.memberForm();
+    }
     // Whatever the form answered, the training list re-sorts once the event arrives.
     window().post(rw::Accepted, update_);
   }
