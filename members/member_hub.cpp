@@ -1,6 +1,7 @@
 #include "members/member_hub.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -162,6 +163,10 @@ class MemberHub : public fw::WindowController {
     // Choosing a tab refills only the list whose order it changes, never both.
     tabResetForced = false;
   }
+
+ public:
+  std::size_t memberRows() const { return members_.rowCount(); }
+  std::size_t trainingRows() const { return training_.rowCount(); }
 
  protected:
   void prepare() override {
@@ -438,6 +443,30 @@ void runMemberHub(const HubScheme& scheme) {
   hub.run();
 }
 
+// The hub's life taken step by step: opened, each queued event taken, killed.
+struct DrivenHub::Hub : MemberHub {
+  using MemberHub::MemberHub;
+  bool open() { return init() == kContinue; }
+  void pump() {
+    while (window().accept())
+      if (takeEvent() == kExitLoop) return;
+  }
+  void close() { kill(); }
+};
+
+DrivenHub::DrivenHub(const HubScheme& scheme) : hub_(std::make_unique<Hub>(scheme)) {
+  // The benchmark's data are there or it cannot measure anything.
+  if (!hub_->open()) std::abort();
+  pump();
+}
+
+DrivenHub::~DrivenHub() { hub_->close(); }
+
+rt::window::Window& DrivenHub::window() { return hub_->window(); }
+void DrivenHub::pump() { hub_->pump(); }
+std::size_t DrivenHub::memberRows() const { return hub_->memberRows(); }
+std::size_t DrivenHub::trainingRows() const { return hub_->trainingRows(); }
+
 namespace {
 constexpr HubScheme kDark{"BrowsesStudents", "crewledger$crewledger002",
                           "P10$QUICKWINDOW", UpdateStudents,
@@ -448,6 +477,9 @@ constexpr HubScheme kLight{"BrowsesStudents2", "crewledger$crewledger004",
                            UpdateTraining2,    /*activeFromMember=*/false,
                            "calcstats2",       /*statisticsOnOwnThread=*/true};
 }  // namespace
+
+const HubScheme& darkHub() { return kDark; }
+const HubScheme& lightHub() { return kLight; }
 
 void BrowsesStudents() { runMemberHub(kDark); }
 void BrowsesStudents2() { runMemberHub(kLight); }

@@ -10,7 +10,11 @@
 // thread, with its record buffers and its member selection (dict::ThreadData).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
+
+#include "runtime/window/window.h"
 
 namespace members {
 
@@ -36,5 +40,29 @@ inline constexpr std::size_t kStatisticsStack = 25000;
 
 // Runs the hub of `scheme` on the calling thread until it closes.
 void runMemberHub(const HubScheme& scheme);
+
+// The two schemes' hubs.
+const HubScheme& darkHub();
+const HubScheme& lightHub();
+
+// A hub run by hand on a thread that is no program thread (the benchmark's): made open with its
+// lists filled, fed input through its window, closed when destroyed. Used on one thread.
+class DrivenHub {
+ public:
+  explicit DrivenHub(const HubScheme& scheme);
+  ~DrivenHub();
+  DrivenHub(const DrivenHub&) = delete;
+  DrivenHub& operator=(const DrivenHub&) = delete;
+
+  rt::window::Window& window();
+  // Takes every event queued for the window, as its event loop would.
+  void pump();
+  std::size_t memberRows() const;
+  std::size_t trainingRows() const;
+
+ private:
+  struct Hub;
+  std::unique_ptr<Hub> hub_;
+};
 
 }  // namespace members
