@@ -232,7 +232,8 @@ int main(int argc, char** argv) {
             plainRows = plain.memberTraining(rowMembers[row - 1]);
             plainMs = bench::msSince(start);
           });
-      if (highlightedMember() != rowMembers[row - 1]) bench::fail("the hub highlights another member");
+      if (highlightedMember() != rowMembers[row - 1])
+        bench::fail("the hub highlights another member");
       expectSame(hub.trainingRows(), plainRows, "member change");
       changedRows = plainRows;
       if (i >= 0) memberChange.add(hubMs, plainMs);
@@ -256,8 +257,7 @@ int main(int argc, char** argv) {
       std::printf("%-22s %16s %10.2f %10.2f\n", l.what, l.rows.c_str(), m.first, m.second);
     }
     std::printf("hub / plain read, the median of the runs' ratios:\n");
-    for (const Line& l : lines)
-      std::printf("  %-22s %.2f\n", l.what, bench::median(l.s->ratio));
+    for (const Line& l : lines) std::printf("  %-22s %.2f\n", l.what, bench::median(l.s->ratio));
   }
   dict::endThreadData();
   rt::setHost(nullptr);
