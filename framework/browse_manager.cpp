@@ -160,6 +160,7 @@ void BrowseManager::clearSearch() {
 
 void BrowseManager::releaseView() {
   if (view_) view_->close();
+  filterSet_ = false;
 }
 
 void BrowseManager::tellChanged() {
@@ -197,12 +198,20 @@ bool BrowseManager::applyFilter(const OrderState& order) {
     text = "(" + o.filter + ") AND " + search;
   else
     text = search.empty() ? o.filter : search;
+  std::string searched = rt::upper(order.search);
+  // The filter the view holds already: its names read their values as each row is tested,
+  // so compiling it again would give the same.
+  if (filterSet_ && text == lastFilter_ && searched == lastSearch_) return true;
   // The search text reaches the expression only as the value of a name, never as its text.
-  const SearchScope scope(scope_, rt::upper(order.search));
+  const SearchScope scope(scope_, searched);
+  filterSet_ = false;
   if (view_->setFilter(text, scope) != rt::store::kNoError) {
     primary_.access().throwError(kMsgViewOpenError, view_->lastError());
     return false;
   }
+  filterSet_ = true;
+  lastFilter_ = std::move(text);
+  lastSearch_ = std::move(searched);
   return true;
 }
 

@@ -125,6 +125,9 @@ class BrowseManager : public WindowComponent {
   std::vector<std::string> stepValues_;  // per row, in a step locator's order: its field folded
   bool stepOnDate_ = false;              // the step locator's field is a date: typing does nothing
   std::vector<rt::expr::Value> filledRange_;  // the range values of the last fill
+  // The filter the view was last given, and the search text bound into it.
+  bool filterSet_ = false;
+  std::string lastFilter_, lastSearch_;
   std::shared_ptr<const BrowseCells> cells_;  // the rows shown, shared with the window
   int highlight_ = -1;
   bool setUp_ = false;
