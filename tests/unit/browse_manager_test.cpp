@@ -13,6 +13,7 @@
 
 #include "dictionary/thread_data.h"
 #include "framework/window_controller.h"
+#include "runtime/expr/bindings.h"
 #include "runtime/text.h"
 #include "runtime/window/structure.h"
 #include "support/list_window.h"
@@ -676,6 +677,29 @@ TEST_F(TrainingBrowseTest, AReleasedViewLetsBothFilesWriteAtOnce) {
   dict::relate(FileId::Customer).close();
   list->resetComponents(true);
   EXPECT_EQ(table().size(), 4u);
+}
+
+// A refill keeps the filter the view holds when its text and the search are unchanged; a name
+// bound into it is still read anew at every fill.
+TEST_F(TrainingBrowseTest, ARefillReadsBoundNamesAnewThroughTheFilterItKeeps) {
+  std::int64_t member = 1;
+  rt::expr::bindName("TESTMEMBER", [&] { return rt::expr::Value::ofNumber(member); });
+  fw::BrowseSettings s = training();
+  s.join = {};
+  s.columns.pop_back();
+  s.orders[0].filter = "(ORD:CUSTNUMBER = TESTMEMBER)";
+  open(s, {}, 0, FileId::Orders);
+  const struct Case {
+    std::int64_t member;
+    Names rows;
+  } cases[] = {{1, {"First aid", "Fire"}}, {2, {"Rescue"}}, {5, {}}, {9, {"Orphan"}}};
+  for (const Case& c : cases) {
+    member = c.member;
+    list->resetComponents(true);
+    EXPECT_EQ(shown(), c.rows) << c.member;
+  }
+  list->finish();
+  rt::expr::unbindName("TESTMEMBER");
 }
 
 }  // namespace
