@@ -47,8 +47,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   const auto row = static_cast<std::size_t>(index.row());
   if (row >= rows_->size()) return {};
   switch (role) {
-    case Qt::DisplayRole:
-      return qs(rows_->cell(row, static_cast<std::size_t>(index.column())));
+    case Qt::DisplayRole: {
+      // A picture pads a text to its width; the blanks after it are no part of what shows,
+      // and drawn they would push a short text into the column's elision.
+      std::string text = rows_->cell(row, static_cast<std::size_t>(index.column()));
+      text.erase(text.find_last_not_of(' ') + 1);
+      return qs(text);
+    }
     case Qt::TextAlignmentRole: {
       const rw::ListColumn* format = column(index.column());
       return QVariant::fromValue((format ? alignmentOf(format->alignment) : Qt::AlignLeft) |

@@ -120,7 +120,13 @@ void applyBox(ControlSite&, ControlWidget& control, const rw::ControlState& stat
 QWidget* makeLine(ControlSite&, ControlWidget& control, QWidget* container) {
   const rw::Rect& at = control.def->at;
   auto* line = new QFrame(container);
-  line->setFrameStyle((at.width >= at.height ? QFrame::HLine : QFrame::VLine) | QFrame::Plain);
+  const bool across = at.width >= at.height;
+  line->setFrameStyle((across ? QFrame::HLine : QFrame::VLine) | QFrame::Plain);
+  // A line is drawn 0 units thick: it takes the one pixel it needs to show at all.
+  if (across)
+    line->setMinimumHeight(1);
+  else
+    line->setMinimumWidth(1);
   line->setAttribute(Qt::WA_TransparentForMouseEvents);
   return line;
 }

@@ -210,6 +210,9 @@ void WindowView::buildControls(const rw::WindowSnapshot& first) {
     byNumber_[state.def->number] = controls_.size();
     controls_.push_back(control);
   }
+  // Making a widget is not the user's doing: a sheet tells of its first tab as it is added,
+  // before the window has shown anything.
+  applying_ = true;
   for (Control& control : controls_) {
     control.onToolbar = onToolbar(*control.def);
     if (control.def->type == ControlType::Toolbar && toolbar_) {
@@ -224,6 +227,7 @@ void WindowView::buildControls(const rw::WindowSnapshot& first) {
       if (kind.connect) kind.connect(*this, control);
     }
   }
+  applying_ = false;
   // Frames hold what lies on them: they go beneath everything, the first one lowest.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     if (it->widget && kindOf(it->def->type).beneath) it->widget->lower();

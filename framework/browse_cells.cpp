@@ -37,15 +37,14 @@ std::shared_ptr<const BrowseCells::Columns> BrowseCells::describe(
   auto out = std::make_shared<Columns>();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const rt::store::FileLayout& layout = columns[c].record->layout();
-    const int field = columns[c].field;
-    const auto picture = c < pictures.size() ? pictures[c] : std::nullopt;
-    if (field == 0 && columns[c].memo >= 0) {
-      out->push_back({&layout, 0, columns[c].memo, 0, static_cast<std::uint32_t>(kMemoColumnBytes),
-                      true, picture});
+    const std::optional<rt::Picture> picture = c < pictures.size() ? pictures[c] : std::nullopt;
+    if (columns[c].memo >= 0) {
+      out->push_back({&layout, 0, 0, 0, true, columns[c].memo, picture});
       continue;
     }
-    out->push_back({&layout, field, -1, layout.offset(field), fieldBytes(layout, field),
-                    layout.field(field).type == rt::store::FieldType::String, picture});
+    const int field = columns[c].field;
+    out->push_back({&layout, field, layout.offset(field), fieldBytes(layout, field),
+                    layout.field(field).type == rt::store::FieldType::String, -1, picture});
   }
   return out;
 }
@@ -64,7 +63,7 @@ void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
     const BrowseCellColumn& col = (*columns_)[c];
     if (col.memo >= 0) {
       const std::string& memo = columns[c].record->memo(col.memo);
-      bytes_.append(memo.data(), rt::utf8Prefix(memo, col.size));
+      bytes_.append(memo, 0, rt::utf8Prefix(memo, kBrowseMemoShown));
       ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
       continue;
     }
@@ -90,19 +89,26 @@ void BrowseCells::putField(std::size_t row, std::size_t column, unsigned char* r
   std::memset(record + col.offset + size, ' ', col.size - size);
 }
 
+std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
+  const std::size_t cell = row * columns_->size() + column;
+  const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];
+  return std::string_view(bytes_).substr(begin, ends_[cell] - begin);
+}
+
 void BrowseCells::copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const {
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    // A memo's column holds only its start: the memo itself comes with the row's record.
-    if ((*columns_)[c].memo >= 0) continue;
-    putField(row, c, columns[c].record->data());
+    if ((*columns_)[c].memo >= 0)
+      columns[c].record->setMemo((*columns_)[c].memo, bytesOf(row, c));
+    else
+      putField(row, c, columns[c].record->data());
   }
 }
 
 std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
   const BrowseCellColumn& col = (*columns_)[column];
   if (col.memo >= 0) {
-    const std::string_view text = bytesOf(row, column);
-    return col.picture ? rt::format(*col.picture, text) : std::string(rt::clip(text));
+    const std::string_view memo = bytesOf(row, column);
+    return col.picture ? rt::format(*col.picture, memo) : std::string(memo);
   }
   // The field goes back into a record of its own, so it is read exactly as the buffer reads it.
   rt::store::RecordBuffer rec(*col.layout);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/browse_settings.h"
@@ -28,10 +29,10 @@ std::uint32_t fieldBytes(const rt::store::FileLayout& layout, int field);
 struct BrowseCellColumn {
   const rt::store::FileLayout* layout = nullptr;
   int field = 0;
-  int memo = -1;             // a memo's column: field 0, its text kept cut as it is
   std::uint32_t offset = 0;  // in the record
   std::uint32_t size = 0;    // the field's bytes
   bool text = false;         // kept without trailing blanks
+  int memo = -1;             // a memo's index: its first kBrowseMemoShown bytes are kept
   std::optional<rt::Picture> picture;
 };
 
@@ -58,7 +59,7 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::string stored(std::size_t row, std::size_t column) const override;
 
  private:
-  // A cell's bytes as kept.
+  // The bytes kept of a cell.
   std::string_view bytesOf(std::size_t row, std::size_t column) const;
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;

@@ -49,6 +49,14 @@ std::string stepValueOf(const RecordBuffer& rec, int field) {
   return v.kind == rt::expr::Value::Kind::Text ? rt::foldKey(v.text) : std::to_string(v.number);
 }
 
+bool sameValues(const std::vector<rt::expr::Value>& a, const std::vector<rt::expr::Value>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].kind != b[i].kind || a[i].text != b[i].text || a[i].number != b[i].number)
+      return false;
+  return true;
+}
+
 // The length in bytes of the last UTF-8 character of `s`.
 std::size_t lastCharacterLength(const std::string& s) {
   std::size_t n = 1;
@@ -128,8 +136,11 @@ void BrowseManager::reset(bool force) {
       wanted = settings_.tabOrders[tab - 1];
   }
   wanted = std::clamp(wanted, 1, static_cast<int>(orders_.size()));
-  if (wanted == order_ && !force) return;
-  const bool sameOrder = wanted == order_;
+  // A range that follows another record starts the list afresh once that record changed.
+  const bool rangeMoved =
+      wanted == order_ && !sameValues(rangeValues(orders_[order_ - 1].settings), filledRange_);
+  if (wanted == order_ && !force && !rangeMoved) return;
+  const bool sameOrder = wanted == order_ && !rangeMoved;
   order_ = wanted;
   const rt::store::Position target = sameOrder && highlight_ >= 0 ? rows_[highlight_].primary : 0;
   fill(target, sameOrder && highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
@@ -140,6 +151,30 @@ void BrowseManager::refresh(rt::store::Position primary) {
   setUp();
   if (failed_ || order_ == 0) return;
   fill(primary, highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
+}
+
+std::vector<rt::expr::Value> BrowseManager::rangeValues(const BrowseOrder& order) const {
+  std::vector<rt::expr::Value> values;
+  for (const BrowseRange& r : order.range) {
+    if (r.low) values.push_back(r.low());
+    if (r.kind == BrowseRange::Kind::Between && r.high) values.push_back(r.high());
+  }
+  return values;
+}
+
+void BrowseManager::clearSearch() {
+  if (order_ == 0) return;
+  orders_[order_ - 1].search.clear();
+  showSearch();
+}
+
+void BrowseManager::releaseView() {
+  if (view_) view_->close();
+  filterSet_ = false;
+}
+
+void BrowseManager::tellChanged() {
+  if (settings_.changed) settings_.changed();
 }
 
 bool BrowseManager::applyRange(const BrowseOrder& order) {
@@ -173,12 +208,20 @@ bool BrowseManager::applyFilter(const OrderState& order) {
     text = "(" + o.filter + ") AND " + search;
   else
     text = search.empty() ? o.filter : search;
+  std::string searched = rt::upper(order.search);
+  // The filter the view holds already: its names read their values as each row is tested,
+  // so compiling it again would give the same.
+  if (filterSet_ && text == lastFilter_ && searched == lastSearch_) return true;
   // The search text reaches the expression only as the value of a name, never as its text.
-  const SearchScope scope(scope_, rt::upper(order.search));
+  const SearchScope scope(scope_, searched);
+  filterSet_ = false;
   if (view_->setFilter(text, scope) != rt::store::kNoError) {
     primary_.access().throwError(kMsgViewOpenError, view_->lastError());
     return false;
   }
+  filterSet_ = true;
+  lastFilter_ = std::move(text);
+  lastSearch_ = std::move(searched);
   return true;
 }
 
@@ -200,6 +243,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   }
   view_->setOrder(order.settings.key);
   applyRange(order.settings);
+  std::vector<rt::expr::Value> range = rangeValues(order.settings);
   if (!applyFilter(order)) {
     failed_ = true;
     window_.window().post(rw::CloseWindow);
@@ -229,6 +273,9 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
+  filledRange_ = std::move(range);
+  stepOnDate_ = stepField > 0 && primary_.access().file().layout().field(stepField).type ==
+                                     rt::store::FieldType::Date;
   cells_ = cells;
   auto shown = std::make_shared<rw::ListRows>();
   shown->source = std::move(cells);
@@ -243,6 +290,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   list.selected = highlight_ + 1;
   copyColumnsToBuffer();
   setButtons();
+  tellChanged();
 }
 
 void BrowseManager::copyColumnsToBuffer() {
@@ -279,6 +327,7 @@ void BrowseManager::moveHighlight(int row) {
   highlight_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
   window_.window().state(list_).selected = highlight_ + 1;
   copyColumnsToBuffer();
+  tellChanged();
 }
 
 void BrowseManager::update() {
@@ -379,7 +428,8 @@ void BrowseManager::backspaceLocator() {
 }
 
 void BrowseManager::stepLocate(const std::string& character) {
-  if (stepValues_.empty()) return;
+  // A typed character is no date: on a date field it finds nothing to move to.
+  if (stepValues_.empty() || stepOnDate_) return;
   const std::string wanted = rt::foldKey(character);
   const std::string& here = stepValues_[highlight_];
   // The character the highlighted row already begins with leaves the highlight where it is.

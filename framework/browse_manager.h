@@ -64,6 +64,12 @@ class BrowseManager : public WindowComponent {
   std::size_t rowCount() const { return rows_.size(); }
   int highlighted() const { return highlight_ + 1; }  // from 1; 0 for an empty list
   const std::string& searchText(int order) const { return orders_.at(order - 1).search; }
+  // Empties the current order's search text (its next fill shows every row again).
+  void clearSearch();
+  // Closes the view until the next fill. A view joined to a second file holds that file in
+  // its own connection while open, so a write transaction there would also wait for the
+  // second file: a form that writes both files in one go needs the view released first.
+  void releaseView();
   bool selecting() const { return selecting_; }
 
  private:
@@ -86,6 +92,9 @@ class BrowseManager : public WindowComponent {
   // Builds the view's filter from the order's filter and its search text.
   bool applyFilter(const OrderState& order);
   bool applyRange(const BrowseOrder& order);
+  // The order's range values as they are now, in the order's range order.
+  std::vector<rt::expr::Value> rangeValues(const BrowseOrder& order) const;
+  void tellChanged();
   void setButtons();
   void showSearch();
   void copyColumnsToBuffer();  // the highlighted row's columns into the record buffers
@@ -114,6 +123,11 @@ class BrowseManager : public WindowComponent {
   int order_ = 0;
   std::vector<Row> rows_;
   std::vector<std::string> stepValues_;  // per row, in a step locator's order: its field folded
+  bool stepOnDate_ = false;              // the step locator's field is a date: typing does nothing
+  std::vector<rt::expr::Value> filledRange_;  // the range values of the last fill
+  // The filter the view was last given, and the search text bound into it.
+  bool filterSet_ = false;
+  std::string lastFilter_, lastSearch_;
   std::shared_ptr<const BrowseCells> cells_;  // the rows shown, shared with the window
   int highlight_ = -1;
   bool setUp_ = false;

@@ -43,6 +43,12 @@ struct BrowseRange {
   // The related file's record buffer is read when the list fills, so the list follows the
   // record its window shows.
   static BrowseRange ofRecord(int component, const rt::store::RecordBuffer& related, int field);
+  // A value that follows what the window shows (the record highlighted in another list): read
+  // at every fill, and a plain reset refills the list when it is no longer the value the list
+  // was filled with.
+  static BrowseRange following(int component, std::function<rt::expr::Value()> value) {
+    return {Kind::Record, component, std::move(value), {}};
+  }
 };
 
 enum class LocatorKind {
@@ -83,15 +89,15 @@ struct BrowseOrder {
   }
 };
 
-// A column of the list: a field of the primary or the joined file's record buffer, or (field 0)
-// one of its memos, shown cut to kMemoColumnBytes. Its header, width and picture come from the
-// list control's format.
+// A column of the list: a field of the primary or the joined file's record buffer, or one of
+// its memos (`memo` from 0, `field` then unused), which the list shows as far as a column can
+// (kBrowseMemoShown bytes). Its header, width and picture come from the list control's format.
 struct BrowseColumn {
   rt::store::RecordBuffer* record = nullptr;
   int field = 0;
   int memo = -1;
 };
-inline constexpr std::size_t kMemoColumnBytes = 255;
+inline constexpr std::size_t kBrowseMemoShown = 255;
 
 // An outer join of the primary file to a second file through one of its keys: each primary
 // record shows once, with the matching record or a cleared buffer.
@@ -114,6 +120,10 @@ struct BrowseSettings {
   std::string insertControl, changeControl, deleteControl, viewControl, printControl, selectControl;
   // The number handed to the window's run-child operation, which picks the form; 0 calls none.
   int askProcedure = 1;
+  // Called after every fill and every move of the highlight, once the highlighted row's
+  // columns are in the record buffers: where the procedure keeps its counts and follows the
+  // highlighted record. Null: nothing.
+  std::function<void()> changed;
 };
 
 }  // namespace fw

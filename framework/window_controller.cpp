@@ -101,7 +101,7 @@ WindowController::Handled WindowController::takeEvent() {
     result = takeAccepted();
   } else if (w.event() == Event::NewSelection) {
     const auto* def = w.state(w.field()).def;
-    if (def != nullptr && def->type == ControlType::Sheet) resetComponents(true);
+    if (def != nullptr && def->type == ControlType::Sheet) resetComponents(tabResetForced);
   }
   if (result == kContinue && w.field() != 0) result = takeFieldEvent();
   if (result == kExitLoop) return result;

@@ -78,6 +78,9 @@ class WindowController {
   bool filesOpened = false;
   bool opened = false;
   std::vector<std::pair<int, int>> buttons;  // (control, response): close the window with it
+  // Whether a tab chosen on a sheet refills every list (a forced reset), or only the lists whose
+  // order it changes: a window of two large lists sets it false.
+  bool tabResetForced = true;
 
   // Files the procedure opens, in its order, through their relation managers.
   void addFile(FileRelationManager& file) { files_.push_back(&file); }

@@ -15,6 +15,10 @@ void registerProcedures() {
   static constexpr Entry kLists[] = {
       {"Courses", Courses},           {"Courses2", Courses2},       {"Instructors", Instructors},
       {"Instructors2", Instructors2}, {"browseteams", browseteams}, {"browseteams2", browseteams2},
+      // clang-format off
+      {"BrowsesStudents", BrowsesStudents},
+      {"BrowsesStudents2", BrowsesStudents2},
+      // clang-format on
   };
   for (const Entry& e : kLists) shell::registerProcedure(e.name, e.procedure);
   // The names the member hubs call their reports and the statistics by, which the frame

@@ -8,6 +8,10 @@
 
 namespace members {
 
+// The member hub, started by the frame's "Member Records" in the scheme shown.
+void BrowsesStudents();
+void BrowsesStudents2();
+
 // Lists, started by the frame by name.
 void Courses();
 void Courses2();

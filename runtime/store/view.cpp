@@ -368,8 +368,14 @@ std::vector<std::string> View::comparedColumns(const std::vector<char>& skip) co
   for (std::size_t i = 0; i < order.size(); ++i)
     if (!(i < skip.size() && skip[i])) columns.push_back(order[i]);
   columns.push_back("p.\"_ID\"");
-  if (secondary_) columns.push_back("COALESCE(s.\"_ID\", 0)");
+  if (secondaryOrdered()) columns.push_back("COALESCE(s.\"_ID\", 0)");
   return columns;
+}
+
+bool View::secondaryOrdered() const {
+  // Through a unique key a row meets at most one record of the second file: its own position
+  // orders it, and SQLite can read the primary key's index in order with no sort.
+  return secondary_ != nullptr && !secondary_->layout().key(secondaryKey_).unique;
 }
 
 std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
@@ -390,6 +396,15 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
                                    ? "p." + ps.orderColumn(pf)
                                    : "IXDFOLD(p." + quoted(ps.layout().columnName(pf)) + ")";
       sql += " AND s." + ss.orderColumn(comps[i]) + " = " + pcol;
+    }
+    // A record whose key components are all blank or zero is not in an optional key, so no
+    // lookup through the key finds it.
+    if (secondary_->layout().key(secondaryKey_).optional) {
+      std::string inKey;
+      for (int c : comps)
+        inKey += (inKey.empty() ? "" : " OR ") + std::string("s.") + ss.orderColumn(c) +
+                 (ss.layout().field(c).type == FieldType::String ? " <> ''" : " <> 0");
+      sql += " AND (" + inKey + ")";
     }
   }
   sql += " WHERE p.\"_RESERVED\" = 0";
@@ -503,7 +518,7 @@ ErrorCode View::fetch(bool forward) {
       for (std::size_t i = 0; i < fromPos->order.size(); ++i)
         if (!(i < skip.size() && skip[i])) compared.push_back(fromPos->order[i]);
       compared.emplace_back(sqlite3_int64{fromPos->primary});
-      if (secondary_) compared.emplace_back(sqlite3_int64{fromPos->secondary});
+      if (secondaryOrdered()) compared.emplace_back(sqlite3_int64{fromPos->secondary});
     }
     std::size_t level = compared.empty() ? 0 : compared.size() - 1;
 

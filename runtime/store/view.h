@@ -129,6 +129,9 @@ class View {
   // The columns a read from a row compares with it: the order columns but those `skip`
   // marks, then the positions.
   std::vector<std::string> comparedColumns(const std::vector<char>& skip) const;
+  // Whether the second file's position is part of the order: only when a row can meet
+  // several of its records.
+  bool secondaryOrdered() const;
   // From a row, the read at `level` of comparedColumns (see fetch).
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
                         const std::vector<char>& skip, std::size_t level) const;

@@ -13,6 +13,7 @@
 
 #include "dictionary/thread_data.h"
 #include "framework/window_controller.h"
+#include "runtime/expr/bindings.h"
 #include "runtime/text.h"
 #include "runtime/window/structure.h"
 #include "support/list_window.h"
@@ -491,6 +492,42 @@ TEST_F(BrowseTest, RangeLimitsKeepTheListToTheirRows) {
   EXPECT_EQ(shown(), (Names{"O'Brien", "Smith-Jones", "St. John"}));
 }
 
+// The window hears of every fill and every move of the highlight, with the rows counted and
+// the highlighted row's columns already in the record buffer.
+TEST_F(BrowseTest, EveryFillAndMoveTellsTheWindowWithTheRowInTheBuffer) {
+  std::vector<std::pair<std::size_t, std::string>> told;
+  fw::BrowseSettings s = instructors();
+  s.changed = [&] { told.emplace_back(browse->rowCount(), highlightedLastName()); };
+  open(s);
+  const struct Step {
+    std::function<void()> act;
+    std::size_t rows;
+    const char* highlighted;
+  } steps[] = {
+      {[] {}, 6, "Adams"},
+      {[&] { row(3); }, 6, "Brown"},
+      {[&] { typeKeys("o'b"); }, 1, "O'Brien"},
+      {[&] { key(rw::kKeyBackspace); }, 1, "O'Brien"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().first, step.rows) << step.highlighted;
+    EXPECT_EQ(told.back().second, step.highlighted);
+  }
+}
+
+TEST_F(BrowseTest, ClearingTheSearchShowsEveryRowAgain) {
+  open(instructors());
+  typeKeys("br");
+  ASSERT_EQ(shown(), (Names{"Brown", "O'Brien"}));
+  browse->clearSearch();
+  EXPECT_EQ(search(), "");
+  list->resetComponents(true);
+  EXPECT_EQ(shown(), kAll);
+  EXPECT_EQ(browse->searchText(1), "");
+}
+
 // Training records of the member in the member file's buffer, each with its member joined.
 class TrainingBrowseTest : public BrowseTest {
  protected:
@@ -573,6 +610,96 @@ TEST_F(TrainingBrowseTest, ARangeOnARelatedRecordFollowsItAndPrimesNewRecords) {
   member.setNumber(dict::cus::CUSTNUMBER, 2);
   deliver(input(rw::Input::Kind::Activated, 0));
   EXPECT_EQ(shown(), Names{"Rescue"});
+}
+
+// A range that follows a value of the window (the member highlighted in another list) refills
+// the list on a plain reset once the value changed, and only then, starting at its first row.
+TEST_F(TrainingBrowseTest, ARangeThatFollowsAValueRefillsOnlyOnceItChanged) {
+  std::int64_t member = 1;
+  int told = 0;
+  fw::BrowseSettings s = training();
+  s.join = {};
+  s.columns.pop_back();
+  s.orders[0].range = {
+      fw::BrowseRange::following(0, [&] { return rt::expr::Value::ofNumber(member); })};
+  s.changed = [&] { ++told; };
+  open(s, {}, 0, FileId::Orders);
+  EXPECT_EQ(shown(), (Names{"First aid", "Fire"}));
+  row(2);
+  const struct Case {
+    std::int64_t member;
+    Names rows;
+    bool refilled;
+  } cases[] = {
+      {1, {"First aid", "Fire"}, false},
+      {2, {"Rescue"}, true},
+      {2, {"Rescue"}, false},
+      {7, {}, true},
+      {1, {"First aid", "Fire"}, true},
+  };
+  for (const Case& c : cases) {
+    member = c.member;
+    const int before = told;
+    list->resetComponents(false);
+    EXPECT_EQ(shown(), c.rows) << c.member;
+    EXPECT_EQ(told > before, c.refilled) << c.member;
+    if (c.refilled) EXPECT_EQ(browse->highlighted(), c.rows.empty() ? 0 : 1) << c.member;
+  }
+}
+
+// A typed character is no date: on an order by completion date it moves nothing.
+TEST_F(TrainingBrowseTest, AStepLocatorOnADateMovesNothing) {
+  fw::BrowseSettings s = training();
+  s.orders = {fw::BrowseOrder::stepLocator(dict::ord::followupkey)};
+  open(s, {}, 0, FileId::Orders);
+  for (const char* typed : {"2", "a", "z"}) {
+    row(2);
+    typeKeys(typed);
+    EXPECT_EQ(browse->highlighted(), 2) << typed;
+  }
+}
+
+// Released, a list joined to Customer holds nothing of it: the training file can start a
+// write while the member file is in one of its own. The next fill opens the view again.
+TEST_F(TrainingBrowseTest, AReleasedViewLetsBothFilesWriteAtOnce) {
+  open(training(), {}, 0, FileId::Orders);
+  ASSERT_EQ(table().size(), 4u);
+  dict::relate(FileId::Customer).open();
+  rt::store::DataFile& members = dict::file(FileId::Customer);
+  rt::store::DataFile& orders = dict::file(FileId::Orders);
+  for (const bool released : {false, true}) {
+    if (released) browse->releaseView();
+    ASSERT_EQ(members.begin(1), rt::store::kNoError);
+    EXPECT_EQ(orders.begin(1) == rt::store::kNoError, released);
+    if (orders.inTransaction()) orders.rollback();
+    members.rollback();
+  }
+  dict::relate(FileId::Customer).close();
+  list->resetComponents(true);
+  EXPECT_EQ(table().size(), 4u);
+}
+
+// A refill keeps the filter the view holds when its text and the search are unchanged; a name
+// bound into it is still read anew at every fill.
+TEST_F(TrainingBrowseTest, ARefillReadsBoundNamesAnewThroughTheFilterItKeeps) {
+  std::int64_t member = 1;
+  rt::expr::bindName("TESTMEMBER", [&] { return rt::expr::Value::ofNumber(member); });
+  fw::BrowseSettings s = training();
+  s.join = {};
+  s.columns.pop_back();
+  s.orders[0].filter = "(ORD:CUSTNUMBER = TESTMEMBER)";
+  open(s, {}, 0, FileId::Orders);
+  const struct Case {
+    std::int64_t member;
+    Names rows;
+  } cases[] = {{1, {"First aid", "Fire"}}, {2, {"Rescue"}}, {5, {}}, {9, {"Orphan"}}};
+  for (const Case& c : cases) {
+    member = c.member;
+    list->resetComponents(true);
+    EXPECT_EQ(shown(), c.rows) << c.member;
+  }
+  list->finish();
+  rt::expr::unbindName("TESTMEMBER");
 }
 
 }  // namespace

@@ -508,4 +508,24 @@ TEST_F(ViewTest, AJoinedViewWithAnAppendedOrderReadsAcrossChunksInBothDirections
   EXPECT_EQ(read(true), decltype(want)(want.begin() + 69, want.end()));
 }
 
+// Members numbered 0 are not in CUS:KeyCustNumber (an optional key), so a join through it finds
+// none of them: a training record of member 0 shows once, with its member fields cleared, however
+// many such members there are.
+TEST_F(ViewTest, AJoinThroughAnOptionalKeyFindsNoRecordOutsideTheKey) {
+  addMember(0, "Unnumbered", "Yes");
+  addMember(0, "Unnumbered too", "Yes");
+  addMember(1, "Adams", "Yes");
+  addTraining(0, "Nobody", "First Aid", 0);
+  addTraining(1, "Adams, Ann", "CPR", 0);
+  View v(training);
+  joinTrainingToMembers(v);
+  v.setOrder(keyOf(training, "ORD:namekey"));
+  ASSERT_EQ(v.open(), kNoError);
+  std::vector<std::pair<std::string, std::string>> rows;
+  while (v.next() == kNoError)
+    rows.emplace_back(text(training.buffer(), "ORD:NAME"), text(members.buffer(), "CUS:LASTNAME"));
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"Adams, Ann", "Adams"},
+                                                                    {"Nobody", ""}}));
+}
+
 }  // namespace

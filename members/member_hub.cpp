@@ -1,0 +1,487 @@
+#include "members/member_hub.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "dictionary/globals.h"
+#include "dictionary/thread_data.h"
+#include "framework/browse_manager.h"
+#include "framework/calendar.h"
+#include "members/procedures.h"
+#include "runtime/clock.h"
+#include "runtime/expr/bindings.h"
+#include "runtime/picture.h"
+#include "runtime/text.h"
+#include "runtime/thread/threads.h"
+#include "shell/procedures.h"
+
+namespace members {
+
+namespace {
+
+namespace cus = dict::cus;
+namespace ord = dict::ord;
+namespace rw = rt::window;
+using dict::FileId;
+using fw::BrowseOrder;
+using rt::expr::Value;
+
+// The numbers the lists hand to the window's run-child operation.
+constexpr int kTrainingForm = 1;
+constexpr int kMemberForm = 2;
+
+// Training tabs whose order the hub treats apart: "Complete" and "Incomplete" under "Active
+// Member" count into GLO:PERCENT and GLO:PERCENT2; "Historical" and "Date Search" hide the
+// training search line.
+constexpr int kActiveCompleteTab = 3;
+constexpr int kActiveIncompleteTab = 4;
+constexpr int kHistoricalTab = 6;
+constexpr int kDateSearchTab = 7;
+// Member tabs after which the focus goes to the member list: "Last Name" to "Members".
+constexpr int kLastFocusingMemberTab = 4;
+
+constexpr const char* kMemberSearch = "?FILTERENTRYSTUDENTS";
+constexpr const char* kTrainingSearch = "?FILTERENTRY";
+constexpr const char* kActiveOnly = "(CUS:Activemember = 'Yes')";
+
+// The report buttons: the report each calls by name, and whether it prints for one member.
+struct ReportButton {
+  const char* control;
+  const char* report;
+  bool oneMember;
+};
+constexpr ReportButton kReports[] = {
+    {"?BUTTON3:2", "printstudentlist", false},
+    {"?BUTTON3:3", "printstudentlist2", false},
+    {"?BUTTON3", "parintallcurrentstudent", true},
+    {"?BUTTON3:4", "parintcertificate", true},
+    {"?BUTTON2:4", "printallfollowupsallstudents", false},
+    {"?BUTTON2:3", "printallrecrds2", false},
+};
+
+// The value displays of the window and what they show, through their pictures.
+struct Counter {
+  const char* control;
+  const char* picture;
+};
+
+fw::BrowseSettings memberSettings() {
+  fw::BrowseSettings s;
+  s.list = "?LIST:2";
+  s.tabSheet = "?CURRENTTAB";
+  s.orders = {
+      BrowseOrder::filterLocator(cus::KeyFullName, kMemberSearch, cus::LASTNAME),
+      BrowseOrder::filterLocator(cus::keyfirstname, kMemberSearch, cus::FIRSTNAME),
+      BrowseOrder::filterLocator(cus::KeyCompany, kMemberSearch, cus::COMPANY),
+      // Typing narrows the list on the active flag, but no search line shows the text.
+      BrowseOrder::filterLocator(cus::ACTIVEKEY, "", cus::ACTIVEMEMBER, kActiveOnly),
+      BrowseOrder::filterLocator(cus::Positionkey, kMemberSearch, cus::CURRENTPOSITION,
+                                 kActiveOnly),
+      BrowseOrder::filterLocator(cus::yeamskey, kMemberSearch, cus::TEAM, kActiveOnly),
+      BrowseOrder::stepLocator(cus::ACTIVEKEY),
+  };
+  s.tabOrders = {1, 2, 3, 4, 5, 6};
+  rt::store::RecordBuffer* member = &dict::record(FileId::Customer);
+  s.columns = {
+      {member, cus::LASTNAME},      {member, cus::FIRSTNAME},       {member, cus::ACTIVEMEMBER},
+      {member, cus::TEAM},          {member, cus::CURRENTPOSITION}, {member, cus::COMPANY},
+      {member, 0, cus::NOTES_MEMO}, {member, cus::CUSTNUMBER},      {member, cus::EMAIL},
+  };
+  s.insertControl = "?INSERT:2";
+  s.changeControl = "?CHANGE:2";
+  s.deleteControl = "?DELETE:2";
+  s.askProcedure = kMemberForm;
+  return s;
+}
+
+fw::BrowseSettings trainingSettings(const HubScheme& scheme, fw::BrowseRange followMember) {
+  fw::BrowseSettings s;
+  s.list = "?LIST1";
+  s.tabSheet = "?CURRENTTAB:2";
+  BrowseOrder complete = BrowseOrder::filterLocator(ord::keycustomer, kTrainingSearch,
+                                                    ord::FOLLOWUP, "(ORD:followup > '')");
+  BrowseOrder incomplete = BrowseOrder::filterLocator(ord::keycustomer, kTrainingSearch,
+                                                      ord::FOLLOWUP, "(ORD:followup = '')");
+  complete.range = {followMember};
+  incomplete.range = {followMember};
+  s.orders = {
+      complete,
+      incomplete,
+      BrowseOrder::filterLocator(ord::namekey, kTrainingSearch, ord::NAME,
+                                 "(ORD:followup > '' and CUS:Activemember = 'Yes')"),
+      BrowseOrder::filterLocator(ord::namekey, kTrainingSearch, ord::NAME,
+                                 "(ORD:followup = '' and CUS:Activemember = 'Yes')"),
+      BrowseOrder::filterLocator(ord::namekey, kTrainingSearch, ord::NAME),
+      BrowseOrder::stepLocator(ord::followupkey, "(ORD:followup > '')"),
+      BrowseOrder::stepLocator(ord::followupkey, "(ORD:followup = SEARCHDATESTART)"),
+      BrowseOrder::filterLocator(ord::activekey, "", ord::ACTIVE,
+                                 "(ORD:followup = '' and ord:active = 'Yes')"),
+  };
+  s.tabOrders = {1, 2, 3, 4, 5, 6, 7};
+  rt::store::RecordBuffer* training = &dict::record(FileId::Orders);
+  rt::store::RecordBuffer* member = &dict::record(FileId::Customer);
+  const fw::BrowseColumn active = scheme.activeFromMember
+                                      ? fw::BrowseColumn{member, cus::ACTIVEMEMBER}
+                                      : fw::BrowseColumn{training, ord::ACTIVE};
+  s.columns = {
+      {training, ord::NAME},       active,
+      {training, ord::FOLLOWUP},   {training, ord::TRANINIG},
+      {training, ord::INSTRUCTOR}, {training, 0, ord::NOTES_MEMO},
+      {training, ord::CUSTNUMBER},
+  };
+  // Each row brings its member, whose current active flag the "Active Member" tabs test.
+  s.join = {&dict::file(FileId::Customer), cus::KeyCustNumber, {ord::CUSTNUMBER}};
+  s.insertControl = "?INSERT";
+  s.changeControl = "?CHANGE";
+  s.deleteControl = "?DELETE";
+  s.askProcedure = kTrainingForm;
+  return s;
+}
+
+// "Last, First" of the member in the Customer buffer.
+std::string displayName(const rt::store::RecordBuffer& member) {
+  return std::string(rt::clip(member.text(cus::LASTNAME))) + ", " +
+         std::string(rt::clip(member.text(cus::FIRSTNAME)));
+}
+
+class MemberHub : public fw::WindowController {
+ public:
+  explicit MemberHub(const HubScheme& scheme)
+      : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
+                         shell::threadSlots()),
+        scheme_(scheme),
+        training_(*this, dict::relate(FileId::Orders),
+                  withCounts(trainingSettings(scheme, following())), dict::threadData().scope),
+        members_(*this, dict::relate(FileId::Customer), withCounts(memberSettings()),
+                 dict::threadData().scope) {
+    // Orders and the other files related to Customer open with it.
+    dict::relate(FileId::Customer).setForcingOpen();
+    addFile(dict::relate(FileId::Customer));
+    // Choosing a tab refills only the list whose order it changes, never both.
+    tabResetForced = false;
+  }
+
+ public:
+  std::size_t memberRows() const { return members_.rowCount(); }
+  std::size_t trainingRows() const { return training_.rowCount(); }
+
+ protected:
+  void prepare() override {
+    rw::Window& w = window();
+    buttons.emplace_back(w.control("?DELETE:3"), fw::kRequestCompleted);
+    // SEARCHDATESTART is bound before the lists compile the "Date Search" filter.
+    rt::expr::bindName("SEARCHDATESTART", [this] { return Value::ofDate(searchDay_); });
+    bound_ = true;
+    memberList_ = w.control("?LIST:2");
+    trainingList_ = w.control("?LIST1");
+    memberSheet_ = w.control("?CURRENTTAB");
+    trainingSheet_ = w.control("?CURRENTTAB:2");
+    trainingInsert_ = w.control("?INSERT");
+    trainingChange_ = w.control("?CHANGE");
+    memberInsert_ = w.control("?INSERT:2");
+    update_ = w.control("?BUTTON4");
+    calendar_ = w.control("?CALENDAR");
+    searchDateEntry_ = w.control("?SEARCHDATESTART");
+    stats_ = w.control("?BUTTON1");
+    bindCounters();
+  }
+
+  void afterOpen() override { firstField = memberList_; }
+
+  void kill() override {
+    WindowController::kill();
+    if (bound_) rt::expr::unbindName("SEARCHDATESTART");
+    bound_ = false;
+  }
+
+  void callChild(int number) override {
+    if (number == kTrainingForm) scheme_.trainingForm();
+    if (number == kMemberForm) {
+      // The dark form writes the member and its training records together; the training
+      // list's view joins Customer, so it lets go of it meanwhile. "Update" fills it again.
+      training_.releaseView();
+      scheme_.memberForm();
+    }
+    // Whatever the form answered, the training list re-sorts once the event arrives.
+    window().post(rw::Accepted, update_);
+  }
+
+  Handled takeEvent() override {
+    rw::Window& w = window();
+    const int field = w.field();
+    // The date is today before the reset that a new training tab brings, so arriving at
+    // "Date Search" shows the records completed today.
+    if (field != 0 && (field == trainingSheet_ || isTabOf(field, trainingSheet_))) {
+      searchDay_ = rt::today();
+      const int tab = w.state(trainingSheet_).selected;
+      if (tab == kHistoricalTab || tab == kDateSearchTab) {
+        // Once hidden they stay hidden until the window closes.
+        w.state(w.control(kTrainingSearch)).hidden = true;
+        w.state(w.control("?STRING1:2")).hidden = true;
+      }
+    }
+    return WindowController::takeEvent();
+  }
+
+  Handled takeFieldEvent() override {
+    rw::Window& w = window();
+    const int field = w.field();
+    if (w.event() == rw::NewSelection && field == trainingSheet_) w.window().focus = trainingList_;
+    if (w.event() == rw::NewSelection && field == memberSheet_ &&
+        w.state(memberSheet_).selected <= kLastFocusingMemberTab)
+      w.window().focus = memberList_;
+    if (w.event() == rw::Selected && field == memberList_) {
+      if (w.state(trainingSheet_).selected == kActiveCompleteTab) training_.clearSearch();
+      training_.reset(true);
+    }
+    return kContinue;
+  }
+
+  Handled takeAccepted() override {
+    if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
+    rw::Window& w = window();
+    const int control = w.field();
+    if (control == trainingInsert_ || control == trainingChange_) {
+      updateComponents();
+      chooseMember(control == trainingInsert_);
+    } else if (control == memberInsert_) {
+      // A new member starts from a clear record: no answer of the highlighted member's (its
+      // active flag above all) is taken for the new one's.
+      updateComponents();
+      dict::record(FileId::Customer).clear();
+    } else if (control == update_) {
+      updateComponents();
+      training_.reset(true);
+    } else if (control == calendar_) {
+      askDate();
+    } else if (control == searchDateEntry_) {
+      // A typed date, accepted, refills the list as a date chosen in the calendar does.
+      resetComponents(true);
+    } else if (control == stats_) {
+      updateComponents();
+      openStatistics();
+      resetComponents(false);
+    } else if (control == w.control("?BUTTON2") || control == w.control("?BUTTON2:2")) {
+      // The Excel buttons: the member and training lists' export goes here.
+    } else {
+      for (const ReportButton& b : kReports)
+        if (control == w.control(b.control)) print(b);
+    }
+    return kContinue;
+  }
+
+ private:
+  // The training list's range on its "Current Member (Left)" orders: the member highlighted on
+  // the left, or, with none, a number no member has, so that those orders stay empty.
+  fw::BrowseRange following() {
+    return fw::BrowseRange::following(
+        0, [this] { return Value::ofNumber(member_ != 0 ? member_ : -1); });
+  }
+
+  fw::BrowseSettings withCounts(fw::BrowseSettings s) {
+    const bool training = s.list == "?LIST1";
+    s.changed = [this, training] { training ? trainingChanged() : membersChanged(); };
+    return s;
+  }
+
+  // After every fill or move of the member list: its count, the member the training list
+  // follows, the selected member's active flag for the training form.
+  void membersChanged() {
+    const rt::store::RecordBuffer& member = dict::record(FileId::Customer);
+    recordsCount_ = static_cast<std::uint32_t>(members_.rowCount());
+    const bool any = members_.rowCount() > 0;
+    member_ = any ? member.number(cus::CUSTNUMBER) : 0;
+    dict::threadData().selectedActive.set(any ? member.text(cus::ACTIVEMEMBER) : "");
+    // A new member: the training list follows when its order is range-limited to it.
+    training_.reset(false);
+    insertAllowed();
+    window().display();
+  }
+
+  // After every fill or move of the training list: the counts it feeds. The count under the
+  // list is the rows the fill read, not a second pass over the view.
+  void trainingChanged() {
+    dict::Globals& g = dict::globals();
+    const auto rows = static_cast<std::int64_t>(training_.rowCount());
+    g.studentsCompleted.store(static_cast<std::uint32_t>(rows));
+    const int tab = window().state(trainingSheet_).selected;
+    if (tab == kActiveCompleteTab) g.percent.setHundredths(rows * 100);
+    if (tab == kActiveIncompleteTab) g.percent2.setHundredths(rows * 100);
+    g.percent4.setHundredths(g.percent.hundredths() + g.percent2.hundredths());
+    insertAllowed();
+    window().display();
+  }
+
+  // A training record needs a member: the highlighted training row's or the highlighted
+  // member. With neither list showing a row no member is chosen, and Insert is refused.
+  void insertAllowed() {
+    if (trainingInsert_ != 0 && request != fw::kViewRequest)
+      window().state(trainingInsert_).disabled =
+          training_.rowCount() == 0 && members_.rowCount() == 0;
+  }
+
+  // The member the training form gets: the highlighted training row's, or for an insert with
+  // no training row (or a row without a name) the member highlighted on the left.
+  void chooseMember(bool insert) {
+    dict::ThreadData& thread = dict::threadData();
+    const rt::store::RecordBuffer& training = dict::record(FileId::Orders);
+    const rt::store::RecordBuffer& member = dict::record(FileId::Customer);
+    std::string name(rt::clip(training.text(ord::NAME)));
+    std::int32_t number = training.number(ord::CUSTNUMBER);
+    if (insert && (training_.rowCount() == 0 || name.empty())) {
+      name = displayName(member);
+      number = member.number(cus::CUSTNUMBER);
+    }
+    thread.selectedName.set(name);
+    thread.selectedNumber.set(std::to_string(number));
+  }
+
+  void print(const ReportButton& b) {
+    updateComponents();
+    if (b.oneMember) {
+      // The member of the highlighted training row; with no training row, the member
+      // highlighted on the left; none: 0.
+      dict::threadData().reportMember =
+          training_.rowCount() > 0  ? dict::record(FileId::Orders).number(ord::CUSTNUMBER)
+          : members_.rowCount() > 0 ? dict::record(FileId::Customer).number(cus::CUSTNUMBER)
+                                    : 0;
+    }
+    if (shell::Procedure report = shell::findProcedure(b.report)) {
+      dict::threadData().threadRequest = 0;
+      report();
+    }
+    resetComponents(false);
+  }
+
+  void openStatistics() {
+    shell::Procedure statistics = shell::findProcedure(scheme_.statistics);
+    if (statistics == nullptr) return;
+    if (!scheme_.statisticsOnOwnThread) {
+      dict::threadData().threadRequest = 0;
+      statistics();
+      return;
+    }
+    // All 64 threads in use: the statistics cannot open; the hub goes on.
+    if (rt::thread::start(statistics, kStatisticsStack) == 0)
+      std::fprintf(stderr, "Crew Ledger: no thread left to start %s\n",
+                   std::string(scheme_.statistics).c_str());
+  }
+
+  void askDate() {
+    updateComponents();
+    window().window().focus = trainingList_;
+    const rt::CalendarAnswer answer = calendarPopup_.ask("Search a Date", searchDay_);
+    if (answer.chosen) {
+      searchDay_ = answer.day;
+      window().display(searchDateEntry_);
+    }
+    resetComponents(true);
+  }
+
+  // The counters and the searched date, shown through their controls' pictures.
+  void bindCounters() {
+    rw::Window& w = window();
+    auto show = [&w](const char* use, std::function<double()> value) {
+      const int control = w.control(use);
+      if (control == 0) return;
+      const rw::ControlDef* def = w.structure().control(control);
+      const std::optional<rt::Picture> picture =
+          def != nullptr ? rt::Picture::parse(def->picture) : std::nullopt;
+      rw::Binding b;
+      b.display = [picture, value] {
+        return picture ? rt::format(*picture, value()) : std::to_string(value());
+      };
+      b.update = [](std::string_view) { return true; };  // shown only
+      w.bind(control, std::move(b));
+    };
+    dict::Globals& g = dict::globals();
+    show("?RECORDSCOUNT:2", [this] { return static_cast<double>(recordsCount_); });
+    show("?GLO:STUDENTSCOMPLETED",
+         [&g] { return static_cast<double>(g.studentsCompleted.load()); });
+    show("?GLO:PERCENT4", [&g] { return g.percent4.hundredths() / 100.0; });
+    show("?GLO:PERCENT:2", [&g] { return g.percent.hundredths() / 100.0; });
+    show("?GLO:PERCENT2:2", [&g] { return g.percent2.hundredths() / 100.0; });
+    const std::optional<rt::Picture> date = rt::Picture::parse("D3");
+    rw::Binding b;
+    b.display = [this, date] { return date ? rt::format(*date, searchDay_) : std::string(); };
+    b.update = [this, date](std::string_view typed) {
+      std::int32_t day = 0;
+      if (!date || !rt::parseInput(*date, typed, &day, nullptr)) return false;
+      searchDay_ = day;
+      return true;
+    };
+    w.bind(searchDateEntry_, std::move(b));
+  }
+
+  bool isTabOf(int control, int sheet) {
+    const rw::ControlDef* def = window().structure().control(control);
+    return def != nullptr && def->type == rw::ControlType::Tab && def->parent == sheet;
+  }
+
+  const HubScheme& scheme_;
+  // The training list is made first: it takes the window's events and resets before the member
+  // list, which then loads the highlighted member last.
+  fw::BrowseManager training_;
+  fw::BrowseManager members_;
+  fw::Calendar calendarPopup_;
+  std::int32_t searchDay_ = 0;      // SEARCHDATESTART
+  std::uint32_t recordsCount_ = 0;  // RECORDSCOUNT
+  std::int32_t member_ = 0;         // the member highlighted on the left; 0 none
+  bool bound_ = false;
+  int memberList_ = 0, trainingList_ = 0, memberSheet_ = 0, trainingSheet_ = 0;
+  int trainingInsert_ = 0, trainingChange_ = 0, update_ = 0, calendar_ = 0, searchDateEntry_ = 0;
+  int stats_ = 0, memberInsert_ = 0;
+};
+
+}  // namespace
+
+void runMemberHub(const HubScheme& scheme) {
+  MemberHub hub(scheme);
+  hub.run();
+}
+
+// The hub's life taken step by step: opened, each queued event taken, killed.
+struct DrivenHub::Hub : MemberHub {
+  using MemberHub::MemberHub;
+  bool open() { return init() == kContinue; }
+  void pump() {
+    while (window().accept())
+      if (takeEvent() == kExitLoop) return;
+  }
+  void close() { kill(); }
+};
+
+DrivenHub::DrivenHub(const HubScheme& scheme) : hub_(std::make_unique<Hub>(scheme)) {
+  // The benchmark's data are there or it cannot measure anything.
+  if (!hub_->open()) std::abort();
+  pump();
+}
+
+DrivenHub::~DrivenHub() { hub_->close(); }
+
+rt::window::Window& DrivenHub::window() { return hub_->window(); }
+void DrivenHub::pump() { hub_->pump(); }
+std::size_t DrivenHub::memberRows() const { return hub_->memberRows(); }
+std::size_t DrivenHub::trainingRows() const { return hub_->trainingRows(); }
+
+namespace {
+constexpr HubScheme kDark{"BrowsesStudents", "crewledger$crewledger002",
+                          "P10$QUICKWINDOW", UpdateStudents,
+                          UpdateTraining,    /*activeFromMember=*/true,
+                          "calcstats",       /*statisticsOnOwnThread=*/false};
+constexpr HubScheme kLight{"BrowsesStudents2", "crewledger$crewledger004",
+                           "P53$QUICKWINDOW",  UpdateStudents2,
+                           UpdateTraining2,    /*activeFromMember=*/false,
+                           "calcstats2",       /*statisticsOnOwnThread=*/true};
+}  // namespace
+
+const HubScheme& darkHub() { return kDark; }
+const HubScheme& lightHub() { return kLight; }
+
+void BrowsesStudents() { runMemberHub(kDark); }
+void BrowsesStudents2() { runMemberHub(kLight); }
+
+}  // namespace members
