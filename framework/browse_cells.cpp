@@ -89,18 +89,12 @@ void BrowseCells::putField(std::size_t row, std::size_t column, unsigned char* r
   std::memset(record + col.offset + size, ' ', col.size - size);
 }
 
-std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
-  const std::size_t cell = row * columns_->size() + column;
-  const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];
-  return std::string_view(bytes_).substr(begin, ends_[cell] - begin);
-}
-
 void BrowseCells::copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const {
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    if ((*columns_)[c].memo >= 0)
-      columns[c].record->setMemo((*columns_)[c].memo, bytesOf(row, c));
-    else
-      putField(row, c, columns[c].record->data());
+    // A memo's column holds only its start: the whole memo comes with the row's record, and
+    // a cut copy in the buffer could be written back cut.
+    if ((*columns_)[c].memo >= 0) continue;
+    putField(row, c, columns[c].record->data());
   }
 }
 
@@ -124,6 +118,8 @@ std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
 
 std::string BrowseCells::stored(std::size_t row, std::size_t column) const {
   const BrowseCellColumn& col = (*columns_)[column];
+  // A memo's cell holds only its start, not a field of the record.
+  if (col.memo >= 0) return std::string(rt::clip(bytesOf(row, column)));
   rt::store::RecordBuffer rec(*col.layout);
   putField(row, column, rec.data());
   if (col.text) return std::string(rt::clip(rec.text(col.field)));

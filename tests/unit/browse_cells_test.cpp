@@ -147,42 +147,6 @@ TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
   }
 }
 
-// A memo column keeps what a cell can show of the memo, cut on a whole character, and puts
-// that back into the memo when its row is highlighted.
-TEST(BrowseCells, AMemoColumnShowsItsFirstCharacters) {
-  RecordBuffer rec{dict::layoutOf(dict::FileId::Orders)};
-  const std::vector<fw::BrowseColumn> columns = {{&rec, ord::NAME}, {&rec, 0, ord::NOTES_MEMO}};
-  fw::BrowseCells cells(fw::BrowseCells::describe(columns, {pic("s20"), pic("s255")}), nullptr);
-  const std::string longNote = std::string(fw::kBrowseMemoShown - 1, 'x') + "é and more";
-  const struct Case {
-    const char* name;
-    std::string memo;
-    std::string kept;
-  } cases[] = {
-      {"Adams", "Needs a refresher", "Needs a refresher"},
-      {"Baker", "", ""},
-      // The two-byte é would end past the column's bytes: it is left out whole.
-      {"Clark", longNote, std::string(fw::kBrowseMemoShown - 1, 'x')},
-  };
-  for (const Case& c : cases) {
-    rec.clear();
-    rec.setText(ord::NAME, c.name);
-    rec.setMemo(ord::NOTES_MEMO, c.memo);
-    cells.addRow(columns);
-  }
-  for (std::size_t r = 0; r < std::size(cases); ++r) {
-    EXPECT_EQ(cells.cell(r, 1).substr(0, cases[r].kept.size()), cases[r].kept) << cases[r].name;
-    rec.clear();
-    cells.copyRow(r, columns);
-    EXPECT_EQ(rec.memo(ord::NOTES_MEMO), cases[r].kept) << cases[r].name;
-    EXPECT_EQ(std::string(rt::clip(rec.text(ord::NAME))), cases[r].name);
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // A memo's column shows the memo's start, cut on a character, beside the fields; putting the
 // row back leaves the memo to the record read with it.
 TEST(BrowseCells, AMemoColumnShowsTheMemosStartCutOnACharacter) {
@@ -211,6 +175,8 @@ TEST(BrowseCells, AMemoColumnShowsTheMemosStartCutOnACharacter) {
     // Shown through s40 and s255: padded to the picture's width.
     EXPECT_EQ(rt::clip(cells->cell(row, 0)), "Drill");
     EXPECT_EQ(rt::clip(cells->cell(row, 1)), cases[row].shown) << row;
+    // An export takes the memo's start as kept, not a field of the record.
+    EXPECT_EQ(cells->stored(row, 1), rt::clip(cases[row].shown)) << row;
   }
   rec.clear();
   rec.setMemo(exe::ROLEPLAYERS_MEMO, "kept");

@@ -643,7 +643,9 @@ TEST_F(TrainingBrowseTest, ARangeThatFollowsAValueRefillsOnlyOnceItChanged) {
     list->resetComponents(false);
     EXPECT_EQ(shown(), c.rows) << c.member;
     EXPECT_EQ(told > before, c.refilled) << c.member;
-    if (c.refilled) EXPECT_EQ(browse->highlighted(), c.rows.empty() ? 0 : 1) << c.member;
+    if (c.refilled) {
+      EXPECT_EQ(browse->highlighted(), c.rows.empty() ? 0 : 1) << c.member;
+    }
   }
 }
 
