@@ -183,6 +183,13 @@ TEST(StoreCrashTest, AWriterKilledAtRandomMomentsLosesNoCommittedRecordAndLeaves
     ::close(fds[1]);
     std::vector<Report> reports;
     std::string partial;
+    // The random moment counts from the writer's first report, so that a writer slow to start
+    // (under a sanitizer, on a loaded machine) is still killed in the middle of its writes.
+    const auto startBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reports.empty() && std::chrono::steady_clock::now() < startBy &&
+           collect(fds[0], reports, partial,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(5), false)) {
+    }
     EXPECT_TRUE(collect(fds[0], reports, partial, std::chrono::steady_clock::now() + delay, false));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
