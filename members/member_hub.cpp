@@ -16,6 +16,7 @@
 #include "runtime/picture.h"
 #include "runtime/text.h"
 #include "runtime/thread/threads.h"
+#include "sheet_export/list_export.h"
 #include "shell/procedures.h"
 
 namespace members {
@@ -61,6 +62,10 @@ constexpr ReportButton kReports[] = {
     {"?BUTTON2:4", "printallfollowupsallstudents", false},
     {"?BUTTON2:3", "printallrecrds2", false},
 };
+
+// The Excel buttons: the member list and the training list, each to a workbook of its own.
+constexpr const sheet::ListExportRow* kExports[] = {&sheet::kExportStudents,
+                                                    &sheet::kExportTraining};
 
 // The value displays of the window and what they show, through their pictures.
 struct Counter {
@@ -264,8 +269,11 @@ class MemberHub : public fw::WindowController {
       updateComponents();
       openStatistics();
       resetComponents(false);
-    } else if (control == w.control("?BUTTON2") || control == w.control("?BUTTON2:2")) {
-      // The Excel buttons: the member and training lists' export goes here.
+    } else if (const sheet::ListExportRow* row = exportOf(control)) {
+      // The list's rows as they are at the click go to a new workbook.
+      updateComponents();
+      (void)sheet::exportList(sheet_, w, *row);  // failures have shown their boxes
+      resetComponents(false);
     } else {
       for (const ReportButton& b : kReports)
         if (control == w.control(b.control)) print(b);
@@ -279,6 +287,12 @@ class MemberHub : public fw::WindowController {
   fw::BrowseRange following() {
     return fw::BrowseRange::following(
         0, [this] { return Value::ofNumber(member_ != 0 ? member_ : -1); });
+  }
+
+  const sheet::ListExportRow* exportOf(int control) {
+    for (const sheet::ListExportRow* row : kExports)
+      if (control == window().control(row->button)) return row;
+    return nullptr;
   }
 
   fw::BrowseSettings withCounts(fw::BrowseSettings s) {
@@ -431,6 +445,7 @@ class MemberHub : public fw::WindowController {
   std::uint32_t recordsCount_ = 0;  // RECORDSCOUNT
   std::int32_t member_ = 0;         // the member highlighted on the left; 0 none
   bool bound_ = false;
+  sheet::SpreadsheetAutomation sheet_;  // the Excel buttons', for as long as the hub is open
   int memberList_ = 0, trainingList_ = 0, memberSheet_ = 0, trainingSheet_ = 0;
   int trainingInsert_ = 0, trainingChange_ = 0, update_ = 0, calendar_ = 0, searchDateEntry_ = 0;
   int stats_ = 0, memberInsert_ = 0;
