@@ -118,6 +118,8 @@ std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
 
 std::string BrowseCells::stored(std::size_t row, std::size_t column) const {
   const BrowseCellColumn& col = (*columns_)[column];
+  // A memo's column holds the memo's start, not a field of the record.
+  if (col.memo >= 0) return std::string(rt::clip(bytesOf(row, column)));
   rt::store::RecordBuffer rec(*col.layout);
   putField(row, column, rec.data());
   if (col.text) return std::string(rt::clip(rec.text(col.field)));

@@ -151,8 +151,8 @@ TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
 
 namespace {
 
-// A memo's column shows the memo's start, cut on a character, beside the fields; putting the
-// row back leaves the memo to the record read with it.
+// A memo's column shows the memo's start, cut on a character, beside the fields, and an export
+// reads that start; putting the row back leaves the memo to the record read with it.
 TEST(BrowseCells, AMemoColumnShowsTheMemosStartCutOnACharacter) {
   namespace exe = dict::exe;
   RecordBuffer rec{dict::layoutOf(dict::FileId::Exercise)};
@@ -179,6 +179,8 @@ TEST(BrowseCells, AMemoColumnShowsTheMemosStartCutOnACharacter) {
     // Shown through s40 and s255: padded to the picture's width.
     EXPECT_EQ(rt::clip(cells->cell(row, 0)), "Drill");
     EXPECT_EQ(rt::clip(cells->cell(row, 1)), cases[row].shown) << row;
+    // An export reads the same start, without the picture's padding.
+    EXPECT_EQ(cells->stored(row, 1), cases[row].shown) << row;
   }
   rec.clear();
   rec.setMemo(exe::ROLEPLAYERS_MEMO, "kept");
