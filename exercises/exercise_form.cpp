@@ -12,6 +12,7 @@
 #include "framework/form_manager.h"
 #include "runtime/host.h"
 #include "runtime/text.h"
+#include "sheet_export/list_export.h"
 #include "shell/procedures.h"
 
 namespace exercises {
@@ -150,9 +151,11 @@ class ExerciseForm : public fw::FormController {
       dict::threadData().threadRequest = 0;
       printexercisereport();
       resetComponents(false);
-    } else if (control == w.control("?BUTTON2")) {
-      // The export reads the participant list's selection; it is wired to the button apart.
+    } else if (control == w.control(sheet::kExportExerciseParticipants.button)) {
+      // The participant list's rows as they are at the click go to a new workbook; failures
+      // have shown their boxes.
       updateComponents();
+      (void)sheet::exportList(sheet_, w, sheet::kExportExerciseParticipants);
     }
     return kContinue;
   }
@@ -211,6 +214,7 @@ class ExerciseForm : public fw::FormController {
   const ExerciseFormScheme& scheme_;
   fw::BrowseManager participants_;
   std::vector<rt::store::Position> added_;
+  sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the form is open
 };
 
 }  // namespace
@@ -235,6 +239,8 @@ constexpr ExerciseFormScheme kLight{"UpdateExercises2",
                                     updateparticipants2,
                                     /*hidesCalendarOnListEvents=*/false,
                                     /*viewDisablesCalendar=*/false};
+static_assert(sheet::kExportExerciseParticipants.dark == kDark.procedure &&
+              sheet::kExportExerciseParticipants.light == kLight.procedure);
 }  // namespace
 
 void UpdateExercises() { runExerciseForm(kDark); }

@@ -1,13 +1,14 @@
 // The exercise list: every exercise, by name (searched as typed, anywhere in the name) or by
 // date (a typed character steps to the first date at or after it), as the tab says. Insert,
-// Change and Delete call the exercise form on the list's thread. The dark and the light list
-// are one list over a table of their differences.
+// Change and Delete call the exercise form on the list's thread; Excel copies the list into a
+// new workbook. The dark and the light list are one list over a table of their differences.
 #include <string>
 
 #include "dictionary/thread_data.h"
 #include "exercises/list_settings.h"
 #include "exercises/procedures.h"
 #include "framework/browse_manager.h"
+#include "sheet_export/list_export.h"
 #include "shell/procedures.h"
 
 namespace exercises {
@@ -27,6 +28,8 @@ constexpr ListScheme kDark{"Exercise", "crewledger$crewledger001", "P54$QUICKWIN
                            UpdateExercises};
 constexpr ListScheme kLight{"Exercise2", "crewledger$crewledger005", "P43$QUICKWINDOW",
                             UpdateExercises2};
+static_assert(sheet::kExportExercises.dark == kDark.procedure &&
+              sheet::kExportExercises.light == kLight.procedure);
 
 // The list's one form, asked for by the browse manager.
 constexpr int kForm = 1;
@@ -67,9 +70,11 @@ class ExerciseList : public fw::WindowController {
 
   Handled takeAccepted() override {
     if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
-    if (window().field() == window().control("?BUTTON1")) {
-      // The export reads the highlighted exercise; it is wired to the Excel button apart.
+    if (window().field() == window().control(sheet::kExportExercises.button)) {
+      // The list's rows as they are at the click go to a new workbook; failures have shown
+      // their boxes.
       updateComponents();
+      (void)sheet::exportList(sheet_, window(), sheet::kExportExercises);
     }
     return kContinue;
   }
@@ -77,6 +82,7 @@ class ExerciseList : public fw::WindowController {
  private:
   const ListScheme& scheme_;
   fw::BrowseManager browse_;
+  sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the list is open
 };
 
 }  // namespace

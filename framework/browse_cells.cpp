@@ -118,7 +118,7 @@ std::string BrowseCells::cell(std::size_t row, std::size_t column) const {
 
 std::string BrowseCells::stored(std::size_t row, std::size_t column) const {
   const BrowseCellColumn& col = (*columns_)[column];
-  // A memo's cell holds only its start, not a field of the record.
+  // A memo's column holds the memo's start, not a field of the record.
   if (col.memo >= 0) return std::string(rt::clip(bytesOf(row, column)));
   rt::store::RecordBuffer rec(*col.layout);
   putField(row, column, rec.data());

@@ -56,6 +56,7 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::size_t rowCount() const override { return rows_; }
   std::size_t columnCount() const override { return columns_->size(); }
   std::string cell(std::size_t row, std::size_t column) const override;
+  // A memo's column stores the memo's start as kept, without trailing blanks.
   std::string stored(std::size_t row, std::size_t column) const override;
 
  private:

@@ -5,6 +5,7 @@
 #include "members/procedures.h"
 #include "runtime/host.h"
 #include "runtime/picture.h"
+#include "sheet_export/list_export.h"
 #include "shell/procedures.h"
 
 namespace members {
@@ -68,7 +69,13 @@ StatisticsWindow::Handled StatisticsWindow::takeAccepted() {
   if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
   if (window().field() == window().control("?BUTTON1")) {
     updateComponents();
-    // The export of the figures is wired here once the spreadsheet export offers it.
+    // The figures as the window shows them, not counted again: the export leaves them be.
+    const sheet::ReadinessFigures shown{
+        .complete = static_cast<std::int32_t>(figures_.complete),
+        .incomplete = static_cast<std::int32_t>(figures_.incomplete),
+        .percent = static_cast<double>(figures_.hundredths()) / 100.0,
+    };
+    (void)sheet::exportReadiness(sheet_, shown);  // failures have shown boxes
   }
   return kContinue;
 }

@@ -14,6 +14,7 @@
 #include "framework/browse_manager.h"
 #include "framework/window_controller.h"
 #include "members/readiness.h"
+#include "sheet_export/spreadsheet_automation.h"
 
 namespace members {
 
@@ -56,6 +57,7 @@ class StatisticsWindow : public fw::WindowController {
 
   CountingList complete_, incomplete_;
   Readiness figures_;
+  sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the window is open
 };
 
 }  // namespace members

@@ -337,6 +337,8 @@ TEST(ListExportRows, TheButtonAndTheListAreThoseOfTheirWindows) {
   } cases[] = {
       {&sheet::kExportCourses, "crewledger$crewledger001", "P9$QUICKWINDOW"},
       {&sheet::kExportCourses, "crewledger$crewledger005", "P27$QUICKWINDOW"},
+      {&sheet::kExportExercises, "crewledger$crewledger001", "P54$QUICKWINDOW"},
+      {&sheet::kExportExercises, "crewledger$crewledger005", "P43$QUICKWINDOW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + std::string(c.label));
