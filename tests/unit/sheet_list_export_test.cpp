@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/window/structure.h"
 #include "runtime/window/window.h"
@@ -275,6 +276,11 @@ TEST_F(ListExport, TheReadinessFiguresGoToTheFirstSheetWithThePercentageSelected
 }
 
 TEST_F(ListExport, ASecondExportInTheSameSecondNeverWritesOverTheFirst) {
+  // Both exports in the same second, whatever the machine's speed: the clock stands still.
+  ASSERT_TRUE(rt::setClock(rt::dayNumber(2024, 3, 14), 10 * 360000 + 1, /*frozen=*/true));
+  struct ClockBack {
+    ~ClockBack() { rt::resetClock(); }
+  } clockBack;
   sheet::SpreadsheetAutomation xl;
   const ExportOutcome first = sheet::exportList(xl, *window_, sheet::kExportCourses);
   // A file the user keeps under the next name is passed over too.
