@@ -35,6 +35,7 @@
 #include "dictionary/thread_data.h"
 #include "exercises/procedures.h"
 #include "members/procedures.h"
+#include "running_program.h"
 #include "runtime/date.h"
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
@@ -86,6 +87,8 @@ class ShootingHost : public rt::Host {
   QImage reportPage;
   int previews = 0;
 };
+// The widgets a running program's windows show are the wrapped desktop host's.
+desktop::DesktopHost& desktopOf(ShootingHost& host) { return host.desktop; }
 
 void storeFixture() {
   auto insert = [](FileId id, auto fill) {
@@ -152,27 +155,8 @@ void writePicture(const std::filesystem::path& path, QColor colour) {
   ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
 }
 
-class ExercisesOnTheDesktop : public ::testing::Test {
+class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
  public:
-  void SetUp() override {
-    rt::setHost(&host);
-    dict::installThreadHooks();
-    members::registerProcedures();
-    exercises::registerProcedures();
-  }
-  void TearDown() override {
-    if (program.joinable()) {
-      press("Exit");
-      if (!pumpUntil([&] { return ended.load(); })) {
-        program.detach();
-        ADD_FAILURE() << "the program did not end";
-      } else {
-        program.join();
-      }
-    }
-    rt::setHost(nullptr);
-  }
-
   bool start() {
     // The records, written by a thread of their own before the program runs.
     std::thread([] {
@@ -180,36 +164,7 @@ class ExercisesOnTheDesktop : public ::testing::Test {
       storeFixture();
       dict::endThreadData();
     }).join();
-    program = std::thread([this] {
-      rt::thread::runMain([] { shell::mainProgram(shell::Main); });
-      ended = true;
-    });
-    return pumpUntil([&] { return toolbarButton("Exit") != nullptr; });
-  }
-  QToolButton* toolbarButton(const char* text) {
-    QMainWindow* main = host.desktop.frame();
-    if (!main) return nullptr;
-    for (QToolButton* button : main->findChildren<QToolButton*>())
-      if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
-    return nullptr;
-  }
-  bool press(const char* text) {
-    QToolButton* button = toolbarButton(text);
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-  }
-  QMdiSubWindow* child(const QString& title) {
-    QMdiArea* area = host.desktop.documentArea();
-    if (!area) return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-      if (sub->isVisible() && sub->windowTitle() == title) return sub;
-    return nullptr;
-  }
-  QMdiSubWindow* waitForChild(const QString& title) {
-    QMdiSubWindow* found = nullptr;
-    pumpUntil([&] { return (found = child(title)) != nullptr; });
-    return found;
+    return RunningProgram::start();
   }
   static QAbstractButton* buttonTipped(QWidget* window, const char* tip) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
@@ -370,11 +325,6 @@ class ExercisesOnTheDesktop : public ::testing::Test {
     QTest::mouseClick(buttonTipped(exercises, "Close Window"), Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return child(QStringLiteral("CL Exercises")) == nullptr; }));
   }
-
-  testsupport::TempDir folder;
-  ShootingHost host;
-  std::atomic<bool> ended{false};
-  std::thread program;
 };
 
 TEST_F(ExercisesOnTheDesktop, ListFormPhotoParticipantsPickerAndReportInBothSchemes) {

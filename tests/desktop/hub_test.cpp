@@ -23,6 +23,7 @@
 #include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"
+#include "running_program.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/host.h"
@@ -100,60 +101,17 @@ void storeFixture() {
   dict::relate(FileId::Customer).close();
 }
 
-class HubOnTheDesktop : public ::testing::Test {
+class HubOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
   void SetUp() override {
-    rt::setHost(&host);
     ASSERT_TRUE(rt::setClock(rt::dayNumber(2024, 3, 14), 3600001, /*frozen=*/true));
-    dict::installThreadHooks();
-    members::registerProcedures();
+    RunningProgram::SetUp();
   }
   void TearDown() override {
-    if (program.joinable()) {
-      press("Exit");
-      if (!pumpUntil([&] { return ended.load(); })) {
-        program.detach();
-        ADD_FAILURE() << "the program did not end";
-      } else {
-        program.join();
-      }
-    }
+    RunningProgram::TearDown();
     rt::resetClock();
-    rt::setHost(nullptr);
   }
 
-  bool start() {
-    program = std::thread([this] {
-      rt::thread::runMain([] { shell::mainProgram(shell::Main); });
-      ended = true;
-    });
-    return pumpUntil([&] { return toolbarButton("Exit") != nullptr; });
-  }
-  QToolButton* toolbarButton(const char* text) {
-    QMainWindow* main = host.frame();
-    if (!main) return nullptr;
-    for (QToolButton* button : main->findChildren<QToolButton*>())
-      if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
-    return nullptr;
-  }
-  bool press(const char* text) {
-    QToolButton* button = toolbarButton(text);
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-  }
-  QMdiSubWindow* child(const QString& title) {
-    QMdiArea* area = host.documentArea();
-    if (!area) return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-      if (sub->isVisible() && sub->windowTitle() == title) return sub;
-    return nullptr;
-  }
-  QMdiSubWindow* waitForChild(const QString& title) {
-    QMdiSubWindow* found = nullptr;
-    pumpUntil([&] { return (found = child(title)) != nullptr; });
-    return found;
-  }
   // Widgets of a kind, from left to right: the member side's before the training side's.
   template <typename W>
   static std::vector<W*> leftToRight(QWidget* window) {
@@ -232,11 +190,6 @@ class HubOnTheDesktop : public ::testing::Test {
     QTest::mouseClick(close[0], Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return child(QStringLiteral("Crew Ledger")) == nullptr; }));
   }
-
-  testsupport::TempDir folder;
-  desktop::DesktopHost host;
-  std::atomic<bool> ended{false};
-  std::thread program;
 };
 
 TEST_F(HubOnTheDesktop, TabsAndFormsInBothSchemes) {

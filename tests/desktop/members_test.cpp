@@ -26,6 +26,7 @@
 #include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"
+#include "running_program.h"
 #include "runtime/date.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
@@ -117,59 +118,8 @@ constexpr FormCase kForms[] = {
     {members::UpdateTraining2, "training-light", "Cancel changes and Exit", storeTraining},
 };
 
-class MembersOnTheDesktop : public ::testing::Test {
+class MembersOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
-  void SetUp() override {
-    rt::setHost(&host);
-    dict::installThreadHooks();
-    members::registerProcedures();
-  }
-  void TearDown() override {
-    if (program.joinable()) {
-      press("Exit");
-      if (!pumpUntil([&] { return ended.load(); })) {
-        program.detach();
-        ADD_FAILURE() << "the program did not end";
-      } else {
-        program.join();
-      }
-    }
-    rt::setHost(nullptr);
-  }
-
-  bool start() {
-    program = std::thread([this] {
-      rt::thread::runMain([] { shell::mainProgram(shell::Main); });
-      ended = true;
-    });
-    return pumpUntil([&] { return toolbarButton("Exit") != nullptr; });
-  }
-  QToolButton* toolbarButton(const char* text) {
-    QMainWindow* main = host.frame();
-    if (!main) return nullptr;
-    for (QToolButton* button : main->findChildren<QToolButton*>())
-      if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
-    return nullptr;
-  }
-  bool press(const char* text) {
-    QToolButton* button = toolbarButton(text);
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-  }
-  // The shown child window with that title; null when none shows.
-  QMdiSubWindow* child(const QString& title) {
-    QMdiArea* area = host.documentArea();
-    if (!area) return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-      if (sub->isVisible() && sub->windowTitle() == title) return sub;
-    return nullptr;
-  }
-  QMdiSubWindow* waitForChild(const QString& title) {
-    QMdiSubWindow* found = nullptr;
-    pumpUntil([&] { return (found = child(title)) != nullptr; });
-    return found;
-  }
   static QAbstractButton* buttonTipped(QWidget* window, const char* tip) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
       if (button->toolTip() == QString::fromUtf8(tip)) return button;
@@ -253,11 +203,6 @@ class MembersOnTheDesktop : public ::testing::Test {
     EXPECT_TRUE(
         pumpUntil([&] { return child(QStringLiteral("Changing a Member Record")) == nullptr; }));
   }
-
-  testsupport::TempDir folder;
-  desktop::DesktopHost host;
-  std::atomic<bool> ended{false};
-  std::thread program;
 };
 
 TEST_F(MembersOnTheDesktop, EachListAndFormWithMouseAndKeyboardInBothSchemes) {

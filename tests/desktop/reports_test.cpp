@@ -25,6 +25,7 @@
 #include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"
+#include "running_program.h"
 #include "runtime/date.h"
 #include "runtime/host.h"
 #include "runtime/thread/threads.h"
@@ -121,53 +122,8 @@ int pdfPages(const QString& path) {
   return pdf.startsWith("%PDF") ? static_cast<int>(pdf.count("/MediaBox")) : -1;
 }
 
-class ReportsOnTheDesktop : public ::testing::Test {
+class ReportsOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
-  void SetUp() override {
-    rt::setHost(&host);
-    dict::installThreadHooks();
-    members::registerProcedures();
-  }
-  void TearDown() override {
-    if (program.joinable()) {
-      press("Exit");
-      if (!pumpUntil([&] { return ended.load(); })) {
-        program.detach();
-        ADD_FAILURE() << "the program did not end";
-      } else {
-        program.join();
-      }
-    }
-    rt::setHost(nullptr);
-  }
-
-  bool start() {
-    program = std::thread([this] {
-      rt::thread::runMain([] { shell::mainProgram(shell::Main); });
-      ended = true;
-    });
-    return pumpUntil([&] { return toolbarButton("Exit") != nullptr; });
-  }
-  QToolButton* toolbarButton(const char* text) {
-    QMainWindow* main = host.frame();
-    if (!main) return nullptr;
-    for (QToolButton* button : main->findChildren<QToolButton*>())
-      if (button->isVisibleTo(main) && button->text() == QString::fromUtf8(text)) return button;
-    return nullptr;
-  }
-  bool press(const char* text) {
-    QToolButton* button = toolbarButton(text);
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-  }
-  QMdiSubWindow* child(const QString& title) {
-    QMdiArea* area = host.documentArea();
-    if (!area) return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-      if (sub->isVisible() && sub->windowTitle() == title) return sub;
-    return nullptr;
-  }
   static bool showsText(QWidget* window, const QString& text) {
     for (QLabel* label : window->findChildren<QLabel*>())
       if (label->isVisibleTo(window) && label->text().trimmed() == text) return true;
@@ -237,11 +193,6 @@ class ReportsOnTheDesktop : public ::testing::Test {
         QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return child(title) == nullptr; }));
   }
-
-  testsupport::TempDir folder;
-  desktop::DesktopHost host;
-  std::atomic<bool> ended{false};
-  std::thread program;
 };
 
 TEST_F(ReportsOnTheDesktop, EachReportsFirstPageShotAndPrinted) {
