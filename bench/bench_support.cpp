@@ -250,4 +250,13 @@ Series timeInTurns(int runs, const std::function<double()>& a, const std::functi
   return s;
 }
 
+void enterTrainingRecords(const Options& options) {
+  const std::filesystem::path data = options.folder / std::to_string(options.records);
+  if (options.regenerate || !std::filesystem::exists(data / "ORDERS.IXD"))
+    generateTrainingRecords(data, options.records);
+  std::error_code ec;
+  std::filesystem::current_path(data, ec);
+  if (ec) fail(data.string() + ": " + ec.message());
+}
+
 }  // namespace bench

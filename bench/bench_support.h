@@ -45,6 +45,10 @@ void commitEvery(rt::store::DataFile& f, int written);
 // records for the same count on every run.
 constexpr int kTrainingPerMember = 20;
 void generateTrainingRecords(const std::filesystem::path& folder, int records);
+// Makes the folder of `options.records` training records under `options.folder` the working
+// folder, generating its files first when they are missing or `options.regenerate` asks;
+// ends the benchmark with the reason when the folder cannot be entered.
+void enterTrainingRecords(const Options& options);
 
 double msSince(Clock::time_point start);
 double median(std::vector<double> v);

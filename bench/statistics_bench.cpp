@@ -150,15 +150,7 @@ int main(int argc, char** argv) {
   options.records = 200000;
   options.runs = 21;
   if (!bench::parseOptions(argc, argv, bench::kTrainingPerMember, &options)) return 2;
-  const std::filesystem::path data = options.folder / std::to_string(options.records);
-  if (options.regenerate || !std::filesystem::exists(data / "ORDERS.IXD"))
-    bench::generateTrainingRecords(data, options.records);
-  std::error_code ec;
-  std::filesystem::current_path(data, ec);
-  if (ec) {
-    std::fprintf(stderr, "%s: %s\n", data.c_str(), ec.message().c_str());
-    return 1;
-  }
+  bench::enterTrainingRecords(options);
 
   rt::HeadlessHost host;
   rt::setHost(&host);
