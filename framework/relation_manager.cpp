@@ -66,65 +66,6 @@ void FileRelationManager::closeSweep(unsigned sweep) {
 
 Result FileRelationManager::insert() { return access_.insert(true); }
 
-Result FileRelationManager::checkDeleteRules() {
-  const RecordBuffer& mine = access_.buffer();
-  for (auto& r : relations_) {
-    if (r.onDelete == RelationMode::None || r.related == nullptr) continue;
-    FileAccessManager& other = r.related->access();
-    if (other.use() != kDone) {
-      access_.file().rollback();
-      return kFailed;
-    }
-    DataFile& file = other.file();
-    const auto saved = file.saveState();
-    // Position the related file's key at this record's linking values and see whether the
-    // first record there carries them.
-    RecordBuffer& theirs = file.buffer();
-    theirs.clear();
-    for (const auto& [own, rel] : r.links) {
-      const auto& f = mine.layout().field(own);
-      if (f.type == FieldType::String)
-        theirs.setText(rel, mine.text(own));
-      else if (f.type == FieldType::Date)
-        theirs.setDate(rel, mine.date(own));
-      else
-        theirs.setNumber(rel, mine.number(own));
-    }
-    const RecordBuffer wanted = theirs;
-    // A record reserved for a form that was never saved refers to nothing yet.
-    file.setReadReserved(false);
-    ErrorCode code = file.setAt(r.key);
-    if (code == kNoError) code = file.next();
-    file.setReadReserved(true);
-    bool found = false;
-    if (code == kNoError) {
-      found = true;
-      for (const auto& [own, rel] : r.links) {
-        (void)own;
-        const auto& f = theirs.layout().field(rel);
-        found = found && (f.type == FieldType::String
-                              ? rt::foldKey(theirs.text(rel)) == rt::foldKey(wanted.text(rel))
-                              : theirs.number(rel) == wanted.number(rel) &&
-                                    theirs.date(rel) == wanted.date(rel));
-      }
-    }
-    const FileError error = file.lastError();
-    file.restoreState(saved);
-    if (code != kNoError && code != kRecordNotAvailable) {
-      access_.file().rollback();
-      other.throwError(code == kAccessDenied ? 34 : 1, error);
-      return kFailed;
-    }
-    if (found && r.onDelete == RelationMode::Restrict) {
-      access_.file().rollback();
-      other.throwMessage(36);
-      return kFailed;
-    }
-    // Clearing relations are applied by clearRelated; no relation of this program cascades.
-  }
-  return kDone;
-}
-
 namespace {
 
 // Puts this record's linking values into the related record buffer, as the related fields'
@@ -170,6 +111,57 @@ void clearLinks(RecordBuffer& theirs, const std::vector<std::pair<int, int>>& li
 }
 
 }  // namespace
+
+Result FileRelationManager::checkDeleteRules() {
+  const RecordBuffer& mine = access_.buffer();
+  for (auto& r : relations_) {
+    if (r.onDelete == RelationMode::None || r.related == nullptr) continue;
+    FileAccessManager& other = r.related->access();
+    if (other.use() != kDone) {
+      access_.file().rollback();
+      return kFailed;
+    }
+    DataFile& file = other.file();
+    const auto saved = file.saveState();
+    // Position the related file's key at this record's linking values and see whether the
+    // first record there carries them.
+    RecordBuffer& theirs = file.buffer();
+    theirs.clear();
+    copyLinks(mine, theirs, r.links);
+    const RecordBuffer wanted = theirs;
+    // A record reserved for a form that was never saved refers to nothing yet.
+    file.setReadReserved(false);
+    ErrorCode code = file.setAt(r.key);
+    if (code == kNoError) code = file.next();
+    file.setReadReserved(true);
+    bool found = false;
+    if (code == kNoError) {
+      found = true;
+      for (const auto& [own, rel] : r.links) {
+        (void)own;
+        const auto& f = theirs.layout().field(rel);
+        found = found && (f.type == FieldType::String
+                              ? rt::foldKey(theirs.text(rel)) == rt::foldKey(wanted.text(rel))
+                              : theirs.number(rel) == wanted.number(rel) &&
+                                    theirs.date(rel) == wanted.date(rel));
+      }
+    }
+    const FileError error = file.lastError();
+    file.restoreState(saved);
+    if (code != kNoError && code != kRecordNotAvailable) {
+      access_.file().rollback();
+      other.throwError(code == kAccessDenied ? 34 : 1, error);
+      return kFailed;
+    }
+    if (found && r.onDelete == RelationMode::Restrict) {
+      access_.file().rollback();
+      other.throwMessage(36);
+      return kFailed;
+    }
+    // Clearing relations are applied by clearRelated; no relation of this program cascades.
+  }
+  return kDone;
+}
 
 Result FileRelationManager::clearRelated(std::vector<DataFile*>& begun) {
   auto undo = [&] {
