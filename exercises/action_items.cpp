@@ -107,8 +107,7 @@ class ActionList : public fw::WindowController {
 
   Handled takeWindowEvent() override {
     const Handled result = WindowController::takeWindowEvent();
-    if (window().event() == rw::OpenWindow)
-      window().window().focus = window().control("?BROWSE:1");
+    if (window().event() == rw::OpenWindow) window().window().focus = window().control("?BROWSE:1");
     return result;
   }
 

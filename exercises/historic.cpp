@@ -1,19 +1,13 @@
-// historic and historic2: the view-only window of exercise participation. The left list shows
-// every participation with its member (a participation whose member is gone still shows), in
-// the order or under the age filter of the chosen tab; the right list shows the active members
-// who have never taken part in an exercise. Each list prints and exports; the counts under the
-// lists are those of the window's opening. The dark and the light window are one procedure
-// over a table of their differences.
+// historic and historic2: one window procedure over the two schemes' structures.
+#include "exercises/historic.h"
+
 #include <string>
 
 #include "dictionary/thread_data.h"
 #include "exercises/procedures.h"
-#include "framework/browse_manager.h"
-#include "framework/calendar.h"
 #include "runtime/clock.h"
 #include "runtime/expr/bindings.h"
 #include "runtime/picture.h"
-#include "sheet_export/list_export.h"
 #include "shell/procedures.h"
 
 namespace exercises {
@@ -24,21 +18,6 @@ namespace rw = rt::window;
 namespace pat = dict::pat;
 namespace cus = dict::cus;
 using dict::FileId;
-
-struct HistoricScheme {
-  std::string_view procedure;  // its INI section and its name on the list of procedures
-  std::string_view module;
-  std::string_view label;
-  const sheet::ListExportRow* exercised;  // the left list's Excel button
-  // The dark window exports the left list before its own handling of the button and without
-  // bringing the lists up to date; the light one after both.
-  bool exportsFirst;
-};
-
-constexpr HistoricScheme kDark{"historic", "crewledger$crewledger002", "P76$QUICKWINDOW",
-                               &sheet::kExportMembersExercised, true};
-constexpr HistoricScheme kLight{"historic2", "crewledger$crewledger005", "P84$QUICKWINDOW",
-                                &sheet::kExportMembersExercised2, false};
 
 // The participations' orders, one per tab of ?CURRENTTAB in tab order. The age filters keep
 // the participations, not the members, older than 186 days and 365 days; a participation with
@@ -59,8 +38,8 @@ fw::BrowseSettings participationSettings() {
   };
   s.tabOrders = {1, 2, 3, 4, 5, 6, 7, 8};
   rt::store::RecordBuffer* rec = &dict::record(FileId::Patic);
-  for (int field : {pat::NAME, pat::LASTNAME, pat::EXNAME, pat::DATE, pat::TEAM, pat::EXTEAM,
-                    pat::POSITION})
+  for (int field :
+       {pat::NAME, pat::LASTNAME, pat::EXNAME, pat::DATE, pat::TEAM, pat::EXTEAM, pat::POSITION})
     s.columns.push_back({rec, field});
   // Every participation shows once; the member's record, when there is one, comes with it.
   s.join = {&dict::file(FileId::Customer), cus::KeyCustNumber, {pat::CUSNUMBER}};
@@ -80,141 +59,131 @@ fw::BrowseSettings neverExercisedSettings() {
   s.tabSheet = "?SHEET1";
   s.tabOrders = {1, 2};
   rt::store::RecordBuffer* rec = &dict::record(FileId::Customer);
-  for (int field : {cus::LASTNAME, cus::FIRSTNAME, cus::TEAM, cus::ACTIVEMEMBER,
-                    cus::CURRENTPOSITION})
+  for (int field :
+       {cus::LASTNAME, cus::FIRSTNAME, cus::TEAM, cus::ACTIVEMEMBER, cus::CURRENTPOSITION})
     s.columns.push_back({rec, field});
   s.join = {&dict::file(FileId::Patic), pat::keycustnumber, {cus::CUSTNUMBER}};
   s.askProcedure = 0;
   return s;
 }
 
-class HistoricWindow : public fw::WindowController {
- public:
-  explicit HistoricWindow(const HistoricScheme& scheme)
-      : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
-                         shell::threadSlots()),
-        scheme_(scheme),
-        participations_(*this, dict::relate(FileId::Patic), participationSettings(),
-                        dict::threadData().scope),
-        neverExercised_(*this, dict::relate(FileId::Customer), neverExercisedSettings(),
-                        dict::threadData().scope) {
-    dict::relate(FileId::Customer).setForcingOpen();
-    addFile(dict::relate(FileId::Customer));
-    addFile(dict::relate(FileId::Exercise));
-    addFile(dict::relate(FileId::Patic));
-    // The "Date Search" filter reads the window's date each time the list fills.
-    rt::expr::bindName("datesearch", [this] { return rt::expr::Value::ofDate(dateSearch_); });
-  }
-  ~HistoricWindow() override { rt::expr::unbindName("datesearch"); }
-
- protected:
-  void prepare() override {
-    if (const int close = window().control("?CLOSE"))
-      buttons.emplace_back(
-          close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
-    if (const int entry = window().control("?DATESEARCH")) {
-      window().bind(entry, {[this] { return rt::format(datePicture(), dateSearch_); },
-                            [this](std::string_view typed) {
-                              return rt::parseInput(datePicture(), typed, &dateSearch_, nullptr);
-                            }});
-    }
-  }
-
-  Handled takeWindowEvent() override {
-    const Handled result = WindowController::takeWindowEvent();
-    if (window().event() == rw::OpenWindow) {
-      // The lists were filled before the window opened; the counts stay as they are now.
-      dateSearch_ = rt::today();
-      window().display();
-      show("?WITHOUT", "n-7", participations_.rowCount());
-      show("?WITH", "n-8", neverExercised_.rowCount());
-    }
-    return result;
-  }
-
-  Handled takeAccepted() override {
-    rw::Window& w = window();
-    const int control = w.field();
-    const bool exercised = control == w.control(scheme_.exercised->button);
-    if (exercised && scheme_.exportsFirst) exportList(*scheme_.exercised);
-    if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
-    if (exercised && !scheme_.exportsFirst) {
-      updateComponents();
-      exportList(*scheme_.exercised);
-    } else if (control == w.control(sheet::kExportNotExercised.button)) {
-      updateComponents();
-      exportList(sheet::kExportNotExercised);
-    } else if (control == w.control("?BUTTON1")) {
-      print(withhistory);
-    } else if (control == w.control("?BUTTON1:2")) {
-      print(withouthistory);
-    } else if (control == w.control("?CALENDAR")) {
-      pickDate();
-    }
-    return kContinue;
-  }
-
-  Handled takeFieldEvent() override {
-    // Once the "Date Search" tab itself reports an event, the search text is no longer shown.
-    if (const int tab = window().control("?TAB3:2"); tab != 0 && window().field() == tab) {
-      if (const int searching = window().control("?SEARCHING"))
-        window().state(searching).hidden = true;
-    }
-    return kContinue;
-  }
-
- private:
-  static const rt::Picture& datePicture() {
-    static const rt::Picture picture = *rt::Picture::parse("d3");
-    return picture;
-  }
-
-  void show(const char* use, const char* picture, std::size_t value) {
-    const int control = window().control(use);
-    const auto p = rt::Picture::parse(picture);
-    if (control != 0 && p) window().state(control).value = rt::format(*p, static_cast<double>(value));
-  }
-
-  void exportList(const sheet::ListExportRow& row) {
-    (void)sheet::exportList(sheet_, window(), row);  // failures have shown their boxes
-  }
-
-  void print(void (*report)()) {
-    // The report reads the thread's record buffers as the lists leave them.
-    updateComponents();
-    dict::threadData().threadRequest = 0;
-    report();
-    resetComponents(false);
-  }
-
-  void pickDate() {
-    updateComponents();
-    const rt::CalendarAnswer answer = calendar_.ask("Select a Date", dateSearch_);
-    if (answer.chosen) {
-      dateSearch_ = answer.day;
-      window().display(window().control("?DATESEARCH"));
-    }
-    // The "Date Search" filter takes the date at once.
-    resetComponents(true);
-  }
-
-  const HistoricScheme& scheme_;
-  fw::BrowseManager participations_;
-  fw::BrowseManager neverExercised_;
-  fw::Calendar calendar_;
-  sheet::SpreadsheetAutomation sheet_;  // the Excel buttons', for as long as the window is open
-  std::int32_t dateSearch_ = rt::today();
-};
+const rt::Picture& datePicture() {
+  static const rt::Picture picture = *rt::Picture::parse("d3");
+  return picture;
+}
 
 }  // namespace
 
+HistoricWindow::HistoricWindow(const HistoricScheme& scheme)
+    : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
+                       shell::threadSlots()),
+      scheme_(scheme),
+      participations_(*this, dict::relate(FileId::Patic), participationSettings(),
+                      dict::threadData().scope),
+      neverExercised_(*this, dict::relate(FileId::Customer), neverExercisedSettings(),
+                      dict::threadData().scope),
+      dateSearch_(rt::today()) {
+  dict::relate(FileId::Customer).setForcingOpen();
+  addFile(dict::relate(FileId::Customer));
+  addFile(dict::relate(FileId::Exercise));
+  addFile(dict::relate(FileId::Patic));
+  // The "Date Search" filter reads the window's date each time the list fills.
+  rt::expr::bindName("datesearch", [this] { return rt::expr::Value::ofDate(dateSearch_); });
+}
+
+HistoricWindow::~HistoricWindow() { rt::expr::unbindName("datesearch"); }
+
+void HistoricWindow::prepare() {
+  if (const int close = window().control("?CLOSE"))
+    buttons.emplace_back(
+        close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
+  if (const int entry = window().control("?DATESEARCH")) {
+    window().bind(entry, {[this] { return rt::format(datePicture(), dateSearch_); },
+                          [this](std::string_view typed) {
+                            return rt::parseInput(datePicture(), typed, &dateSearch_, nullptr);
+                          }});
+  }
+}
+
+HistoricWindow::Handled HistoricWindow::takeWindowEvent() {
+  const Handled result = WindowController::takeWindowEvent();
+  if (window().event() == rw::OpenWindow) {
+    // The lists were filled before the window opened; the counts stay as they are now.
+    dateSearch_ = rt::today();
+    window().display();
+    show("?WITHOUT", "n-7", participations_.rowCount());
+    show("?WITH", "n-8", neverExercised_.rowCount());
+  }
+  return result;
+}
+
+HistoricWindow::Handled HistoricWindow::takeAccepted() {
+  rw::Window& w = window();
+  const int control = w.field();
+  const bool exercised = control == w.control(scheme_.exercised->button);
+  if (exercised && scheme_.exportsFirst) exportList(*scheme_.exercised);
+  if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
+  if (exercised && !scheme_.exportsFirst) {
+    updateComponents();
+    exportList(*scheme_.exercised);
+  } else if (control == w.control(sheet::kExportNotExercised.button)) {
+    updateComponents();
+    exportList(sheet::kExportNotExercised);
+  } else if (control == w.control("?BUTTON1")) {
+    print(withhistory);
+  } else if (control == w.control("?BUTTON1:2")) {
+    print(withouthistory);
+  } else if (control == w.control("?CALENDAR")) {
+    pickDate();
+  }
+  return kContinue;
+}
+
+HistoricWindow::Handled HistoricWindow::takeFieldEvent() {
+  // Once the "Date Search" tab itself reports an event, the search text is no longer shown.
+  if (const int tab = window().control("?TAB3:2"); tab != 0 && window().field() == tab) {
+    if (const int searching = window().control("?SEARCHING"))
+      window().state(searching).hidden = true;
+  }
+  return kContinue;
+}
+
+void HistoricWindow::show(const char* use, const char* picture, std::size_t value) {
+  const int control = window().control(use);
+  const auto p = rt::Picture::parse(picture);
+  if (control != 0 && p) window().state(control).value = rt::format(*p, static_cast<double>(value));
+}
+
+void HistoricWindow::exportList(const sheet::ListExportRow& row) {
+  (void)sheet::exportList(sheet_, window(), row);  // failures have shown their boxes
+}
+
+void HistoricWindow::print(void (*report)()) {
+  // The report reads the thread's record buffers as the lists leave them.
+  updateComponents();
+  dict::threadData().threadRequest = 0;
+  report();
+  resetComponents(false);
+}
+
+void HistoricWindow::pickDate() {
+  updateComponents();
+  const rt::CalendarAnswer answer = calendar_.ask("Select a Date", dateSearch_);
+  if (answer.chosen) {
+    dateSearch_ = answer.day;
+    window().display(window().control("?DATESEARCH"));
+  }
+  // The "Date Search" filter takes the date at once.
+  resetComponents(true);
+}
+
 void historic() {
-  HistoricWindow window(kDark);
+  HistoricWindow window(kHistoricDark);
   window.run();
 }
 
 void historic2() {
-  HistoricWindow window(kLight);
+  HistoricWindow window(kHistoricLight);
   window.run();
 }
 

@@ -46,13 +46,13 @@ struct HistoryReport {
 };
 
 constexpr Printed kActionPrinted[] = {
-    {FileId::Action, act::ENTRYDATE},   {FileId::Action, act::EXNAME},
+    {FileId::Action, act::ENTRYDATE},           {FileId::Action, act::EXNAME},
     {FileId::Action, act::DESCRIPTIONOFACTION}, {FileId::Action, act::DESCRIPTION},
     {FileId::Action, act::RESPONSIBILITY},      {FileId::Action, act::COMPLETEDDATE},
 };
 constexpr Printed kWithPrinted[] = {
-    {FileId::Patic, pat::NAME},     {FileId::Patic, pat::LASTNAME}, {FileId::Patic, pat::POSITION},
-    {FileId::Customer, cus::TEAM},  {FileId::Patic, pat::DATE},     {FileId::Patic, pat::EXNAME},
+    {FileId::Patic, pat::NAME},    {FileId::Patic, pat::LASTNAME}, {FileId::Patic, pat::POSITION},
+    {FileId::Customer, cus::TEAM}, {FileId::Patic, pat::DATE},     {FileId::Patic, pat::EXNAME},
 };
 constexpr Printed kWithoutPrinted[] = {
     {FileId::Customer, cus::LASTNAME},
@@ -73,13 +73,13 @@ constexpr HistoryReport actionReport(std::string_view procedure, std::string_vie
           .printed = kActionPrinted};
 }
 
-constexpr HistoryReport kIncomplete = actionReport("printactionitems", "P44$PROGRESSWINDOW",
-                                                   "P44$REPORT", "Act:Completeddate = ''");
-constexpr HistoryReport kComplete = actionReport("printactionitems2", "P50$PROGRESSWINDOW",
-                                                 "P50$REPORT", "Act:Completeddate > ''");
+constexpr HistoryReport kIncomplete =
+    actionReport("printactionitems", "P44$PROGRESSWINDOW", "P44$REPORT", "Act:Completeddate = ''");
+constexpr HistoryReport kComplete =
+    actionReport("printactionitems2", "P50$PROGRESSWINDOW", "P50$REPORT", "Act:Completeddate > ''");
 // The exercise is the whole name the calling list highlighted, bound for the run.
-constexpr HistoryReport kSelected = actionReport("printactionitems3", "P56$PROGRESSWINDOW",
-                                                 "P56$RREPORT", "Act:ExName = exname");
+constexpr HistoryReport kSelected =
+    actionReport("printactionitems3", "P56$PROGRESSWINDOW", "P56$RREPORT", "Act:ExName = exname");
 constexpr HistoryReport kHistoric =
     actionReport("printactionitems4", "P62$PROGRESSWINDOW", "P62$REPORT", {});
 

@@ -1,8 +1,9 @@
 // The exercises on the desktop, as a user meets them: the list from the toolbar, the exercise
 // form on each tab with its participants and a photo chosen through the real file dialog, the
 // participant form and the member picker, and the first page of the exercise report; the
-// historic window, the action items and a landscape action-item report page; in both schemes. Screenshots land in the build (exercises-*.png). Pictures that are not pictures,
-// are damaged or are too large show nothing.
+// historic window, the action items and a landscape action-item report page; in both schemes.
+// Screenshots land in the build (exercises-*.png). Pictures that are not pictures, are damaged or
+// are too large show nothing.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -442,7 +443,8 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
       participations = tables[leftFirst ? 0 : 1]->model()->rowCount();
       never = tables[leftFirst ? 1 : 0]->model()->rowCount();
       return participations == 1 && never == 1;
-    })) << participations << " participations, " << never << " never exercised";
+    })) << participations
+        << " participations, " << never << " never exercised";
     expectInside(historic, "historic-" + scheme);
     shot(historic, "historic-" + scheme);
     QTest::mouseClick(buttonTipped(historic, "Close Window"), Qt::LeftButton);

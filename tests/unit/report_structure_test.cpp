@@ -252,8 +252,8 @@ TEST(LinkedReports, PageBandsLieOnThePaper) {
     const std::string_view file = r.name.substr(8, r.name.size() - 8 - 4);
     std::vector<ReportStructure> reports;
     std::string error;
-    ASSERT_TRUE(rt::report::parseReports("crewledger$" + std::string(file), r.data, &reports,
-                                         &error));
+    ASSERT_TRUE(
+        rt::report::parseReports("crewledger$" + std::string(file), r.data, &reports, &error));
     for (const ReportStructure& s : reports) {
       const auto onPaper = [&s](const rt::report::Rect& at) {
         return at.x >= 0 && at.y >= 0 && at.x + at.width <= s.paperWidth &&
