@@ -19,6 +19,14 @@ namespace pat = dict::pat;
 namespace cus = dict::cus;
 using dict::FileId;
 
+// The member's team order: the participation's team and last name, then the member's current
+// team.
+fw::BrowseOrder byTeam() {
+  fw::BrowseOrder o = fw::BrowseOrder::filterLocator(pat::KeyTeam, "?SEARCHING", pat::TEAM);
+  o.appended = "+CUS:Team";
+  return o;
+}
+
 // The participations' orders, one per tab of ?CURRENTTAB in tab order. The age filters keep
 // the participations, not the members, older than 186 days and 365 days; a participation with
 // no date is older than both.
@@ -31,7 +39,7 @@ fw::BrowseSettings participationSettings() {
       O::plain(pat::keydate),
       O::plain(pat::keydate, "(Pat:Date = datesearch)"),
       O::filterLocator(pat::keynames, "?SEARCHING", pat::EXNAME),
-      O::filterLocator(pat::KeyTeam, "?SEARCHING", pat::TEAM),
+      byTeam(),
       O::filterLocator(pat::exteamkey, "?SEARCHING", pat::EXTEAM),
       O::stepLocator(pat::keydate, "(Pat:date < today() - 186)"),
       O::stepLocator(pat::keydate, "(Pat:date < today() - 365)"),
