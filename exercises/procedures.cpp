@@ -15,6 +15,10 @@ void registerProcedures() {
   static constexpr Entry kLists[] = {
       {"Exercise", Exercise},
       {"Exercise2", Exercise2},
+      {"historic", historic},
+      {"historic2", historic2},
+      {"BROWSEACTIONITEMS", BROWSEACTIONITEMS},
+      {"BROWSEACTIONITEMS2", BROWSEACTIONITEMS2},
   };
   for (const Entry& e : kLists) shell::registerProcedure(e.name, e.procedure);
 }

@@ -242,6 +242,9 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
     if (view_->open() != rt::store::kNoError) return fail(kMsgRetrievalError, view_->lastError());
   }
   view_->setOrder(order.settings.key);
+  if (!order.settings.appended.empty() &&
+      view_->appendOrder(order.settings.appended) != rt::store::kNoError)
+    return fail(kMsgViewOpenError, view_->lastError());
   applyRange(order.settings);
   std::vector<rt::expr::Value> range = rangeValues(order.settings);
   if (!applyFilter(order)) {

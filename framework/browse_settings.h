@@ -65,6 +65,7 @@ struct BrowseOrder {
   std::string locatorControl;  // filter locator: the display string showing the search text
   int locatorField = 0;        // filter locator: the field searched; step: 0 takes the key's first
   bool floatRight = true;      // filter locator: match anywhere in the field, not only at its start
+  std::string appended;        // fields ordered after the key's, "+CUS:Team"; empty: none
 
   // An order by `key` with no locator; with a filter locator searching `field` and showing its
   // text in `control`; with a step locator on the key's first field.

@@ -133,13 +133,14 @@ std::string Schema::orderColumn(int number) const {
   return quoted((folded_[number - 1] ? "_" : "") + layout_->columnName(number));
 }
 
-std::string Schema::optionalCondition(int key) const {
+std::string Schema::optionalCondition(int key, std::string_view alias) const {
   const auto& k = layout_->key(key);
   if (!k.optional) return {};
+  const std::string prefix = alias.empty() ? std::string() : std::string(alias) + ".";
   std::string cond;
   for (int c : k.components) {
     if (!cond.empty()) cond += " OR ";
-    cond += orderColumn(c) + " <> " + blankLiteral(layout_->field(c).type);
+    cond += prefix + orderColumn(c) + " <> " + blankLiteral(layout_->field(c).type);
   }
   return cond;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -89,8 +90,9 @@ class Schema {
   // The column a key orders by for field `number`: its folded twin for text, else itself.
   std::string orderColumn(int number) const;  // quoted
   bool hasFoldColumn(int number) const { return folded_[number - 1]; }
-  // "c1 <> 0 OR c2 <> ''" for an optional key, else "".
-  std::string optionalCondition(int key) const;
+  // "c1 <> 0 OR c2 <> ''" for an optional key, else "". With `alias` each column is named
+  // through it ("s."c1" <> 0"), as a join names its second file.
+  std::string optionalCondition(int key, std::string_view alias = {}) const;
 
   // Column lists for SELECT: _ID, _VERSION, fields, then memos when asked.
   std::string selectList(const std::string& alias, bool withMemos) const;

@@ -397,15 +397,11 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
                                    : "IXDFOLD(p." + quoted(ps.layout().columnName(pf)) + ")";
       sql += " AND s." + ss.orderColumn(comps[i]) + " = " + pcol;
     }
-    // A record whose key components are all blank or zero is not in an optional key, so no
-    // lookup through the key finds it.
-    if (secondary_->layout().key(secondaryKey_).optional) {
-      std::string inKey;
-      for (int c : comps)
-        inKey += (inKey.empty() ? "" : " OR ") + std::string("s.") + ss.orderColumn(c) +
-                 (ss.layout().field(c).type == FieldType::String ? " <> ''" : " <> 0");
-      sql += " AND (" + inKey + ")";
-    }
+    // Joined through an optional key, the key's own condition lets SQLite search its partial
+    // index instead of reading the whole second file for every row; the records it leaves
+    // out are not in the key, so no join through the key finds them.
+    if (secondary_->layout().key(secondaryKey_).optional)
+      sql += " AND (" + ss.optionalCondition(secondaryKey_, "s") + ")";
   }
   sql += " WHERE p.\"_RESERVED\" = 0";
   if (key_ >= 0 && primary_.layout().key(key_).optional) {

@@ -1,8 +1,9 @@
 // The exercises on the desktop, as a user meets them: the list from the toolbar, the exercise
 // form on each tab with its participants and a photo chosen through the real file dialog, the
-// participant form and the member picker, and the first page of the exercise report; in both
-// schemes. Screenshots land in the build (exercises-*.png). Pictures that are not pictures,
-// are damaged or are too large show nothing.
+// participant form and the member picker, and the first page of the exercise report; the
+// historic window, the action items and a landscape action-item report page; in both schemes.
+// Screenshots land in the build (exercises-*.png). Pictures that are not pictures, are damaged or
+// are too large show nothing.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -335,6 +336,103 @@ TEST_F(ExercisesOnTheDesktop, ListFormPhotoParticipantsPickerAndReportInBothSche
   ASSERT_TRUE(press("Light Mode"));
   ASSERT_TRUE(pumpUntil([&] { return toolbarButton("Dark Mode") != nullptr; }));
   walk("light", "Exercise2", "updateparticipants2");
+}
+
+// The historic window and the action items in both schemes, and the first page of the
+// historic action-item report: landscape, with its footer printed near the page's foot.
+TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageInBothSchemes) {
+  std::thread([] {
+    dict::DictionaryInit();
+    auto insert = [](FileId id, auto fill) {
+      fw::FileAccessManager& a = dict::access(id);
+      a.open();
+      EXPECT_EQ(a.primeRecord(), fw::kDone);
+      fill(a.buffer());
+      EXPECT_EQ(a.insert(), fw::kDone);
+      a.close();
+    };
+    insert(FileId::Customer, [](rt::store::RecordBuffer& r) {
+      r.setNumber(cus::CUSTNUMBER, 50);
+      r.setText(cus::LASTNAME, "Nakamura");
+      r.setText(cus::FIRSTNAME, "Ken");
+      r.setText(cus::TEAM, "Red Watch");
+      r.setText(cus::ACTIVEMEMBER, "Yes");
+      r.setText(cus::CURRENTPOSITION, "Pump Operator");
+    });
+    for (int i = 0; i < 3; ++i) {
+      insert(FileId::Action, [i](rt::store::RecordBuffer& r) {
+        r.setText(dict::act::EXNAME, "Harbour Ammonia Release");
+        r.setDate(dict::act::ENTRYDATE, rt::dayNumber(2024, 3, 10 + i));
+        r.setText(dict::act::DESCRIPTIONOFACTION,
+                  i == 0 ? "Radios on channel 3 unreadable near the compressors" : "Hoses short");
+        r.setText(dict::act::DESCRIPTION, i == 0 ? "Move to channel 5" : "Order 2 x 20 m lengths");
+        r.setText(dict::act::RESPONSIBILITY, "D. Fraser");
+        if (i == 1) r.setDate(dict::act::COMPLETEDDATE, rt::dayNumber(2024, 4, 2));
+      });
+    }
+    dict::endThreadData();
+  }).join();
+  ASSERT_TRUE(start());
+  for (const std::string scheme : {"dark", "light"}) {
+    SCOPED_TRACE(scheme);
+    if (scheme == "light") {
+      ASSERT_TRUE(press("Light Mode"));
+      ASSERT_TRUE(pumpUntil([&] { return toolbarButton("Dark Mode") != nullptr; }));
+    }
+    ASSERT_TRUE(press("Historic Records"));
+    QMdiSubWindow* historic =
+        waitForChild(QStringLiteral("Historic Exercise Participation (View Only)"));
+    ASSERT_NE(historic, nullptr);
+    int participations = -1, never = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+      const auto tables = historic->findChildren<QTableView*>();
+      if (tables.size() != 2) return false;
+      // The left list stands first on the window.
+      const bool leftFirst = tables[0]->mapTo(historic, QPoint(0, 0)).x() <
+                             tables[1]->mapTo(historic, QPoint(0, 0)).x();
+      participations = tables[leftFirst ? 0 : 1]->model()->rowCount();
+      never = tables[leftFirst ? 1 : 0]->model()->rowCount();
+      return participations == 1 && never == 1;
+    })) << participations
+        << " participations, " << never << " never exercised";
+    expectInside(historic, "historic-" + scheme);
+    shot(historic, "historic-" + scheme);
+    QTest::mouseClick(buttonTipped(historic, "Close Window"), Qt::LeftButton);
+
+    ASSERT_TRUE(press("Action Items"));
+    QMdiSubWindow* actions = waitForChild(QStringLiteral("Action Items"));
+    ASSERT_NE(actions, nullptr);
+    auto* table = actions->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 3; }));
+    expectInside(actions, "actions-" + scheme);
+    shot(actions, "actions-" + scheme);
+
+    const int before = host.previews;
+    QAbstractButton* historicItems = buttonTexted(actions, "Print Historic");
+    ASSERT_NE(historicItems, nullptr);
+    QTest::mouseClick(historicItems, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] {
+      std::lock_guard lock(host.mutex);
+      return host.previews > before;
+    }));
+    {
+      std::lock_guard lock(host.mutex);
+      const QImage& page = host.reportPage;
+      EXPECT_GT(page.width(), page.height()) << "landscape";
+      // The footer's date, time and page number stand in the last inch of the page.
+      bool footer = false;
+      for (int y = page.height() - 100; y < page.height() && !footer; ++y)
+        for (int x = 0; x < page.width() && !footer; ++x)
+          footer = page.pixelColor(x, y) != QColor(Qt::white);
+      EXPECT_TRUE(footer) << "nothing printed in the page's last inch";
+      EXPECT_TRUE(page.save(screenshotPath("exercises-actions-report-" + scheme + ".png")));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return child(QStringLiteral("Report Action")) == nullptr; }));
+    QTest::qWait(100);
+    QTest::mouseClick(buttonTipped(actions, "Close Window"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return child(QStringLiteral("Action Items")) == nullptr; }));
+  }
 }
 
 TEST(PhotoFiles, WhatIsNotAPictureOrIsTooLargeShowsNothing) {

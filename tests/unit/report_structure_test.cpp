@@ -244,4 +244,30 @@ TEST(LinkedReports, CourseAndInstructorLists) {
   EXPECT_EQ(counts(instructors), 0);
 }
 
+// Every linked report prints its page header, body and page footer on the paper as it stands:
+// a footer placed for an upright page would fall off a landscape one.
+TEST(LinkedReports, PageBandsLieOnThePaper) {
+  for (const rt::window::Resource& r : rt::window::resources()) {
+    if (r.name.substr(0, 8) != "reports/") continue;
+    const std::string_view file = r.name.substr(8, r.name.size() - 8 - 4);
+    std::vector<ReportStructure> reports;
+    std::string error;
+    ASSERT_TRUE(
+        rt::report::parseReports("crewledger$" + std::string(file), r.data, &reports, &error));
+    for (const ReportStructure& s : reports) {
+      const auto onPaper = [&s](const rt::report::Rect& at) {
+        return at.x >= 0 && at.y >= 0 && at.x + at.width <= s.paperWidth &&
+               at.y + at.height <= s.paperHeight;
+      };
+      EXPECT_TRUE(onPaper(s.body)) << r.name << " " << s.label << ": body";
+      for (const BandKind kind : {BandKind::Header, BandKind::Footer}) {
+        const auto& band = s.band(kind);
+        if (band.present) {
+          EXPECT_TRUE(onPaper(band.at)) << r.name << " " << s.label;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -95,6 +95,24 @@ TEST_F(ViewTest, OuterJoinKeepsTheUnmatchedRowWithClearedFieldsTheFilterCanSee) 
   EXPECT_EQ(readAll(v, training, "ORD:NAME"), (std::vector<std::string>{"Orphan, Olga"}));
 }
 
+// The members' number key leaves out number 0, so a join through it finds no member for a
+// record whose member number is 0, even when a member record holds 0.
+TEST_F(ViewTest, AJoinThroughAnOptionalKeyFindsNoRecordTheKeyLeavesOut) {
+  addMember(0, "Nobody", "Yes");
+  addMember(1, "Adams", "Yes");
+  addTraining(0, "Unassigned", "First Aid", 0);
+  addTraining(1, "Adams, Ann", "First Aid", 0);
+  View v(training);
+  joinTrainingToMembers(v);
+  v.setOrder(training.layout().keyIndex("ORD:namekey"));
+  ASSERT_EQ(v.open(), kNoError);
+  std::vector<std::pair<std::string, std::string>> rows;
+  while (v.next() == kNoError)
+    rows.emplace_back(text(training.buffer(), "ORD:NAME"), text(members.buffer(), "CUS:LASTNAME"));
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"Adams, Ann", "Adams"},
+                                                                    {"Unassigned", ""}}));
+}
+
 // A list keeps its view open and changes the filter as the user types: each new filter, or
 // none, must see the fields it names, whatever the fields the view was opened with.
 TEST_F(ViewTest, AFilterSetOnAnOpenViewSeesTheFieldsItNames) {

@@ -1,0 +1,225 @@
+// The action items: the list (BROWSEACTIONITEMS, BROWSEACTIONITEMS2) by the chosen tab, with
+// its four reports and the Excel button, and the form that adds, changes and deletes one item
+// (UpdateAction, UpdateAction2). Each dark and light pair is one procedure over a table of its
+// differences.
+#include <string>
+
+#include "dictionary/thread_data.h"
+#include "exercises/procedures.h"
+#include "framework/browse_manager.h"
+#include "framework/form_manager.h"
+#include "runtime/clock.h"
+#include "runtime/text.h"
+#include "sheet_export/list_export.h"
+#include "shell/procedures.h"
+
+namespace exercises {
+
+namespace {
+
+namespace rw = rt::window;
+namespace act = dict::act;
+namespace exe = dict::exe;
+using dict::FileId;
+
+// The exercise of the item last highlighted in this thread's action-item list: whole, and
+// the list's own, since each list runs on a thread of its own with its reports on it.
+thread_local std::string selectedExercise;
+
+struct ActionListScheme {
+  std::string_view procedure;  // its INI section and its name on the list of procedures
+  std::string_view module;
+  std::string_view label;
+  void (*form)();
+};
+
+constexpr ActionListScheme kDarkList{"BROWSEACTIONITEMS", "crewledger$crewledger003",
+                                     "P23$QUICKWINDOW", UpdateAction};
+constexpr ActionListScheme kLightList{"BROWSEACTIONITEMS2", "crewledger$crewledger004",
+                                      "P33$QUICKWINDOW", UpdateAction2};
+static_assert(sheet::kExportActionItems.dark == kDarkList.procedure &&
+              sheet::kExportActionItems.light == kLightList.procedure);
+
+// The list's one form, asked for by the browse manager.
+constexpr int kForm = 1;
+
+// The print buttons and the reports they run.
+struct PrintButton {
+  std::string_view control;
+  void (*report)();
+};
+constexpr PrintButton kPrintButtons[] = {
+    {"?BUTTON1", printactionitems},
+    {"?BUTTON1:3", printactionitems3},
+    {"?BUTTON1:2", printactionitems2},
+    {"?BUTTON1:4", printactionitems4},
+};
+
+// The tabs whose events hide the search text for good: "Entry Date" and "Completion Date".
+constexpr std::string_view kTabsHidingSearch[] = {"?TAB4", "?TAB:3"};
+
+fw::BrowseSettings actionListSettings() {
+  using O = fw::BrowseOrder;
+  constexpr const char* kSearch = "?FILTERENTRY:2";
+  fw::BrowseSettings s;
+  s.orders = {
+      O::filterLocator(act::exnamekey, kSearch, act::EXNAME),
+      O::stepLocator(act::entrydatekey),
+      O::filterLocator(act::DescriptionofActionkey, kSearch, act::DESCRIPTIONOFACTION),
+      O::filterLocator(act::Descriptionkey, kSearch, act::DESCRIPTION),
+      O::stepLocator(act::datekey, "(Act:Completeddate >'')"),
+      O::filterLocator(act::responsibilitykey, kSearch, act::RESPONSIBILITY),
+  };
+  // "Responsibility" (tab 5) and "Completion Date" (tab 6) show orders 6 and 5.
+  s.tabOrders = {1, 2, 3, 4, 6, 5};
+  rt::store::RecordBuffer* rec = &dict::record(FileId::Action);
+  for (int field : {act::EXNAME, act::ENTRYDATE, act::DESCRIPTIONOFACTION, act::DESCRIPTION,
+                    act::RESPONSIBILITY, act::COMPLETEDDATE})
+    s.columns.push_back({rec, field});
+  s.insertControl = "?INSERT:3";
+  s.changeControl = "?CHANGE:3";
+  s.deleteControl = "?DELETE:3";
+  s.askProcedure = kForm;
+  return s;
+}
+
+class ActionList : public fw::WindowController {
+ public:
+  explicit ActionList(const ActionListScheme& scheme)
+      : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
+                         shell::threadSlots()),
+        scheme_(scheme),
+        browse_(*this, dict::relate(FileId::Action), actionListSettings(),
+                dict::threadData().scope) {
+    addFile(dict::relate(FileId::Action));
+  }
+
+ protected:
+  void prepare() override {
+    if (const int close = window().control("?CLOSE"))
+      buttons.emplace_back(
+          close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
+  }
+
+  void callChild(int number) override {
+    if (number == kForm) scheme_.form();
+  }
+
+  Handled takeWindowEvent() override {
+    const Handled result = WindowController::takeWindowEvent();
+    if (window().event() == rw::OpenWindow) window().window().focus = window().control("?BROWSE:1");
+    return result;
+  }
+
+  Handled takeAccepted() override {
+    if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
+    rw::Window& w = window();
+    const int control = w.field();
+    if (control == w.control(sheet::kExportActionItems.button)) {
+      updateComponents();
+      (void)sheet::exportList(sheet_, w, sheet::kExportActionItems);  // failures showed boxes
+      return kContinue;
+    }
+    for (const PrintButton& b : kPrintButtons) {
+      if (control != w.control(b.control)) continue;
+      // The reports read the whole file; the highlighted item only names the exercise.
+      updateComponents();
+      dict::threadData().threadRequest = 0;
+      b.report();
+      resetComponents(false);
+    }
+    return kContinue;
+  }
+
+  Handled takeEvent() override {
+    const Handled result = WindowController::takeEvent();
+    const int control = window().field();
+    if (control != 0 && control == window().control("?BROWSE:1")) {
+      // The list has taken the event, so the buffer holds the highlighted item.
+      selectedExercise = std::string(rt::clip(dict::record(FileId::Action).text(act::EXNAME)));
+    }
+    return result;
+  }
+
+  Handled takeFieldEvent() override {
+    rw::Window& w = window();
+    const int control = w.field();
+    for (std::string_view tab : kTabsHidingSearch) {
+      if (control == 0 || control != w.control(tab)) continue;
+      if (const int search = w.control("?FILTERENTRY:2")) w.state(search).hidden = true;
+    }
+    return kContinue;
+  }
+
+ private:
+  const ActionListScheme& scheme_;
+  fw::BrowseManager browse_;
+  sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the list is open
+};
+
+// The form. The history key recalls the five entries; the notes are a memo it cannot recall.
+// The solution entry takes no more than the 100 characters the field holds.
+constexpr fw::FormField kFormFields[] = {
+    {"?ACT:ENTRYDATE", act::ENTRYDATE, -1, true},
+    {"?ACT:DESCRIPTIONOFACTION", act::DESCRIPTIONOFACTION, -1, true},
+    {"?ACT:DESCRIPTION:2", act::DESCRIPTION, -1, true},
+    {"?ACT:RESPONSIBILITY:7", act::RESPONSIBILITY, -1, true},
+    {"?ACT:COMPLETEDDATE:4", act::COMPLETEDDATE, -1, true},
+    {"?ACT:NOTES:2", 0, act::NOTES_MEMO, false},
+};
+constexpr fw::FormCalendar kFormCalendars[] = {
+    {"?CALENDAR", act::ENTRYDATE, "Select a Date"},
+    {"?CALENDAR:3", act::COMPLETEDDATE, "Select a Date"},
+};
+constexpr std::string_view kViewDisabled[] = {"?CALENDAR:3", "?CALENDAR", "?EXE:NAME"};
+constexpr int kExerciseColumns[] = {exe::NAME};
+constexpr fw::FieldPair kExerciseChoice[] = {{exe::NAME, act::EXNAME}};
+constexpr fw::DropListSettings kExerciseList{"?EXE:NAME", exe::keynames, kExerciseColumns,
+                                             kExerciseChoice};
+
+struct FormScheme {
+  std::string_view procedure, module, label;
+};
+constexpr FormScheme kDarkForm{"UpdateAction", "crewledger$crewledger003", "P34$QUICKWINDOW"};
+constexpr FormScheme kLightForm{"UpdateAction2", "crewledger$crewledger004", "P44$QUICKWINDOW"};
+
+class ActionForm : public fw::FormController {
+ public:
+  explicit ActionForm(const FormScheme& scheme)
+      : FormController({.procedure = scheme.procedure,
+                        .module = scheme.module,
+                        .label = scheme.label,
+                        .fields = kFormFields,
+                        .calendars = kFormCalendars,
+                        .viewDisabled = kViewDisabled},
+                       dict::relate(FileId::Action), shell::threadSlots()) {
+    addDropList(kExerciseList, dict::relate(FileId::Exercise));
+  }
+
+ protected:
+  void prime() override { record().setDate(act::ENTRYDATE, rt::today()); }
+};
+
+void runForm(const FormScheme& scheme) {
+  ActionForm form(scheme);
+  form.run();
+}
+
+}  // namespace
+
+const std::string& actionListExercise() { return selectedExercise; }
+
+void BROWSEACTIONITEMS() {
+  ActionList list(kDarkList);
+  list.run();
+}
+
+void BROWSEACTIONITEMS2() {
+  ActionList list(kLightList);
+  list.run();
+}
+
+void UpdateAction() { runForm(kDarkForm); }
+void UpdateAction2() { runForm(kLightForm); }
+
+}  // namespace exercises
