@@ -412,14 +412,15 @@ int SpreadsheetAutomation::setFont(std::string_view name, std::int32_t size, std
   if (!DIRANGE || reach("Font") != kDone) return kFailed;
   // Each write reports its own failure and the next one goes on.
   int result = kDone;
-  const std::string fontName = trimmed(name);
+  const SharedText fontName = trimmed(name);
   if (!fontName.empty()) {
     result =
         writeCells("Name", [&](Cell& c, std::int32_t, std::int32_t) { c.font.name = fontName; });
   }
   if (size != 0) {
-    result = writeCells(
-        "Size", [&](Cell& c, std::int32_t, std::int32_t) { c.font.size = std::to_string(size); });
+    const SharedText sizeText = std::to_string(size);
+    result =
+        writeCells("Size", [&](Cell& c, std::int32_t, std::int32_t) { c.font.size = sizeText; });
   }
   if (color != 0) {
     const std::int32_t rgb = color == -1 ? 0 : color;
@@ -566,7 +567,7 @@ int SpreadsheetAutomation::setCellsFormat(std::int32_t type, std::string_view p1
 
 int SpreadsheetAutomation::setNumberFormat(std::string_view format) {
   if (!DIRANGE) return kFailed;
-  const std::string text = trimmed(format);
+  const SharedText text = trimmed(format);
   return writeCells("NumberFormat",
                     [&](Cell& c, std::int32_t, std::int32_t) { c.numberFormat = text; });
 }

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "sheet_export/shared_text.h"
+
 namespace sheet {
 
 // A COM-style result: negative is a failure.
@@ -78,18 +80,31 @@ struct Border {
   bool operator==(const Border&) const = default;
 };
 
+// The texts of a new cell's look, each made once: a new cell copies three pointers.
+struct CellLookTexts {
+  SharedText numberFormat{"General"};
+  SharedText fontName{"Calibri"};
+  SharedText fontSize{"11"};
+};
+inline const CellLookTexts& newCellTexts() {
+  static const CellLookTexts texts;
+  return texts;
+}
+
+// A cell's look is shared texts and small numbers, so that a cell stays small: an export
+// writes hundreds of thousands of cells and every property is a pass over them.
 struct CellFont {
-  std::string name = "Calibri";
-  std::string size = "11";
+  SharedText name = newCellTexts().fontName;
+  SharedText size = newCellTexts().fontSize;
   std::int32_t color = 0;  // RGB
-  bool bold = false, italic = false;
   std::int32_t underline = kUnderlineNone;
+  bool bold = false, italic = false;
   bool superscript = false, subscript = false;
 };
 
 struct Cell {
   CellValue value;
-  std::string numberFormat = "General";
+  SharedText numberFormat = newCellTexts().numberFormat;
   CellFont font;
   std::int32_t fill = -1;      // RGB, -1 no fill
   std::int32_t fillIndex = 0;  // a palette index, when the fill was given as one
