@@ -119,8 +119,11 @@ std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t
 
 void CellStore::eachRow(std::int32_t first, std::int32_t last,
                         const std::function<void(Row&)>& each) {
-  // One search for the first row, then a step a row; a missing row is made in its place.
-  auto at = static_cast<std::size_t>(firstRowFrom(first) - rows_.cbegin());
+  // One search for the first row, then a step a row; a missing row is made in its place. A
+  // block below every row (a list's next row) needs no search.
+  auto at = !rows_.empty() && rows_.back().row < first
+                ? rows_.size()
+                : static_cast<std::size_t>(firstRowFrom(first) - rows_.cbegin());
   for (std::int32_t r = first; r <= last; ++r, ++at) {
     if (at == rows_.size() || rows_[at].row != r)
       rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row{r, {}});
@@ -697,6 +700,14 @@ Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
   return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
     const auto i = static_cast<std::size_t>(c - block.firstColumn);
     cell.value = i < values.size() ? values[i] : CellValue{};
+  });
+}
+
+Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
+                              std::vector<CellValue>&& values) {
+  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
+    const auto i = static_cast<std::size_t>(c - block.firstColumn);
+    cell.value = i < values.size() ? std::move(values[i]) : CellValue{};
   });
 }
 

@@ -291,6 +291,8 @@ class SpreadsheetApp {
   Status setValue(const SheetRef& sheet, const CellBlock& block, const CellValue& value);
   Status setRow(const SheetRef& sheet, const CellBlock& block,
                 const std::vector<CellValue>& values);
+  // The same, the values moved into the cells: for a caller that drops them afterwards.
+  Status setRow(const SheetRef& sheet, const CellBlock& block, std::vector<CellValue>&& values);
   Status setBlock(const SheetRef& sheet, const CellBlock& block,
                   const std::vector<std::vector<CellValue>>& rows);
   Status merge(const SheetRef& sheet, const CellBlock& block);
