@@ -91,6 +91,32 @@ void SpreadsheetApp::failOnce(std::string member, HResult hr, std::string descri
   failures_[std::move(member)] = Status{hr, std::move(description)};
 }
 
+CellStore::CellStore() : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+
+CellStore::CellStore(const CellStore& other) : CellStore() {
+  rows_.reserve(other.rows_.size());
+  for (const Row& r : other.rows_) {
+    rows_.push_back(newRow(r.row));
+    rows_.back().cells.assign(r.cells.begin(), r.cells.end());
+  }
+}
+
+CellStore::CellStore(CellStore&& other) : CellStore() { swap(other); }
+
+CellStore& CellStore::operator=(CellStore other) noexcept {
+  swap(other);
+  return *this;
+}
+
+void CellStore::swap(CellStore& other) noexcept {
+  std::swap(arena_, other.arena_);
+  rows_.swap(other.rows_);
+}
+
+CellStore::Row CellStore::newRow(std::int32_t number) {
+  return Row{number, std::pmr::vector<Entry>(arena_.get())};
+}
+
 std::size_t CellStore::size() const {
   std::size_t n = 0;
   for (const Row& r : rows_) n += r.cells.size();
@@ -105,11 +131,11 @@ CellStore::Row* CellStore::row(std::int32_t number) {
 
 CellStore::Row& CellStore::makeRow(std::int32_t number) {
   // Sheets are written top down: a new row is nearly always the last.
-  if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(Row{number, {}});
+  if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(newRow(number));
   auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
                              [](const Row& r, std::int32_t n) { return r.row < n; });
   if (it != rows_.end() && it->row == number) return *it;
-  return *rows_.insert(it, Row{number, {}});
+  return *rows_.insert(it, newRow(number));
 }
 
 std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t number) const {
@@ -126,7 +152,7 @@ void CellStore::eachRow(std::int32_t first, std::int32_t last,
                 : static_cast<std::size_t>(firstRowFrom(first) - rows_.cbegin());
   for (std::int32_t r = first; r <= last; ++r, ++at) {
     if (at == rows_.size() || rows_[at].row != r)
-      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row{r, {}});
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), newRow(r));
     each(rows_[at]);
   }
 }
@@ -674,7 +700,7 @@ Status SpreadsheetApp::modify(
   // A block without columns makes no row (a row is never empty).
   if (block.lastColumn < block.firstColumn) return {};
   sheet->cells.eachRow(block.firstRow, block.lastRow, [&](CellStore::Row& row) {
-    std::vector<CellStore::Entry>& cells = row.cells;
+    std::pmr::vector<CellStore::Entry>& cells = row.cells;
     // A new row is as wide as the block written to it, nearly always for good.
     if (cells.empty())
       cells.reserve(static_cast<std::size_t>(block.lastColumn - block.firstColumn + 1));

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -117,14 +118,25 @@ struct Cell {
 // A sheet's cells by (row, column), row by row and each row's cells side by side, so that a
 // pass over a block of a hundred thousand rows reads memory in order. Read and written as an
 // ordered map of (row, column) to cell: iteration goes row by row, each row by column.
+//
+// The rows' cells are taken from an arena of the store's own, one row's after the other's, and
+// given back all at once with the store: a sheet's cells only grow, and a row is nearly always
+// made as wide as it stays. A copy has an arena of its own.
 class CellStore {
  public:
   using Key = std::pair<std::int32_t, std::int32_t>;
   using Entry = std::pair<Key, Cell>;
   struct Row {
     std::int32_t row = 0;
-    std::vector<Entry> cells;  // by column; never empty
+    std::pmr::vector<Entry> cells;  // by column; never empty
   };
+
+  CellStore();
+  CellStore(const CellStore& other);
+  CellStore(CellStore&& other);  // the other is left empty, with an arena of its own
+  CellStore& operator=(CellStore other) noexcept;
+  ~CellStore() = default;
+  void swap(CellStore& other) noexcept;
 
   template <typename RowsT, typename EntryT>
   class Iterator {
@@ -186,6 +198,10 @@ class CellStore {
   void eachRow(std::int32_t first, std::int32_t last, const std::function<void(Row&)>& each);
 
  private:
+  Row newRow(std::int32_t number);
+
+  // Declared before the rows, so that it outlives them.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   std::vector<Row> rows_;  // by row number
 };
 
