@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -48,11 +49,19 @@ constexpr Member kMembers[] = {
     {"Merge", 564},
 };
 
-std::string invokeStep(std::string_view member) {
-  for (const Member& m : kMembers) {
-    if (member == m.name) return "Invoke (" + std::to_string(m.id) + ")";
+// The step a call of the member is named by in a failure box; a member not in the table is
+// named by itself. The texts are made once: every row of a list reaches Address.
+std::string_view invokeStep(std::string_view member) {
+  static const auto steps = [] {
+    std::array<std::string, std::size(kMembers)> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      texts[i] = "Invoke (" + std::to_string(kMembers[i].id) + ")";
+    return texts;
+  }();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (member == kMembers[i].name) return steps[i];
   }
-  return std::string(member);
+  return member;
 }
 
 // Border indexes: the four edges, then the inside vertical and horizontal lines.
