@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <utility>
 
 namespace sheet {
@@ -620,13 +620,18 @@ std::size_t shownLength(const Cell& cell) {
           : static_cast<int>(f.find_first_not_of('0', point + 1) == std::string::npos
                                  ? f.size() - point - 1
                                  : f.find_first_not_of('0', point + 1) - point - 1);
-  char buf[64];
-  if (decimals < 0 && f == "General") {
-    std::snprintf(buf, sizeof buf, "%.10g", cell.value.number);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(decimals, 0), cell.value.number);
-  }
-  std::size_t n = std::char_traits<char>::length(buf);
+  // As printf's %.10g and %.*f would write it; only the length counts, and a number counts as
+  // at most 63 characters however wide its fixed form (a form too wide for the buffer is).
+  constexpr std::size_t kLongestShown = 63;
+  char buf[400];
+  const std::to_chars_result written =
+      decimals < 0 && f == "General"
+          ? std::to_chars(buf, buf + sizeof buf, cell.value.number, std::chars_format::general, 10)
+          : std::to_chars(buf, buf + sizeof buf, cell.value.number, std::chars_format::fixed,
+                          std::max(decimals, 0));
+  std::size_t n = written.ec == std::errc{}
+                      ? std::min(static_cast<std::size_t>(written.ptr - buf), kLongestShown)
+                      : kLongestShown;
   if (f.find(',') != std::string::npos) n += (n > 3 ? (n - 1 - std::max(decimals, 0)) / 3 : 0);
   return n;
 }
@@ -756,18 +761,25 @@ Status SpreadsheetApp::merge(const SheetRef& sheet, const CellBlock& block) {
 Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& block) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("AutoFit"); s.failed()) return s;
-  std::map<std::int32_t, std::size_t> longest;
+  if (block.lastColumn < block.firstColumn) return {};
+  // The longest shown text of each column of the block, by its place from the first column:
+  // every cell of the block is counted, so this is no lookup.
+  std::vector<std::size_t> longest(
+      static_cast<std::size_t>(block.lastColumn - block.firstColumn + 1));
   const std::vector<CellStore::Row>& rows = sheet->cells.rows();
   for (auto r = sheet->cells.firstRowFrom(block.firstRow);
        r != rows.end() && r->row <= block.lastRow; ++r) {
     for (auto c = columnPlace(r->cells, block.firstColumn);
          c != r->cells.end() && c->first.second <= block.lastColumn; ++c) {
-      std::size_t& n = longest[c->first.second];
+      std::size_t& n = longest[static_cast<std::size_t>(c->first.second - block.firstColumn)];
       n = std::max(n, shownLength(c->second));
     }
   }
-  for (const auto& [column, n] : longest) {
-    if (n > 0) sheet->columnWidths[column] = static_cast<double>(n) + 1;
+  for (std::size_t i = 0; i < longest.size(); ++i) {
+    if (longest[i] > 0) {
+      sheet->columnWidths[block.firstColumn + static_cast<std::int32_t>(i)] =
+          static_cast<double>(longest[i]) + 1;
+    }
   }
   return {};
 }
