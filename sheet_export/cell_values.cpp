@@ -88,4 +88,18 @@ int SpreadsheetAutomation::PutSAVector(std::int32_t row, std::int32_t firstColum
   return check(IEXCELAPPLICATION->setRow(range->sheet, range->block, CC->row), "Invoke (6)");
 }
 
+int SpreadsheetAutomation::putCurrentRow(std::int32_t row, std::int32_t firstColumn) {
+  if (!CC || CC->row.empty()) return kDone;
+  const auto n = static_cast<std::int32_t>(CC->row.size());
+  std::unique_ptr<RangeRef> range;
+  int result = rangeFromBounds(row, firstColumn, row, firstColumn + n - 1, range);
+  if (result == kDone) {
+    // The texts go to their cells rather than being copied there and then dropped.
+    result = check(IEXCELAPPLICATION->setRow(range->sheet, range->block, std::move(CC->row)),
+                   "Invoke (6)");
+  }
+  rowClear();
+  return result;
+}
+
 }  // namespace sheet

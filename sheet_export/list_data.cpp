@@ -127,6 +127,7 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
   };
   for (const ListRecord& record : queue) {
     std::vector<CellValue> values;
+    values.reserve(list.columns.size());
     for (const ListColumnInfo& column : list.columns) {
       const auto field = static_cast<std::size_t>(column.fieldNo - 1);
       // A field the record lacks is an empty cell in its place, so the later values keep
@@ -145,8 +146,7 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
     }
     if (transferMode == 1) {
       CC->row = std::move(values);
-      (void)PutSAVector(row, firstColumn);  // a failure has shown its box; the next row goes on
-      rowClear();
+      (void)putCurrentRow(row, firstColumn);  // a failure has shown its box; the next row goes on
       ++row;
     } else if (transferMode == 2) {
       CC->table.push_back(std::move(values));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -48,11 +49,19 @@ constexpr Member kMembers[] = {
     {"Merge", 564},
 };
 
-std::string invokeStep(std::string_view member) {
-  for (const Member& m : kMembers) {
-    if (member == m.name) return "Invoke (" + std::to_string(m.id) + ")";
+// The step a call of the member is named by in a failure box; a member not in the table is
+// named by itself. The texts are made once: every row of a list reaches Address.
+std::string_view invokeStep(std::string_view member) {
+  static const auto steps = [] {
+    std::array<std::string, std::size(kMembers)> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      texts[i] = "Invoke (" + std::to_string(kMembers[i].id) + ")";
+    return texts;
+  }();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (member == kMembers[i].name) return steps[i];
   }
-  return std::string(member);
+  return member;
 }
 
 // Border indexes: the four edges, then the inside vertical and horizontal lines.
@@ -412,14 +421,15 @@ int SpreadsheetAutomation::setFont(std::string_view name, std::int32_t size, std
   if (!DIRANGE || reach("Font") != kDone) return kFailed;
   // Each write reports its own failure and the next one goes on.
   int result = kDone;
-  const std::string fontName = trimmed(name);
+  const SharedText fontName = trimmed(name);
   if (!fontName.empty()) {
     result =
         writeCells("Name", [&](Cell& c, std::int32_t, std::int32_t) { c.font.name = fontName; });
   }
   if (size != 0) {
-    result = writeCells(
-        "Size", [&](Cell& c, std::int32_t, std::int32_t) { c.font.size = std::to_string(size); });
+    const SharedText sizeText = std::to_string(size);
+    result =
+        writeCells("Size", [&](Cell& c, std::int32_t, std::int32_t) { c.font.size = sizeText; });
   }
   if (color != 0) {
     const std::int32_t rgb = color == -1 ? 0 : color;
@@ -566,7 +576,7 @@ int SpreadsheetAutomation::setCellsFormat(std::int32_t type, std::string_view p1
 
 int SpreadsheetAutomation::setNumberFormat(std::string_view format) {
   if (!DIRANGE) return kFailed;
-  const std::string text = trimmed(format);
+  const SharedText text = trimmed(format);
   return writeCells("NumberFormat",
                     [&](Cell& c, std::int32_t, std::int32_t) { c.numberFormat = text; });
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <utility>
 
 namespace sheet {
@@ -91,6 +91,32 @@ void SpreadsheetApp::failOnce(std::string member, HResult hr, std::string descri
   failures_[std::move(member)] = Status{hr, std::move(description)};
 }
 
+CellStore::CellStore() : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+
+CellStore::CellStore(const CellStore& other) : CellStore() {
+  rows_.reserve(other.rows_.size());
+  for (const Row& r : other.rows_) {
+    rows_.push_back(newRow(r.row));
+    rows_.back().cells.assign(r.cells.begin(), r.cells.end());
+  }
+}
+
+CellStore::CellStore(CellStore&& other) : CellStore() { swap(other); }
+
+CellStore& CellStore::operator=(CellStore other) noexcept {
+  swap(other);
+  return *this;
+}
+
+void CellStore::swap(CellStore& other) noexcept {
+  std::swap(arena_, other.arena_);
+  rows_.swap(other.rows_);
+}
+
+CellStore::Row CellStore::newRow(std::int32_t number) {
+  return Row{number, std::pmr::vector<Entry>(arena_.get())};
+}
+
 std::size_t CellStore::size() const {
   std::size_t n = 0;
   for (const Row& r : rows_) n += r.cells.size();
@@ -105,11 +131,11 @@ CellStore::Row* CellStore::row(std::int32_t number) {
 
 CellStore::Row& CellStore::makeRow(std::int32_t number) {
   // Sheets are written top down: a new row is nearly always the last.
-  if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(Row{number, {}});
+  if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(newRow(number));
   auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
                              [](const Row& r, std::int32_t n) { return r.row < n; });
   if (it != rows_.end() && it->row == number) return *it;
-  return *rows_.insert(it, Row{number, {}});
+  return *rows_.insert(it, newRow(number));
 }
 
 std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t number) const {
@@ -119,11 +145,14 @@ std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t
 
 void CellStore::eachRow(std::int32_t first, std::int32_t last,
                         const std::function<void(Row&)>& each) {
-  // One search for the first row, then a step a row; a missing row is made in its place.
-  auto at = static_cast<std::size_t>(firstRowFrom(first) - rows_.cbegin());
+  // One search for the first row, then a step a row; a missing row is made in its place. A
+  // block below every row (a list's next row) needs no search.
+  auto at = !rows_.empty() && rows_.back().row < first
+                ? rows_.size()
+                : static_cast<std::size_t>(firstRowFrom(first) - rows_.cbegin());
   for (std::int32_t r = first; r <= last; ++r, ++at) {
     if (at == rows_.size() || rows_[at].row != r)
-      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row{r, {}});
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), newRow(r));
     each(rows_[at]);
   }
 }
@@ -591,13 +620,18 @@ std::size_t shownLength(const Cell& cell) {
           : static_cast<int>(f.find_first_not_of('0', point + 1) == std::string::npos
                                  ? f.size() - point - 1
                                  : f.find_first_not_of('0', point + 1) - point - 1);
-  char buf[64];
-  if (decimals < 0 && f == "General") {
-    std::snprintf(buf, sizeof buf, "%.10g", cell.value.number);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(decimals, 0), cell.value.number);
-  }
-  std::size_t n = std::char_traits<char>::length(buf);
+  // As printf's %.10g and %.*f would write it; only the length counts, and a number counts as
+  // at most 63 characters however wide its fixed form (a form too wide for the buffer is).
+  constexpr std::size_t kLongestShown = 63;
+  char buf[400];
+  const std::to_chars_result written =
+      decimals < 0 && f == "General"
+          ? std::to_chars(buf, buf + sizeof buf, cell.value.number, std::chars_format::general, 10)
+          : std::to_chars(buf, buf + sizeof buf, cell.value.number, std::chars_format::fixed,
+                          std::max(decimals, 0));
+  std::size_t n = written.ec == std::errc{}
+                      ? std::min(static_cast<std::size_t>(written.ptr - buf), kLongestShown)
+                      : kLongestShown;
   if (f.find(',') != std::string::npos) n += (n > 3 ? (n - 1 - std::max(decimals, 0)) / 3 : 0);
   return n;
 }
@@ -671,7 +705,7 @@ Status SpreadsheetApp::modify(
   // A block without columns makes no row (a row is never empty).
   if (block.lastColumn < block.firstColumn) return {};
   sheet->cells.eachRow(block.firstRow, block.lastRow, [&](CellStore::Row& row) {
-    std::vector<CellStore::Entry>& cells = row.cells;
+    std::pmr::vector<CellStore::Entry>& cells = row.cells;
     // A new row is as wide as the block written to it, nearly always for good.
     if (cells.empty())
       cells.reserve(static_cast<std::size_t>(block.lastColumn - block.firstColumn + 1));
@@ -700,6 +734,14 @@ Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
   });
 }
 
+Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
+                              std::vector<CellValue>&& values) {
+  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
+    const auto i = static_cast<std::size_t>(c - block.firstColumn);
+    cell.value = i < values.size() ? std::move(values[i]) : CellValue{};
+  });
+}
+
 Status SpreadsheetApp::setBlock(const SheetRef& sheet, const CellBlock& block,
                                 const std::vector<std::vector<CellValue>>& rows) {
   return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t r, std::int32_t c) {
@@ -719,18 +761,25 @@ Status SpreadsheetApp::merge(const SheetRef& sheet, const CellBlock& block) {
 Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& block) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("AutoFit"); s.failed()) return s;
-  std::map<std::int32_t, std::size_t> longest;
+  if (block.lastColumn < block.firstColumn) return {};
+  // The longest shown text of each column of the block, by its place from the first column:
+  // every cell of the block is counted, so this is no lookup.
+  std::vector<std::size_t> longest(
+      static_cast<std::size_t>(block.lastColumn - block.firstColumn + 1));
   const std::vector<CellStore::Row>& rows = sheet->cells.rows();
   for (auto r = sheet->cells.firstRowFrom(block.firstRow);
        r != rows.end() && r->row <= block.lastRow; ++r) {
     for (auto c = columnPlace(r->cells, block.firstColumn);
          c != r->cells.end() && c->first.second <= block.lastColumn; ++c) {
-      std::size_t& n = longest[c->first.second];
+      std::size_t& n = longest[static_cast<std::size_t>(c->first.second - block.firstColumn)];
       n = std::max(n, shownLength(c->second));
     }
   }
-  for (const auto& [column, n] : longest) {
-    if (n > 0) sheet->columnWidths[column] = static_cast<double>(n) + 1;
+  for (std::size_t i = 0; i < longest.size(); ++i) {
+    if (longest[i] > 0) {
+      sheet->columnWidths[block.firstColumn + static_cast<std::int32_t>(i)] =
+          static_cast<double>(longest[i]) + 1;
+    }
   }
   return {};
 }

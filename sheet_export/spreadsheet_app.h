@@ -21,11 +21,14 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "sheet_export/shared_text.h"
 
 namespace sheet {
 
@@ -78,18 +81,31 @@ struct Border {
   bool operator==(const Border&) const = default;
 };
 
+// The texts of a new cell's look, each made once: a new cell copies three pointers.
+struct CellLookTexts {
+  SharedText numberFormat{"General"};
+  SharedText fontName{"Calibri"};
+  SharedText fontSize{"11"};
+};
+inline const CellLookTexts& newCellTexts() {
+  static const CellLookTexts texts;
+  return texts;
+}
+
+// A cell's look is shared texts and small numbers, so that a cell stays small: an export
+// writes hundreds of thousands of cells and every property is a pass over them.
 struct CellFont {
-  std::string name = "Calibri";
-  std::string size = "11";
+  SharedText name = newCellTexts().fontName;
+  SharedText size = newCellTexts().fontSize;
   std::int32_t color = 0;  // RGB
-  bool bold = false, italic = false;
   std::int32_t underline = kUnderlineNone;
+  bool bold = false, italic = false;
   bool superscript = false, subscript = false;
 };
 
 struct Cell {
   CellValue value;
-  std::string numberFormat = "General";
+  SharedText numberFormat = newCellTexts().numberFormat;
   CellFont font;
   std::int32_t fill = -1;      // RGB, -1 no fill
   std::int32_t fillIndex = 0;  // a palette index, when the fill was given as one
@@ -102,14 +118,25 @@ struct Cell {
 // A sheet's cells by (row, column), row by row and each row's cells side by side, so that a
 // pass over a block of a hundred thousand rows reads memory in order. Read and written as an
 // ordered map of (row, column) to cell: iteration goes row by row, each row by column.
+//
+// The rows' cells are taken from an arena of the store's own, one row's after the other's, and
+// given back all at once with the store: a sheet's cells only grow, and a row is nearly always
+// made as wide as it stays. A copy has an arena of its own.
 class CellStore {
  public:
   using Key = std::pair<std::int32_t, std::int32_t>;
   using Entry = std::pair<Key, Cell>;
   struct Row {
     std::int32_t row = 0;
-    std::vector<Entry> cells;  // by column; never empty
+    std::pmr::vector<Entry> cells;  // by column; never empty
   };
+
+  CellStore();
+  CellStore(const CellStore& other);
+  CellStore(CellStore&& other);  // the other is left empty, with an arena of its own
+  CellStore& operator=(CellStore other) noexcept;
+  ~CellStore() = default;
+  void swap(CellStore& other) noexcept;
 
   template <typename RowsT, typename EntryT>
   class Iterator {
@@ -171,6 +198,10 @@ class CellStore {
   void eachRow(std::int32_t first, std::int32_t last, const std::function<void(Row&)>& each);
 
  private:
+  Row newRow(std::int32_t number);
+
+  // Declared before the rows, so that it outlives them.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   std::vector<Row> rows_;  // by row number
 };
 
@@ -276,6 +307,8 @@ class SpreadsheetApp {
   Status setValue(const SheetRef& sheet, const CellBlock& block, const CellValue& value);
   Status setRow(const SheetRef& sheet, const CellBlock& block,
                 const std::vector<CellValue>& values);
+  // The same, the values moved into the cells: for a caller that drops them afterwards.
+  Status setRow(const SheetRef& sheet, const CellBlock& block, std::vector<CellValue>&& values);
   Status setBlock(const SheetRef& sheet, const CellBlock& block,
                   const std::vector<std::vector<CellValue>>& rows);
   Status merge(const SheetRef& sheet, const CellBlock& block);

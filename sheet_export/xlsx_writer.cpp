@@ -58,8 +58,8 @@ std::uint8_t libraryBorder(const Border& border) {
 
 // What of a cell's look goes into the file; equal looks share one library format.
 using Look =
-    std::tuple<std::string, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
-               std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t, std::string>;
+    std::tuple<SharedText, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
+               std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t, SharedText>;
 
 Look lookOf(const Cell& c) {
   return {c.numberFormat, c.font.bold,

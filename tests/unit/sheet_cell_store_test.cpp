@@ -3,6 +3,8 @@
 // exist fills the gaps without moving what was there.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,54 @@ TEST(CellStore, CellsWrittenInAnyOrderAreReadInRowAndColumnOrder) {
                               Key{k.first, 0}, Key{0, k.second}})
         EXPECT_EQ(store.find(near), store.end());
     }
+  }
+}
+
+// A copy, a moved-to and a moved-from store each stand on their own: every one keeps its
+// cells, and takes new ones, after the store it came from has gone.
+TEST(CellStore, CopiesAndMovesOutliveTheirSource) {
+  const std::vector<Key> written = {{1, 1}, {1, 2}, {4, 3}};
+  const auto filled = [&] {
+    auto store = std::make_unique<CellStore>();
+    for (const Key& k : written)
+      (*store)[k].value = {sheet::CellValue::Kind::Text, 0, "long enough to be on the heap"};
+    return store;
+  };
+  const struct Case {
+    const char* name;
+    std::function<CellStore(std::unique_ptr<CellStore>&)> make;
+    std::vector<Key> leftInSource;
+  } cases[] = {
+      {"copy", [](std::unique_ptr<CellStore>& s) { return CellStore(*s); }, written},
+      {"copy assigned",
+       [](std::unique_ptr<CellStore>& s) {
+         CellStore c;
+         c[{9, 9}].fill = 1;
+         c = *s;
+         return c;
+       },
+       written},
+      {"move", [](std::unique_ptr<CellStore>& s) { return CellStore(std::move(*s)); }, {}},
+      {"move assigned",
+       [](std::unique_ptr<CellStore>& s) {
+         CellStore c;
+         c[{9, 9}].fill = 1;
+         c = std::move(*s);
+         return c;
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    auto source = filled();
+    CellStore made = c.make(source);
+    EXPECT_EQ(keysOf(*source), c.leftInSource) << c.name;
+    (*source)[{2, 2}].fill = 5;  // a source left empty still takes cells
+    EXPECT_EQ(source->find({2, 2})->second.fill, 5) << c.name;
+    source.reset();
+    made[{1, 5}].fill = 3;
+    made[{3, 1}].fill = 4;
+    EXPECT_EQ(keysOf(made), (std::vector<Key>{{1, 1}, {1, 2}, {1, 5}, {3, 1}, {4, 3}})) << c.name;
+    EXPECT_EQ(made.find({4, 3})->second.value.text, "long enough to be on the heap") << c.name;
   }
 }
 
