@@ -124,6 +124,33 @@ void BrowseManager::setUp() {
   view_ = std::make_unique<rt::store::View>(primary_.access().file());
   if (settings_.join.file != nullptr)
     view_->join(*settings_.join.file, settings_.join.key, settings_.join.fields);
+  if (settings_.readsShownFields) readShownFields();
+}
+
+void BrowseManager::readShownFields() {
+  rt::store::DataFile& file = primary_.access().file();
+  std::vector<int> fields, memos, joinedFields, joinedMemos;
+  for (const BrowseColumn& c : settings_.columns) {
+    const bool joined =
+        settings_.join.file != nullptr && c.record == &settings_.join.file->buffer();
+    if (c.record != &file.buffer() && !joined) continue;
+    if (c.memo >= 0)
+      (joined ? joinedMemos : memos).push_back(c.memo);
+    else
+      (joined ? joinedFields : fields).push_back(c.field);
+  }
+  // A step locator keeps each row's value of its field as the row is read.
+  for (const OrderState& o : orders_) {
+    if (o.settings.locator != LocatorKind::Step) continue;
+    const auto& keyFields = keyComponents(file.layout(), o.settings.key);
+    if (o.settings.locatorField > 0)
+      fields.push_back(o.settings.locatorField);
+    else if (!keyFields.empty())
+      fields.push_back(keyFields.front());
+  }
+  view_->setFields(std::move(fields), std::move(memos));
+  if (settings_.join.file != nullptr)
+    view_->setJoinedFields(std::move(joinedFields), std::move(joinedMemos));
 }
 
 void BrowseManager::reset(bool force) {
@@ -274,6 +301,13 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
                                          : std::string());
   }
   if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
+  // The buffers hold the last row as a whole-record read leaves them; a row gone since is
+  // left as read.
+  if (settings_.readsShownFields && !rows.empty()) {
+    code = view_->reget(view_->position());
+    if (code != rt::store::kNoError && code != rt::store::kRecordNotFound)
+      return fail(kMsgRetrievalError, view_->lastError());
+  }
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
   filledRange_ = std::move(range);

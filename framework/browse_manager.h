@@ -88,6 +88,8 @@ class BrowseManager : public WindowComponent {
 
   // Finds the controls and reads the list's format, once the window runs with its request.
   void setUp();
+  // Tells the view the fields the list reads (BrowseSettings::readsShownFields).
+  void readShownFields();
   void fill(rt::store::Position target, std::size_t fallback);
   // Builds the view's filter from the order's filter and its search text.
   bool applyFilter(const OrderState& order);
