@@ -97,6 +97,9 @@ HistoricWindow::HistoricWindow(const HistoricScheme& scheme)
   addFile(dict::relate(FileId::Customer));
   addFile(dict::relate(FileId::Exercise));
   addFile(dict::relate(FileId::Patic));
+  // A tab refills only the list whose order it changes; both lists reload when the window
+  // regains the focus and after the calendar.
+  tabResetForced = false;
   // The "Date Search" filter reads the window's date each time the list fills.
   rt::expr::bindName("datesearch", [this] { return rt::expr::Value::ofDate(dateSearch_); });
 }
