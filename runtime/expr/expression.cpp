@@ -409,6 +409,22 @@ bool Expression::onlyEqualities() const {
                                        [](const Node* term) { return equalityOf(term, nullptr); });
 }
 
+std::vector<NameComparison> Expression::nameComparisons() const {
+  std::vector<NameComparison> out;
+  if (!root_) return out;
+  for (const Node* term : topLevelTerms(root_.get())) {
+    const auto* cmp = dynamic_cast<const CompareNode*>(term);
+    if (cmp == nullptr || (cmp->op != CompareOp::Eq && cmp->op != CompareOp::Ne)) continue;
+    const auto* left = dynamic_cast<const OperandNode*>(cmp->left.get());
+    const auto* right = dynamic_cast<const OperandNode*>(cmp->right.get());
+    if (left != nullptr && right != nullptr)
+      out.push_back({left->operand.get(), right->operand.get(), cmp->op == CompareOp::Eq});
+  }
+  return out;
+}
+
+std::size_t Expression::termCount() const { return root_ ? topLevelTerms(root_.get()).size() : 0; }
+
 Value Expression::evaluate() const {
   if (!root_) return {};
   try {

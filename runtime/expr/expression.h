@@ -47,6 +47,13 @@ struct Equality {
   Value constant;
 };
 
+// A term `name = name` or `name <> name` that every value the expression accepts satisfies.
+struct NameComparison {
+  const Operand* left;
+  const Operand* right;
+  bool equal;  // `=`; otherwise `<>`
+};
+
 // Resolves the names an expression uses (field names with prefix, memo names, bound names).
 class Scope {
  public:
@@ -75,6 +82,11 @@ class Expression {
   // True when equalities() is the whole expression: one `name = constant`, or only such terms
   // joined by AND. A reader that makes sure of every one of those terms need not evaluate it.
   bool onlyEqualities() const;
+  // The terms of the form `name = name` or `name <> name` among the same top-level ANDs.
+  std::vector<NameComparison> nameComparisons() const;
+  // How many terms the top-level AND joins (1 for a single term; 0 when empty or an OR): a
+  // reader that makes sure of as many terms need not evaluate the expression.
+  std::size_t termCount() const;
   Value evaluate() const;
   // True when the value is a non-zero number or date, or a text that is not blank.
   bool test() const;

@@ -83,6 +83,8 @@ void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryF
   secondary_ = &secondary;
   secondaryKey_ = secondaryKey;
   joinFields_ = std::move(primaryFields);
+  // A filter set before may compare with the joined file's fields.
+  if (!filter_.empty()) pushDown();
 }
 
 void View::setOrder(int key) {
@@ -130,13 +132,29 @@ ErrorCode View::appendOrder(std::string_view text) {
   return kNoError;
 }
 
+std::string View::comparedColumn(const expr::Operand& operand, FieldType* type) const {
+  const void* record = nullptr;
+  int field = 0;
+  if (!operand.source(&record, &field)) return {};
+  if (record == &primary_.buffer()) {
+    *type = primary_.layout().field(field).type;
+    return "p." + quoted(primary_.layout().columnName(field));
+  }
+  if (secondary_ == nullptr || record != &secondary_->buffer()) return {};
+  // A primary record without a match sees the second file's buffer cleared: numbers of 0.
+  *type = secondary_->layout().field(field).type;
+  return "COALESCE(s." + quoted(secondary_->layout().columnName(field)) + ", 0)";
+}
+
 void View::pushDown() {
   pushed_.clear();
+  pushedComparisons_.clear();
   const Schema& ps = primary_.schema();
   const auto equalities = filter_.equalities();
   // Whether every term pushed is exact: a row the file holds meets its condition in SQLite
   // only when the term holds for the field as the buffer takes it.
-  bool exact = filter_.onlyEqualities();
+  bool exact = true;
+  std::size_t sure = 0;  // the filter's terms SQLite checks
   for (const auto& eq : equalities) {
     const void* record = nullptr;
     int field = 0;
@@ -173,9 +191,23 @@ void View::pushDown() {
           break;
       }
     }
-    if (pushed_.size() == before) exact = false;
+    if (pushed_.size() > before) ++sure;
   }
-  filterInSql_ = exact && !pushed_.empty();
+  // Two LONGs, or two BYTEs, compared as the buffers hold them: the low 32 or 8 bits of what
+  // the file holds (equal exactly when those bits are). Texts compare padded and dates as
+  // dates; those are left to the filter.
+  for (const auto& cmp : filter_.nameComparisons()) {
+    FieldType leftType{}, rightType{};
+    const std::string left = comparedColumn(*cmp.left, &leftType);
+    const std::string right = comparedColumn(*cmp.right, &rightType);
+    if (left.empty() || right.empty() || leftType != rightType ||
+        (leftType != FieldType::Long && leftType != FieldType::Byte))
+      continue;
+    const char* bits = leftType == FieldType::Long ? " & 4294967295)" : " & 255)";
+    pushedComparisons_.push_back("(" + left + bits + (cmp.equal ? " = (" : " <> (") + right + bits);
+    ++sure;
+  }
+  filterInSql_ = exact && sure > 0 && sure == filter_.termCount();
 }
 
 void View::setFields(std::vector<int> fields, std::vector<int> memos) {
@@ -250,6 +282,7 @@ void View::copyForFilter(const FilterReads& reads, const RecordBuffer& from, Rec
 ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
+  pushedComparisons_.clear();
   filterInSql_ = false;
   sqlCache_.clear();
   filterFields_.clear();
@@ -422,6 +455,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   // indexes, so that each chunk reads on through the file from the last row.
   const char* pushedAs = key_ < 0 ? " AND +" : " AND ";
   for (const auto& pushed : pushed_) sql += pushedAs + pushed.column + " = ?";
+  for (const auto& compared : pushedComparisons_) sql += " AND " + compared;
   if (from == Anchor::Row) {
     // The rows after the anchor at this level: equal to it in the columns before `level`,
     // past it in the column at `level`. Each is a plain bound of the index, which SQLite

@@ -143,6 +143,9 @@ class View {
   ErrorCode read(bool forward);
   void load(Row& row);
   void pushDown();
+  // The SQL of a field of either file as the filter reads it, with its type; empty for any
+  // other operand.
+  std::string comparedColumn(const expr::Operand& operand, FieldType* type) const;
   ErrorCode fail(ErrorCode code, int driverCode, std::string text);
   ErrorCode failSql(int rc);
 
@@ -162,6 +165,8 @@ class View {
     int field;
   };
   std::vector<Pushed> pushed_;
+  // Terms comparing two number or date fields of the view's files, as SQL conditions.
+  std::vector<std::string> pushedComparisons_;
   // The pushed conditions are the whole filter, and SQLite finds a row meets them exactly
   // when the filter would pass it: the rows read need no evaluation.
   bool filterInSql_ = false;

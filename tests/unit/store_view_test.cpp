@@ -435,6 +435,43 @@ TEST_F(ViewTest, AFilterLeftToSQLiteSeesValuesAsTheBufferHoldsThem) {
   }
 }
 
+// A filter that compares numbers of the view's files is left to SQLite as a condition of the
+// join: an unmatched record compares with the cleared fields, and a number the file holds
+// beyond what the buffer keeps compares as the buffer holds it.
+TEST_F(ViewTest, AFilterComparingNumbersOfBothFilesPassesTheRowsItWouldPass) {
+  addMember(1, "Adams", "Yes");
+  addMember(2, "Brown", "Yes");
+  addTraining(1, "Adams, Ann", "CPR", 0);
+  addTraining(2, "Brown, Bob", "CPR", 0, "No");
+  addTraining(7, "Orphan, Olga", "CPR", 0);  // member 7 does not exist
+  addTraining(0, "Nobody", "CPR", 0);        // member 0 is in no key
+  // Each order number is its member's number; Ann's is held beyond 32 bits and reads as 1.
+  ASSERT_EQ(sqlite3_exec(training.connection(),
+                         "UPDATE ORDERS SET ORDERNUMBER = CUSTNUMBER;"
+                         "UPDATE ORDERS SET ORDERNUMBER = 4294967297 WHERE NAME = 'Adams, Ann';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  struct Case {
+    const char* filter;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"ORD:CUSTNUMBER <> CUS:CUSTNUMBER", {"Orphan, Olga"}},
+      {"ORD:CUSTNUMBER = CUS:CUSTNUMBER", {"Adams, Ann", "Brown, Bob", "Nobody"}},
+      {"(CUS:CustNumber = ORD:CUSTNUMBER and ord:active = 'Yes')", {"Adams, Ann", "Nobody"}},
+      {"ORD:ORDERNUMBER = ORD:CUSTNUMBER", {"Adams, Ann", "Brown, Bob", "Nobody", "Orphan, Olga"}},
+      {"ORD:ORDERNUMBER <> ORD:CUSTNUMBER", {}},
+  };
+  for (const Case& c : cases) {
+    View v(training);
+    joinTrainingToMembers(v);
+    v.setOrder(keyOf(training, "ORD:namekey"));
+    ASSERT_EQ(v.setFilter(c.filter, scope), kNoError) << c.filter;
+    ASSERT_EQ(v.open(), kNoError);
+    EXPECT_EQ(readAll(v, training, "ORD:NAME"), c.names) << c.filter;
+  }
+}
+
 // Rows are decoded into slots that are used again from chunk to chunk, over the texts of
 // longer rows, and their memos handed to the buffer: every row must come with its own texts
 // and memos, and a memo the view does not read must come empty whatever the buffer held.
