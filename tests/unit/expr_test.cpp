@@ -253,6 +253,34 @@ TEST_F(ExprTest, EqualitiesAreTheWholeExpressionOnlyWhenNothingElseIsJoined) {
   EXPECT_FALSE(Expression().onlyEqualities());
 }
 
+// A view hands SQLite the terms comparing two names too; it leaves the filter unevaluated only
+// when the terms it handed over are as many as the top-level AND joins.
+TEST_F(ExprTest, NameComparisonsAndTermsAreThoseOfTheTopLevelAnd) {
+  struct Case {
+    const char* expr;
+    std::size_t comparisons;
+    std::size_t terms;
+  };
+  const Case cases[] = {
+      {"ORD:CUSTNUMBER = ORD:CUSTNUMBER", 1, 1},
+      {"(ORD:CUSTNUMBER <> CUS:CUSTNUMBER and ord:active = 'Yes')", 1, 2},
+      {"ORD:CUSTNUMBER < CUS:CUSTNUMBER", 0, 1},
+      {"ORD:ACTIVE = glo:exname", 1, 1},  // a name, whatever it reads
+      {"ORD:CUSTNUMBER = CUS:CUSTNUMBER or ord:active = 'Yes'", 0, 0},
+      {"NOT ORD:CUSTNUMBER = CUS:CUSTNUMBER", 0, 1},
+      {"ORD:CUSTNUMBER = CUS:CUSTNUMBER + 0", 0, 1},
+  };
+  const Row row;
+  for (const Case& c : cases) {
+    Expression e;
+    std::string error;
+    ASSERT_TRUE(e.compile(c.expr, row.scope, &error)) << c.expr << ": " << error;
+    EXPECT_EQ(e.nameComparisons().size(), c.comparisons) << c.expr;
+    EXPECT_EQ(e.termCount(), c.terms) << c.expr;
+  }
+  EXPECT_EQ(Expression().termCount(), 0u);
+}
+
 TEST_F(ExprTest, OperandsAreReadAtEachEvaluation) {
   Row row;
   Expression e;
