@@ -322,6 +322,18 @@ ErrorCode View::open() {
       schemaName_.clear();
       return failSql(rc);
     }
+    // The second file's records are looked up in the primary's order, all over the file: it
+    // gets the page cache a file's own connection has.
+    rc = sqlite3_exec(primary_.connection(),
+                      ("PRAGMA " + quoted(schemaName_) + ".cache_size=-16384").c_str(), nullptr,
+                      nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      const ErrorCode code = failSql(rc);
+      const FileError error = error_;
+      close();  // detaches the file again
+      error_ = error;
+      return code;
+    }
   }
   prepareReads();
   open_ = true;
