@@ -192,6 +192,10 @@ struct Connection {
     if (sqlite3_exec(db, "ATTACH DATABASE 'CUSTOMER.IXD' AS members", nullptr, nullptr, nullptr) !=
         SQLITE_OK)
       dieSql("attach", db);
+    // The page cache the window's files and views have.
+    if (sqlite3_exec(db, "PRAGMA main.cache_size=-16384; PRAGMA members.cache_size=-16384", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+      dieSql("cache", db);
   }
   ~Connection() { sqlite3_close(db); }
   Connection(const Connection&) = delete;
