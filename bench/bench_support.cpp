@@ -81,15 +81,6 @@ void setNumberField(RecordBuffer& b, const char* name, long long value) {
   b.setNumber(b.layout().fieldNumber(name), value);
 }
 
-ErrorCode openOrCreate(DataFile& f) {
-  ErrorCode code = f.open(OpenMode::ReadWrite);
-  if (code == kFileNotFound) {
-    code = f.create();
-    if (code == kNoError) code = f.open(OpenMode::ReadWrite);
-  }
-  return code;
-}
-
 }  // namespace
 
 bool parseOptions(int argc, char** argv, int minRecords, Options* options) {
@@ -131,14 +122,28 @@ void commitEvery(DataFile& f, int written) {
   if (f.begin(60) != kNoError) die("begin", f.lastError());
 }
 
+void openForWriting(DataFile& f, const char* what) {
+  ErrorCode code = f.open(OpenMode::ReadWrite);
+  if (code == kFileNotFound) {
+    code = f.create();
+    if (code == kNoError) code = f.open(OpenMode::ReadWrite);
+  }
+  if (code != kNoError) die(what, f.lastError());
+}
+
+void removeDataFiles(const std::filesystem::path& folder,
+                     std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(folder / (std::string(name) + suffix));
+}
+
 void generateTrainingRecords(const std::filesystem::path& folder, int records) {
   const int memberCount = (records + kTrainingPerMember - 1) / kTrainingPerMember;
   std::printf("Generating %d members and %d training records in %s ...\n", memberCount, records,
               folder.c_str());
   std::filesystem::create_directories(folder);
-  for (const char* name : {"CUSTOMER.IXD", "ORDERS.IXD"})
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::filesystem::remove(folder / (std::string(name) + suffix));
+  removeDataFiles(folder, {"CUSTOMER.IXD", "ORDERS.IXD"});
   const auto start = Clock::now();
   std::mt19937 random(1801);
   auto pick = [&](const auto& list) { return std::string(list[random() % list.size()]); };
@@ -148,7 +153,7 @@ void generateTrainingRecords(const std::filesystem::path& folder, int records) {
   };
   std::vector<Member> members;
   DataFile customers(dict::layoutOf(dict::FileId::Customer), (folder / "CUSTOMER.IXD").string());
-  if (openOrCreate(customers) != kNoError) die("CUSTOMER.IXD", customers.lastError());
+  openForWriting(customers, "CUSTOMER.IXD");
   if (customers.begin(60) != kNoError) die("begin", customers.lastError());
   for (int n = 1; n <= memberCount; ++n) {
     RecordBuffer& b = customers.buffer();
@@ -179,7 +184,7 @@ void generateTrainingRecords(const std::filesystem::path& folder, int records) {
   std::shuffle(plan.begin(), plan.end(), random);
 
   DataFile orders(dict::layoutOf(dict::FileId::Orders), (folder / "ORDERS.IXD").string());
-  if (openOrCreate(orders) != kNoError) die("ORDERS.IXD", orders.lastError());
+  openForWriting(orders, "ORDERS.IXD");
   const int firstDay = rt::dayNumber(2012, 1, 1), lastDay = rt::dayNumber(2024, 12, 31);
   const int followup = orders.layout().fieldNumber("ORD:FOLLOWUP");
   if (orders.begin(60) != kNoError) die("begin", orders.lastError());

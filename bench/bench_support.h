@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ std::span<const char* const> cities();
 // Commits and begins a new transaction after every so many records written, so a large file
 // is not written in one transaction.
 void commitEvery(rt::store::DataFile& f, int written);
+
+// Opens a data file for writing, creating it when missing; ends the benchmark with the reason
+// (`what` names the file) when it cannot.
+void openForWriting(rt::store::DataFile& f, const char* what);
+// Removes the named data files from `folder` with their SQLite journals, so that a generator
+// starts afresh.
+void removeDataFiles(const std::filesystem::path& folder, std::initializer_list<const char*> names);
 
 // The records a training list reads: CUSTOMER.IXD with ceil(records / trainingPerMember)
 // members and ORDERS.IXD with `records` training records in `folder`, made afresh; the same

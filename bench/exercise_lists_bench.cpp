@@ -42,27 +42,16 @@ std::string exerciseName(int n) {
   return name;
 }
 
-void openOrCreate(DataFile& f, const char* what) {
-  rt::store::ErrorCode code = f.open(rt::store::OpenMode::ReadWrite);
-  if (code == rt::store::kFileNotFound) {
-    code = f.create();
-    if (code == kNoError) code = f.open(rt::store::OpenMode::ReadWrite);
-  }
-  if (code != kNoError) bench::die(what, f.lastError());
-}
-
 void generate(const std::filesystem::path& folder, int records) {
   const int exercises = records / kParticipationsPerExercise;
   std::printf("Generating %d exercises and %d participations in %s ...\n", exercises, records,
               folder.c_str());
   std::filesystem::create_directories(folder);
-  for (const char* name : {"EXERCISE.IXD", "PATIC.IXD"})
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::filesystem::remove(folder / (std::string(name) + suffix));
+  bench::removeDataFiles(folder, {"EXERCISE.IXD", "PATIC.IXD"});
   std::mt19937 random(1801);
   const auto cities = bench::cities();
   DataFile file(dict::layoutOf(FileId::Exercise), (folder / "EXERCISE.IXD").string());
-  openOrCreate(file, "EXERCISE.IXD");
+  bench::openForWriting(file, "EXERCISE.IXD");
   if (file.begin(60) != kNoError) bench::die("begin", file.lastError());
   for (int n = 1; n <= exercises; ++n) {
     auto& b = file.buffer();
@@ -78,7 +67,7 @@ void generate(const std::filesystem::path& folder, int records) {
   if (file.commit() != kNoError) bench::die("commit", file.lastError());
 
   DataFile participations(dict::layoutOf(FileId::Patic), (folder / "PATIC.IXD").string());
-  openOrCreate(participations, "PATIC.IXD");
+  bench::openForWriting(participations, "PATIC.IXD");
   if (participations.begin(60) != kNoError) bench::die("begin", participations.lastError());
   for (int n = 1; n <= records; ++n) {
     auto& b = participations.buffer();

@@ -45,28 +45,17 @@ using rt::store::kNoError;
 
 constexpr int kParticipationsPerMember = 20;
 
-void openOrCreate(DataFile& f, const char* what) {
-  rt::store::ErrorCode code = f.open(rt::store::OpenMode::ReadWrite);
-  if (code == rt::store::kFileNotFound) {
-    code = f.create();
-    if (code == kNoError) code = f.open(rt::store::OpenMode::ReadWrite);
-  }
-  if (code != kNoError) bench::die(what, f.lastError());
-}
-
 void generate(const std::filesystem::path& folder, int records) {
   const int members = records / kParticipationsPerMember;
   std::printf("Generating %d members and %d participations in %s ...\n", members, records,
               folder.c_str());
   std::filesystem::create_directories(folder);
-  for (const char* name : {"CUSTOMER.IXD", "PATIC.IXD"})
-    for (const char* suffix : {"", "-wal", "-shm"})
-      std::filesystem::remove(folder / (std::string(name) + suffix));
+  bench::removeDataFiles(folder, {"CUSTOMER.IXD", "PATIC.IXD"});
   std::mt19937 random(1803);
   const auto cities = bench::cities();
   static constexpr const char* kTeams[] = {"Red Watch", "Blue Watch", "Swift Water", "Hazmat"};
   DataFile customers(dict::layoutOf(FileId::Customer), (folder / "CUSTOMER.IXD").string());
-  openOrCreate(customers, "CUSTOMER.IXD");
+  bench::openForWriting(customers, "CUSTOMER.IXD");
   if (customers.begin(60) != kNoError) bench::die("begin", customers.lastError());
   for (int n = 1; n <= members; ++n) {
     auto& b = customers.buffer();
@@ -84,7 +73,7 @@ void generate(const std::filesystem::path& folder, int records) {
   if (customers.commit() != kNoError) bench::die("commit", customers.lastError());
 
   DataFile participations(dict::layoutOf(FileId::Patic), (folder / "PATIC.IXD").string());
-  openOrCreate(participations, "PATIC.IXD");
+  bench::openForWriting(participations, "PATIC.IXD");
   if (participations.begin(60) != kNoError) bench::die("begin", participations.lastError());
   const int exercised = members * 9 / 10;
   for (int n = 1; n <= records; ++n) {

@@ -57,8 +57,7 @@ std::string courseName(int n) {
 void generate(const std::filesystem::path& folder, int records) {
   std::printf("Generating %d courses in %s ...\n", records, folder.c_str());
   std::filesystem::create_directories(folder);
-  for (const char* suffix : {"", "-wal", "-shm"})
-    std::filesystem::remove(folder / (std::string("COURSES.IXD") + suffix));
+  bench::removeDataFiles(folder, {"COURSES.IXD"});
   std::vector<int> plan(static_cast<std::size_t>(records));
   for (int n = 0; n < records; ++n) plan[n] = n;
   std::shuffle(plan.begin(), plan.end(), std::mt19937(1801));
