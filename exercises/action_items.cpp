@@ -95,11 +95,7 @@ class ActionList : public fw::WindowController {
   }
 
  protected:
-  void prepare() override {
-    if (const int close = window().control("?CLOSE"))
-      buttons.emplace_back(
-          close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
-  }
+  void prepare() override { addListCloseButton(); }
 
   void callChild(int number) override {
     if (number == kForm) scheme_.form();

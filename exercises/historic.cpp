@@ -107,9 +107,7 @@ HistoricWindow::HistoricWindow(const HistoricScheme& scheme)
 HistoricWindow::~HistoricWindow() { rt::expr::unbindName("datesearch"); }
 
 void HistoricWindow::prepare() {
-  if (const int close = window().control("?CLOSE"))
-    buttons.emplace_back(
-        close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
+  addListCloseButton();
   if (const int entry = window().control("?DATESEARCH")) {
     window().bind(entry, {[this] { return rt::format(datePicture(), dateSearch_); },
                           [this](std::string_view typed) {

@@ -145,6 +145,11 @@ WindowController::Handled WindowController::takeAccepted() {
 
 WindowController::Handled WindowController::takeCloseEvent() { return kExitLoop; }
 
+void WindowController::addListCloseButton(std::string_view control) {
+  if (const int close = window().control(control))
+    buttons.emplace_back(close, request == kSelectRequest ? kRequestCancelled : kRequestCompleted);
+}
+
 void WindowController::restorePosition() {
   const auto stored = iniManager().restorePlacement(procedure_);
   if (!stored) return;

@@ -124,6 +124,10 @@ class WindowController {
   // A close request (close box, EVENT:CloseDown): other windows close at once.
   [[nodiscard]] virtual Handled takeCloseEvent();
 
+  // A list's close button `control`, if the window has one: it answers "cancelled" while the
+  // list runs to select a record (nothing was chosen) and "completed" otherwise. For prepare().
+  void addListCloseButton(std::string_view control = "?CLOSE");
+
   void restorePosition();
   void storePosition();
 

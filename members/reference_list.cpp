@@ -42,12 +42,7 @@ class ReferenceList : public fw::WindowController {
   }
 
  protected:
-  void prepare() override {
-    // In select mode Close answers "cancelled": nothing was chosen.
-    if (const int close = window().control("?CLOSE"))
-      buttons.emplace_back(
-          close, request == fw::kSelectRequest ? fw::kRequestCancelled : fw::kRequestCompleted);
-  }
+  void prepare() override { addListCloseButton(); }
 
   void callChild(int number) override {
     if (number == kForm) scheme_.formProcedure();
