@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "runtime/store/on_disk.h"
+#include "runtime/store/owner.h"
 #include "runtime/text.h"
 
 namespace rt::store {
@@ -48,6 +49,8 @@ ErrorCode errnoCode(int err) {
 }
 
 std::atomic<unsigned> createCounter{0};
+
+constexpr int kJournalSwitchWaitMs = 1000;
 
 }  // namespace
 
@@ -199,16 +202,20 @@ ErrorCode DataFile::open(OpenMode mode) {
   }
   if (!S_ISREG(st.st_mode)) return fail(kInvalidRecordDeclaration, 0, path_ + " is not a file");
   std::string why;
-  if (const ErrorCode code = checkHeader(path_, &why); code != kNoError)
-    return fail(code, SQLITE_CORRUPT, why);
   if (mode == OpenMode::ReadWrite) {
     if (isDamaged(st.st_dev, st.st_ino))
       return fail(kAccessDenied, SQLITE_CORRUPT,
                   path_ + " is damaged; nothing more is written to it");
     // A write session needs more than a writable file; better to say so now than at the
     // first write.
-    if (const ErrorCode code = checkWritableSession(path_, &why); code != kNoError)
-      return fail(code, SQLITE_READONLY, why);
+    ErrorCode usable = checkWritableSession(path_, &why);
+    // Side files another user's reading session left, which this user cannot write, are
+    // replaced when nobody uses them.
+    if (usable == kAccessDenied && whileUnused(st.st_dev, st.st_ino, [&] {
+          removeIdleSideFiles(path_, SideFiles::kUnwritable);
+        }))
+      usable = checkWritableSession(path_, &why);
+    if (usable != kNoError) return fail(usable, SQLITE_READONLY, why);
     if (const ErrorCode code = removeLeftoverBuilds(path_, &why); code != kNoError)
       return fail(code, 0, why);
     gate_ = WriteGate::of(st.st_dev, st.st_ino);
@@ -220,14 +227,25 @@ ErrorCode DataFile::open(OpenMode mode) {
   // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
   // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
   // writer: the file is read as it stands.
-  if (readOnly_ && unchangeableFolder(path_)) {
+  const bool immutable = readOnly_ && unchangeableFolder(path_);
+  if (immutable) {
     flags |= SQLITE_OPEN_URI;
     name = fileUri(path_) + "?immutable=1";
   }
+  enterFile(st.st_dev, st.st_ino);
+  usedFile_ = {st.st_dev, st.st_ino};
+  usedSideFiles_ = readOnly_ && !immutable;
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     fail(rc);
     close();
     return error_.code;
+  }
+  // Before anything reads the file through the connection: a file cut short is refused as it is.
+  if (const ErrorCode code = checkHeader(); code != kNoError) {
+    const FileError error = error_;
+    close();
+    error_ = error;
+    return code;
   }
   // SQLite quietly opens a write-protected file for reading only; the caller asked for writing.
   if (!readOnly_ && sqlite3_db_readonly(db_, "main") == 1) {
@@ -267,6 +285,48 @@ ErrorCode DataFile::open(OpenMode mode) {
 
 namespace {
 
+std::uint32_t bigEndian32(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+}  // namespace
+
+ErrorCode DataFile::checkHeader() {
+  // The header is read through the connection's own descriptor: a descriptor of our own,
+  // once closed, would drop every lock this process holds on the file (see datafile.h).
+  sqlite3_file* handle = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK ||
+      handle == nullptr || handle->pMethods == nullptr)
+    return kNoError;  // nothing to look at: SQLite says what is wrong when it reads
+  unsigned char header[100];
+  sqlite3_int64 size = 0;
+  const int read = handle->pMethods->xRead(handle, header, sizeof header, 0);
+  // A file too short or not an SQLite file at all is for SQLite to refuse.
+  if (read == SQLITE_IOERR_SHORT_READ) return kNoError;
+  if (read != SQLITE_OK) return fail(read);
+  if (const int rc = handle->pMethods->xFileSize(handle, &size); rc != SQLITE_OK) return fail(rc);
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return kNoError;
+  const unsigned raw = header[16] << 8 | header[17];
+  const std::uint64_t pageSize = raw == 1 ? 65536 : raw;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return kNoError;
+  const auto bytes = static_cast<std::uint64_t>(size);
+  if (bytes % pageSize != 0)
+    return fail(kInvalidRecordDeclaration, SQLITE_CORRUPT,
+                path_ + " is not a whole number of pages");
+  // The page count in the header holds when the write counter agrees with it. Pages still in
+  // the write-ahead log are not in the file yet, so the check waits for a file without one.
+  const std::uint32_t pages = bigEndian32(header + 28);
+  const bool countValid = bigEndian32(header + 92) == bigEndian32(header + 24) && pages != 0;
+  struct stat wal {};
+  const bool walHolds = ::stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+  if (countValid && !walHolds && bytes < pages * pageSize)
+    return fail(kInvalidRecordDeclaration, SQLITE_CORRUPT,
+                path_ + " is shorter than its header says");
+  return kNoError;
+}
+
+namespace {
+
 // IXDFOLD(text): the case-folded form keys use, for joins and orders on texts that have no
 // folded column of their own.
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -286,14 +346,17 @@ ErrorCode DataFile::configure(OpenMode mode) {
       rc != SQLITE_OK)
     return fail(rc);
   // Write-ahead logging with a full sync at every commit: a committed record survives a crash
-  // of the program or of the machine, and a crash never leaves the file half written.
+  // of the program or of the machine, and a crash never leaves the file half written. On a
+  // network share the log's shared memory would not be shared between computers: there the
+  // file keeps a rollback journal, which the share's locks keep safe.
   if (mode == OpenMode::ReadWrite) {
+    const char* journal = onNetworkShare(path_) ? "delete" : "wal";
     bool setUp = false;
-    if (ErrorCode code = needsSetUp(&setUp); code != kNoError) return code;
+    if (ErrorCode code = needsSetUp(journal, &setUp); code != kNoError) return code;
     // Only then is the open a write, which waits for its turn.
     if (setUp) {
       const ErrorCode code = writeInTurn([&] {
-        if (ErrorCode c = execute("PRAGMA journal_mode=WAL"); c != kNoError) return c;
+        if (ErrorCode c = setJournal(journal); c != kNoError) return c;
         return execute(schema_.createReservedIndexSql());
       });
       if (code != kNoError) return code;
@@ -306,24 +369,48 @@ ErrorCode DataFile::configure(OpenMode mode) {
   return execute("PRAGMA cache_size=-16384");
 }
 
-ErrorCode DataFile::needsSetUp(bool* needed) {
+ErrorCode DataFile::journalIs(const char* journal, bool* is) {
   sqlite3_stmt* mode = statement("PRAGMA journal_mode");
   if (mode == nullptr) return error_.code;
-  int rc = sqlite3_step(mode);
+  const int rc = sqlite3_step(mode);
   const auto* name =
       rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)) : nullptr;
-  const bool wal = name != nullptr && sqlite3_stricmp(name, "wal") == 0;
+  *is = name != nullptr && sqlite3_stricmp(name, journal) == 0;
   sqlite3_reset(mode);
-  if (rc != SQLITE_ROW) return fail(rc);
+  return rc == SQLITE_ROW ? kNoError : fail(rc);
+}
+
+ErrorCode DataFile::needsSetUp(const char* journal, bool* needed) {
+  bool right = false;
+  if (ErrorCode code = journalIs(journal, &right); code != kNoError) return code;
   // The index createReservedIndexSql() makes.
   sqlite3_stmt* idx =
       statement("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '_RESERVED'");
   if (idx == nullptr) return error_.code;
-  rc = sqlite3_step(idx);
+  const int rc = sqlite3_step(idx);
   sqlite3_reset(idx);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
-  *needed = !wal || rc == SQLITE_DONE;
+  *needed = !right || rc == SQLITE_DONE;
   return kNoError;
+}
+
+ErrorCode DataFile::setJournal(const char* journal) {
+  // Another program's open connection is not let go of soon: the open says so after a short
+  // wait rather than the writers' long one (the caller restores that).
+  if (const int rc = sqlite3_busy_timeout(db_, kJournalSwitchWaitMs); rc != SQLITE_OK)
+    return fail(rc);
+  const ErrorCode code = execute(std::string("PRAGMA journal_mode=") + journal);
+  bool right = false;
+  if (code == kNoError && journalIs(journal, &right) != kNoError) return error_.code;
+  if (right) return kNoError;
+  // Leaving the write-ahead log needs the file to itself: another copy of the program has it
+  // open in the log's mode, which is safe on one computer only. This copy may read it.
+  if (code == kNoError || (error_.driverCode & 0xFF) == SQLITE_BUSY)
+    return fail(kAccessDenied, SQLITE_BUSY,
+                path_ +
+                    " is on a network share, where it cannot be written while another "
+                    "program keeps it in a mode that is safe on one computer only");
+  return code;
 }
 
 ErrorCode DataFile::checkSchema() {
@@ -370,13 +457,20 @@ ErrorCode DataFile::checkSchema() {
 
 ErrorCode DataFile::create() {
   close();
-  // The file is built under a name no other writer knows, so it needs no write turn.
-  const std::string tmp = path_ + ".new-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(createCounter.fetch_add(1));
+  // The file is built under a name no other writer knows, so it needs no write turn. The name
+  // carries the run's owner number, so that a build left by a run that ended can be removed.
+  OwnerId owner = 0;
+  std::string why;
+  if (const ErrorCode code = runOwner(path_, &owner, &why); code != kNoError)
+    return fail(code, 0, why);
+  const std::string tmp =
+      path_ + ".new-" + std::to_string(owner) + "-" + std::to_string(createCounter.fetch_add(1));
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(
       tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::string sql = "PRAGMA journal_mode=WAL; BEGIN; " + schema_.createTableSql() + ";";
+  std::string sql = std::string("PRAGMA journal_mode=") +
+                    (onNetworkShare(path_) ? "DELETE" : "WAL") + "; BEGIN; " +
+                    schema_.createTableSql() + ";";
   for (int k = 0; k < layout_->keyCount(); ++k) sql += schema_.createIndexSql(k) + ";";
   sql += schema_.createReservedIndexSql() + "; COMMIT;";
   char* msg = nullptr;
@@ -419,7 +513,7 @@ ErrorCode DataFile::removeAbandonedReservations() {
   int rc;
   while ((rc = sqlite3_step(owners)) == SQLITE_ROW) {
     const sqlite3_int64 owner = sqlite3_column_int64(owners, 0);
-    if (ownerGone(static_cast<long>(owner))) gone.push_back(owner);
+    if (ownerGone(path_, owner)) gone.push_back(owner);
   }
   sqlite3_reset(owners);
   if (rc != SQLITE_DONE) return fail(rc);
@@ -494,6 +588,10 @@ void DataFile::close() {
     sqlite3_close(db_);
     db_ = nullptr;
   }
+  if (usedFile_.second != 0) {
+    leaveFile(path_, usedFile_.first, usedFile_.second, usedSideFiles_);
+    usedFile_ = {};
+  }
   // Only once the connection has let go of the write lock.
   transactionTurn_.release();
   gate_.reset();
@@ -515,10 +613,16 @@ ErrorCode DataFile::add(bool reserve) {
   if (damaged()) return refuseDamaged();
   sqlite3_stmt* st = statement(schema_.insertSql());
   if (st == nullptr) return error_.code;
-  // A reservation names the process that made it, so that one left by a program that is gone
-  // can be told from one of a form still open.
+  // A reservation names the run that made it, so that one left by a program that has ended
+  // can be told from one of a form still open (owner.h).
+  OwnerId owner = 0;
+  if (reserve) {
+    std::string why;
+    if (const ErrorCode code = runOwner(path_, &owner, &why); code != kNoError)
+      return fail(code, 0, why);
+  }
   return writeInTurn([&] {
-    int rc = sqlite3_bind_int64(st, 1, reserve ? ::getpid() : 0);
+    int rc = sqlite3_bind_int64(st, 1, owner);
     if (rc == SQLITE_OK) rc = schema_.bindRecord(st, buffer_, 2);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     sqlite3_reset(st);

@@ -1,6 +1,13 @@
 // One thread's handle on an indexed data file: its own SQLite connection, its record buffer,
 // its current record and its position in a key.
 //
+// Rule for the whole process: a data file and its -wal and -shm are never opened outside
+// SQLite while a connection of this process may have the file open. SQLite's locks are POSIX
+// locks, held per process, and closing any descriptor of a file drops every one the process
+// holds on it: another copy of the program would then believe it alone, checkpoint and delete
+// the -wal under a writer. Such work goes through on_disk.h whileUnused(); a file's header is
+// read through the connection's own descriptor.
+//
 // A DataFile is used by one thread only. Several threads (and other processes) may each have
 // their own DataFile on the same file; SQLite arbitrates between them. Writers of one process
 // first queue at the file's write gate (write_gate.h): a transaction holds its turn from
@@ -14,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -135,8 +143,12 @@ class DataFile {
 
  private:
   [[nodiscard]] ErrorCode configure(OpenMode mode);
-  // Removes reservations whose owner process is gone (a form that never saved, in a program
-  // that crashed or was killed).
+  // A look at the file's header against its size, through the connection's own descriptor:
+  // kInvalidRecordDeclaration when the file is shorter than its header says or not a whole
+  // number of pages.
+  [[nodiscard]] ErrorCode checkHeader();
+  // Removes reservations whose owner has certainly ended (a form that never saved, in a
+  // program that crashed or was killed; owner.h).
   [[nodiscard]] ErrorCode removeAbandonedReservations();
   ErrorCode refuseDamaged();
   // Drops and makes the indexes again, recomputing the folded texts: one transaction.
@@ -144,9 +156,13 @@ class DataFile {
   // Rolls back whatever transaction the connection has, closing it when that is refused.
   void dropTransaction();
   [[nodiscard]] ErrorCode checkSchema();
-  // Whether opening for writing must change the file (put it in write-ahead-log mode, add the
-  // reservations' index): only a file made elsewhere needs it.
-  [[nodiscard]] ErrorCode needsSetUp(bool* needed);
+  // Whether opening for writing must change the file (give it the journal its folder needs,
+  // add the reservations' index): only a file made elsewhere, or moved, needs it.
+  [[nodiscard]] ErrorCode needsSetUp(const char* journal, bool* needed);
+  [[nodiscard]] ErrorCode journalIs(const char* journal, bool* is);
+  // Puts the file in the journal mode named ("wal", "delete"); kAccessDenied when another
+  // program's use keeps it in the write-ahead log.
+  [[nodiscard]] ErrorCode setJournal(const char* journal);
   // Waits until `deadline` for the file's write turn, then gives SQLite what is left of the
   // time for other processes' locks. The driver's busy error when the time ran out.
   [[nodiscard]] ErrorCode takeTurn(WriteGate::Clock::time_point deadline, WriteGate::Turn* turn);
@@ -180,6 +196,10 @@ class DataFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unordered_map<std::string, Statement> statements_;
+  // The file the connection was counted on (on_disk.h enterFile), and whether it was opened
+  // for reading with side files, which a reading session may have to tidy when it ends.
+  std::pair<dev_t, ino_t> usedFile_{};
+  bool usedSideFiles_ = false;
 
   Position position_ = 0;
   sqlite3_int64 version_ = 0;

@@ -4,16 +4,22 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
+
+#include "runtime/store/owner.h"
 
 namespace rt::store {
 
@@ -30,16 +36,56 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::uint32_t bigEndian32(const unsigned char* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+// SQLite's locking bytes (its unix file locking): the readers' range of the data file, which
+// every connection holds a read lock in while it has the file open, and the -shm's in-use
+// byte, which every connection that maps the -shm holds a read lock on. An opener that meets a
+// write lock on either waits, as for any busy file.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kReadersFirst = kPendingByte + 2;
+constexpr off_t kReadersSize = 510;
+constexpr off_t kShmInUseByte = 128;
+
+// Takes a write lock over [start, start + size) of `file` through a descriptor of its own;
+// the descriptor (holding the lock until it is closed) or -1 when the file cannot be opened
+// for writing or another process holds a lock there.
+int lockExclusively(const std::string& file, off_t start, off_t size) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = size;
+  if (::fcntl(fd, F_SETLK, &lock) == 0) return fd;
+  ::close(fd);
+  return -1;
 }
 
-// The program a process runs, as the link /proc/PID/exe names it; empty when it cannot be read.
-std::string programOf(const std::string& process) {
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(("/proc/" + process + "/exe").c_str(), target, sizeof target);
-  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+// File systems shared over a network, by the type statfs() reports.
+constexpr long kNetworkFileSystems[] = {
+    0x6969,      // NFS
+    0x517B,      // SMB
+    0xFF534D42,  // CIFS
+    0xFE534D42,  // SMB2
+    0x5346414F,  // AFS
+    0x73757245,  // Coda
+    0x00C36400,  // Ceph
+    0x01021997,  // 9P
+    0x47504653,  // GPFS
+    0x013111A8,  // IBRIX
+    0x0BD00BD0,  // Lustre
+};
+
+long systemFileSystemType(const std::string& folder) {
+  struct statfs fs {};
+  return ::statfs(folder.c_str(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
 }
+
+std::atomic<FileSystemTypeProbe> fileSystemType{systemFileSystemType};
+
+// Connections of this process per file. Guarded by usersLock.
+std::mutex usersLock;
+std::map<std::pair<dev_t, ino_t>, int> users;
 
 // Files damaged in this session, by device and inode, so that every connection of every thread
 // to the same file sees the mark. Guarded by damagedLock.
@@ -121,17 +167,6 @@ std::string fileUri(const std::string& path) {
   return uri;
 }
 
-bool ownerGone(long pid) {
-  if (pid <= 0) return true;
-  if (pid == static_cast<long>(::getpid())) return false;
-  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-  // A process of that number runs: it is the owner only if it runs this program. When that
-  // cannot be read, the owner is taken to be alive, and what it made stays.
-  const std::string mine = programOf("self");
-  const std::string theirs = programOf(std::to_string(pid));
-  return !mine.empty() && !theirs.empty() && mine != theirs;
-}
-
 ErrorCode removeLeftoverBuilds(const std::string& path, std::string* reason) {
   const std::string folder = folderOf(path);
   const std::string prefix = nameOf(path) + ".new-";
@@ -142,11 +177,11 @@ ErrorCode removeLeftoverBuilds(const std::string& path, std::string* reason) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // NAME.new-PID-N, and SQLite's side files of it (NAME.new-PID-N-wal ...).
+    // NAME.new-OWNER-N, and SQLite's side files of it (NAME.new-PID-N-wal ...).
     const char* digits = name.c_str() + prefix.size();
     char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '-' || !ownerGone(pid)) continue;
+    const long long owner = std::strtoll(digits, &end, 10);
+    if (end == digits || *end != '-' || !ownerGone(path, owner)) continue;
     const std::string leftover = folder + "/" + name;
     if (::unlink(leftover.c_str()) != 0 && errno != ENOENT && code == kNoError) {
       const int err = errno;
@@ -167,40 +202,77 @@ ErrorCode removeLeftoverBuilds(const std::string& path, std::string* reason) {
   return code;
 }
 
-ErrorCode checkHeader(const std::string& path, std::string* reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kNoError;  // the open itself says why
-  unsigned char header[100];
-  const ssize_t n = ::pread(fd, header, sizeof header, 0);
-  struct stat st {};
-  const bool sized = ::fstat(fd, &st) == 0;
-  const int readErr = n < 0 ? errno : 0;
-  if (::close(fd) != 0 || !sized || n < 0) {
-    *reason = path + ": " + std::strerror(readErr != 0 ? readErr : errno);
-    return kFileSystemError;
+bool onNetworkShare(const std::string& path) {
+  const long type = fileSystemType.load()(folderOf(path));
+  return std::find(std::begin(kNetworkFileSystems), std::end(kNetworkFileSystems), type) !=
+         std::end(kNetworkFileSystems);
+}
+
+void setFileSystemTypeProbe(FileSystemTypeProbe probe) {
+  fileSystemType.store(probe != nullptr ? probe : systemFileSystemType);
+}
+
+void enterFile(dev_t device, ino_t inode) {
+  std::lock_guard<std::mutex> guard(usersLock);
+  ++users[{device, inode}];
+}
+
+void leaveFile(const std::string& path, dev_t device, ino_t inode, bool readOnly) {
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> guard(usersLock);
+    const auto it = users.find({device, inode});
+    if (it == users.end()) return;
+    last = --it->second == 0;
+    if (last) users.erase(it);
   }
-  // A file too short or not an SQLite file at all is for SQLite to refuse.
-  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-    return kNoError;
-  const unsigned raw = header[16] << 8 | header[17];
-  const std::uint64_t pageSize = raw == 1 ? 65536 : raw;
-  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return kNoError;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size % pageSize != 0) {
-    *reason = path + " is not a whole number of pages";
-    return kInvalidRecordDeclaration;
+  // A session that could only read leaves side files its user made, which the file's owner
+  // could not write.
+  if (last && readOnly && ::access(path.c_str(), W_OK) != 0)
+    whileUnused(device, inode, [&] { removeIdleSideFiles(path, SideFiles::kOwnLeftovers); });
+}
+
+bool whileUnused(dev_t device, ino_t inode, const std::function<void()>& work) {
+  std::lock_guard<std::mutex> guard(usersLock);
+  if (users.count({device, inode}) != 0) return false;
+  work();
+  return true;
+}
+
+bool removeIdleSideFiles(const std::string& path, SideFiles which) {
+  const std::string wal = path + "-wal";
+  const std::string shm = path + "-shm";
+  struct stat walStat {
+  }, shmStat{};
+  auto ofKind = [&](const std::string& file, const struct stat& st) {
+    return which == SideFiles::kOwnLeftovers ? st.st_uid == ::geteuid()
+                                             : ::access(file.c_str(), W_OK) != 0;
+  };
+  const bool walOfKind = ::lstat(wal.c_str(), &walStat) == 0 && ofKind(wal, walStat);
+  const bool shmOfKind = ::lstat(shm.c_str(), &shmStat) == 0 && ofKind(shm, shmStat);
+  // The -shm is only an index of the -wal, made again by the next opener; the -wal goes only
+  // when it holds nothing.
+  const bool takeWal = walOfKind && S_ISREG(walStat.st_mode) && walStat.st_size == 0;
+  const bool takeShm = shmOfKind && S_ISREG(shmStat.st_mode);
+  const bool keptOfKind = walOfKind && !takeWal;
+  if (!takeWal && !takeShm) return !walOfKind && !shmOfKind;
+  // Nobody may have the file open meanwhile: the readers' bytes of the file, or else the
+  // -shm's in-use byte (a user who may only read the file may still write the -shm made).
+  int held = lockExclusively(path, kReadersFirst, kReadersSize);
+  if (held < 0 && takeShm) held = lockExclusively(shm, kShmInUseByte, 1);
+  if (held < 0) return false;
+  bool removed = true;
+  if (takeWal) {
+    // Seen again under the lock: a writer may have started and finished in between.
+    struct stat again {};
+    if (::lstat(wal.c_str(), &again) == 0 && again.st_ino == walStat.st_ino && again.st_size == 0)
+      removed = ::unlink(wal.c_str()) == 0 || errno == ENOENT;
+    else
+      removed = false;
   }
-  // The page count in the header holds when the write counter agrees with it. Pages still in
-  // the write-ahead log are not in the file yet, so the check waits for a file without one.
-  const std::uint32_t pages = bigEndian32(header + 28);
-  const bool countValid = bigEndian32(header + 92) == bigEndian32(header + 24) && pages != 0;
-  struct stat wal {};
-  const bool walHolds = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
-  if (countValid && !walHolds && size < pages * pageSize) {
-    *reason = path + " is shorter than its header says";
-    return kInvalidRecordDeclaration;
-  }
-  return kNoError;
+  if (takeShm && ::unlink(shm.c_str()) != 0 && errno != ENOENT) removed = false;
+  ::close(held);
+  return removed && !keptOfKind;
 }
 
 void markDamaged(dev_t device, ino_t inode) {

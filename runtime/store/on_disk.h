@@ -2,12 +2,19 @@
 // cannot be opened, whether its folder and side files let it be written, the files a crashed
 // program left behind, and the files found damaged in this session.
 //
-// Every function may be called from any thread. The set of damaged files is process-wide and
-// guarded by its own lock (held only inside these functions).
+// Every function may be called from any thread. The set of damaged files and the count of
+// connections per file are process-wide, each guarded by its own lock (held only inside these
+// functions, never together).
+//
+// The one rule for everything here: SQLite holds POSIX locks per process, and closing any
+// descriptor of a file drops all of the process's locks on it. So a data file or its -wal and
+// -shm are opened outside SQLite only while no connection of this process has the file open,
+// which whileUnused() guarantees; everything else goes by name (stat, access, unlink).
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "runtime/store/errors.h"
@@ -34,16 +41,40 @@ bool unchangeableFolder(const std::string& path);
 // `path` as an SQLite file URI ("file:" and the path, its special characters escaped).
 std::string fileUri(const std::string& path);
 
-// Whether the process that made a reservation or a temporary file still runs this program.
-bool ownerGone(long pid);
-
-// Removes the temporary files (and their side files) that a build of `path` by a process that
-// is gone left beside it. Returns kNoError, or the error of the first file that would not go.
+// Removes the temporary files (and their side files) that a build of `path` by a run that has
+// ended left beside it (NAME.new-OWNER-N, owner.h). Returns kNoError, or the error of the first
+// file that would not go.
 ErrorCode removeLeftoverBuilds(const std::string& path, std::string* reason);
 
-// A cheap look at the file's header against its size: kNoError, or kInvalidRecordDeclaration
-// with the reason when the file is shorter than its header says or not a whole number of pages.
-ErrorCode checkHeader(const std::string& path, std::string* reason);
+// Connections of this process per data file (by device and inode), its own or attached to
+// another file's connection. enterFile() before SQLite opens the file; leaveFile() after the
+// connection let go of it. When the count falls to 0 after a session that could only read, the
+// side files that session left and nobody uses are removed, so that the file's owner can
+// write again (removeIdleSideFiles, kOwnLeftovers).
+void enterFile(dev_t device, ino_t inode);
+void leaveFile(const std::string& path, dev_t device, ino_t inode, bool readOnly);
+// Runs `work` while no connection of this process has the file open, holding the count's lock
+// so that none opens meanwhile. False, with nothing run, while a connection is open.
+bool whileUnused(dev_t device, ino_t inode, const std::function<void()>& work);
+
+// Which side files a tidy removes: those this user made (left by a session that could only
+// read), or those this user cannot write (left by another user's such session).
+enum class SideFiles { kOwnLeftovers, kUnwritable };
+// Removes the -shm of `path` and an empty -wal, when they are of the kind asked and no program
+// anywhere has the file open: that is known only by a lock that SQLite's openers respect (a
+// write lock over the readers' bytes of the file, or over the -shm's in-use byte), held while
+// they go. A -wal with content is never removed: it holds committed records. Call only
+// through whileUnused(). True when no such side file is left.
+bool removeIdleSideFiles(const std::string& path, SideFiles which);
+
+// Whether the folder of `path` is on a network file system (NFS, SMB/CIFS, AFS, Ceph, 9P ...).
+// The write-ahead log needs memory shared on one computer, so there the files keep a rollback
+// journal and rely on the share's own locks.
+bool onNetworkShare(const std::string& path);
+// Replaces how the file-system type of a folder is found (statfs), so that tests can place a
+// folder on any file system; null restores it. Set it before any file opens.
+using FileSystemTypeProbe = long (*)(const std::string& folder);
+void setFileSystemTypeProbe(FileSystemTypeProbe probe);
 
 // Files in which a read met damage: nothing more is written to them in this session.
 void markDamaged(dev_t device, ino_t inode);

@@ -1,8 +1,11 @@
 #include "runtime/store/view.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 
+#include "runtime/store/on_disk.h"
 #include "runtime/text.h"
 
 namespace rt::store {
@@ -311,6 +314,12 @@ ErrorCode View::open() {
   if (!primary_.isOpen()) return fail(kFileNotOpen, 0, "");
   if (secondary_ != nullptr) {
     schemaName_ = "ixdview" + std::to_string(attachCounter.fetch_add(1));
+    // The attached file counts as open by this process, as its own connection would.
+    struct stat st2 {};
+    if (::stat(secondary_->path().c_str(), &st2) == 0) {
+      enterFile(st2.st_dev, st2.st_ino);
+      attachedFile_ = {st2.st_dev, st2.st_ino};
+    }
     Statement st;
     int rc = st.prepare(primary_.connection(), "ATTACH DATABASE ?1 AS " + quoted(schemaName_));
     if (rc == SQLITE_OK)
@@ -320,6 +329,7 @@ ErrorCode View::open() {
                                                  : sqlite3_errcode(primary_.connection());
     if (rc != SQLITE_OK) {
       schemaName_.clear();
+      leaveAttached();
       return failSql(rc);
     }
     // The second file's records are looked up in the primary's order, all over the file: it
@@ -351,8 +361,15 @@ void View::close() {
       if (sqlite3_step(st.get()) != SQLITE_DONE) failSql(sqlite3_errcode(primary_.connection()));
   }
   schemaName_.clear();
+  leaveAttached();
   open_ = false;
   rowCount_ = rowNext_ = 0;
+}
+
+void View::leaveAttached() {
+  if (attachedFile_.second == 0) return;
+  leaveFile(secondary_->path(), attachedFile_.first, attachedFile_.second, primary_.isReadOnly());
+  attachedFile_ = {};
 }
 
 void View::setStart() {

@@ -194,6 +194,9 @@ class View {
   FilterReads filterReads_[2];       // likewise
   bool open_ = false;
   std::string schemaName_;  // the second file, attached to the primary's connection
+  // The attached file as counted open by this process (on_disk.h enterFile); zero when none.
+  std::pair<dev_t, ino_t> attachedFile_{};
+  void leaveAttached();
   FileError error_;
 
   // Where the next read starts: a chunk of rows read ahead in one direction, and the anchor

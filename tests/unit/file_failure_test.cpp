@@ -97,9 +97,10 @@ std::vector<PermissionCase> permissionCases() {
            "Press OK to end this application\nHalt: File Access Error\n"},
       {"FolderWriteProtected", [] { ASSERT_EQ(::chmod(".", 0555), 0); }, useAndCount, 0,
        kAccessDenied},
-      {"SideFileOfAnotherUserWriteProtected",
+      {"IdleSideFileOfAnotherUserIsReplaced",
        [] {
-         // Another user's side file, left behind write-protected: not ours to repair.
+         // Another user's side file, left behind write-protected by a session that has
+         // ended: nobody uses it, so the owner's run replaces it and writes.
          std::filesystem::remove("ORDERS.IXD-shm");
          DataFile reader(dict::layoutOf(FileId::Orders));
          ASSERT_EQ(reader.open(OpenMode::ReadOnly), kNoError);
@@ -108,7 +109,31 @@ std::vector<PermissionCase> permissionCases() {
          ASSERT_EQ(::chown("ORDERS.IXD-shm", 0, 0), 0);
          ASSERT_EQ(::chmod("ORDERS.IXD-shm", 0444), 0);
        },
+       insertOne, 0, ""},
+      {"SideFileOfAnotherUserInUseIsKept",
+       [] {
+         // The same, but the other user's program still has the file open: not ours to
+         // replace, so this run reads only.
+         static DataFile reader(dict::layoutOf(FileId::Orders));
+         ASSERT_EQ(reader.open(OpenMode::ReadOnly), kNoError);
+         ASSERT_GT(reader.records(), 0);
+         ASSERT_EQ(::chown("ORDERS.IXD-shm", 0, 0), 0);
+         ASSERT_EQ(::chmod("ORDERS.IXD-shm", 0444), 0);
+       },
        useAndCount, 0, kAccessDenied},
+      {"ReadingSessionLeavesNoSideFileBehind", [] { ASSERT_EQ(::chown("ORDERS.IXD", 0, 0), 0); },
+       [] {
+         // A user who may only read the file ends a session: nothing of theirs stays that
+         // the file's owner could not write.
+         if (int failed = useAndCount(); failed != 0) return failed;
+         dict::access(FileId::Orders).close();
+         std::error_code error;
+         return std::filesystem::exists("ORDERS.IXD-wal", error) ||
+                        std::filesystem::exists("ORDERS.IXD-shm", error)
+                    ? 20
+                    : 0;
+       },
+       0, kAccessDenied},
       {"OwnReadOnlySessionThenWritable",
        [] { ASSERT_EQ(::chown("ORDERS.IXD", kNobody, kNobody), 0); },
        [] {
