@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictionary/thread_data.h"
+#include "exercises/exercise_links.h"
 #include "exercises/list_settings.h"
 #include "exercises/photo.h"
 #include "exercises/procedures.h"
@@ -90,6 +91,8 @@ class ExerciseForm : public fw::FormController {
         participants_(*this, dict::relate(FileId::Patic), participantListSettings(),
                       dict::threadData().scope) {
     dict::relate(FileId::Customer).setForcingOpen();
+    const int asked = dict::threadData().threadRequest;
+    if (asked == fw::kInsertRequest || asked == fw::kChangeRequest) links_.start();
     addFile(dict::relate(FileId::Action));
     addFile(dict::relate(FileId::Assess));
     addFile(dict::relate(FileId::Customer));
@@ -110,13 +113,32 @@ class ExerciseForm : public fw::FormController {
   }
 
   void callChild(int number) override {
-    if (number != kParticipantForm) return;
-    const int asked = dict::threadData().threadRequest;
-    scheme_.participantForm();
-    // Participations added to an exercise that is never saved go again when it is cancelled.
-    if (asked == fw::kInsertRequest && dict::threadData().threadResponse == fw::kRequestCompleted)
-      added_.push_back(dict::file(FileId::Patic).position());
+    if (number == kParticipantForm) scheme_.participantForm();
   }
+
+  // The participations added in the form become the exercise's with the exercise's save.
+  fw::Result writeInsert() override {
+    if (links_.write("", nameOf(record())) != fw::kDone) return fw::kFailed;
+    const fw::Result written = FormController::writeInsert();
+    if (written == fw::kDone)
+      links_.commit();
+    else
+      links_.rollback();
+    return written;
+  }
+
+  // A rename carries to the participations and action items of the old name.
+  fw::Result writeChange() override {
+    const fw::Result written = primary.change(
+        /*fromForm=*/true, [this] { return links_.write(nameOf(saved), nameOf(record())); });
+    if (written == fw::kDone)
+      links_.commit();
+    else
+      links_.rollback();
+    return written;
+  }
+
+  bool writesPending() const override { return links_.holdsParticipations(); }
 
   Handled takeWindowEvent() override {
     const Handled result = FormController::takeWindowEvent();
@@ -136,6 +158,8 @@ class ExerciseForm : public fw::FormController {
       hide("?CALENDAR");
     if (field == w.control("?EXE:DATE"))
       dict::record(FileId::Patic).setDate(pat::DATE, record().date(exe::DATE));
+    if (field == w.control("?EXE:NAME") && w.event() == Event::Accepted)
+      links_.carryTypedName(nameOf(record()));
     return kContinue;
   }
 
@@ -162,8 +186,7 @@ class ExerciseForm : public fw::FormController {
 
   Handled takeCloseEvent() override {
     const Handled result = FormController::takeCloseEvent();
-    if (result == kExitLoop && request == fw::kInsertRequest && response != fw::kRequestCompleted)
-      removeAddedParticipations();
+    if (result == kExitLoop && response != fw::kRequestCompleted) links_.discard();
     return result;
   }
 
@@ -198,22 +221,13 @@ class ExerciseForm : public fw::FormController {
     window().display();
   }
 
-  void removeAddedParticipations() {
-    fw::FileRelationManager& participations = dict::relate(FileId::Patic);
-    rt::store::DataFile& file = participations.access().file();
-    const rt::store::DataFile::State before = file.saveState();
-    for (rt::store::Position pos : added_) {
-      // One the user deleted meanwhile is gone already.
-      if (file.getPosition(pos) != rt::store::kNoError) continue;
-      if (participations.deleteRecord(/*ask=*/false) != fw::kDone) break;
-    }
-    file.restoreState(before);
-    added_.clear();
+  static std::string nameOf(const rt::store::RecordBuffer& exercise) {
+    return std::string(rt::clip(exercise.text(exe::NAME)));
   }
 
   const ExerciseFormScheme& scheme_;
   fw::BrowseManager participants_;
-  std::vector<rt::store::Position> added_;
+  ExerciseLinks links_;
   sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the form is open
 };
 

@@ -185,7 +185,7 @@ WindowController::Handled FormController::takeCompleted() {
 }
 
 WindowController::Handled FormController::completeInsert() {
-  if (primary.insert() != kDone) {
+  if (writeInsert() != kDone) {
     selectFirstField();
     return kContinue;
   }
@@ -226,7 +226,7 @@ WindowController::Handled FormController::completeChange() {
   for (;;) {
     response = kRequestCompleted;
     // Unchanged: nothing to write.
-    const Result result = changed() ? writeChange() : kDone;
+    const Result result = changed() || writesPending() ? writeChange() : kDone;
     if (result == kDone) break;
     response = kRequestCancelled;
     // The record may have been read again (changed by another station): show what it holds.

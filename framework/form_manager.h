@@ -67,6 +67,11 @@ class FormController : public WindowController {
   // The write of a changed record at OK. A form whose record carries into other files
   // writes them here too, in the change's transaction.
   [[nodiscard]] virtual Result writeChange() { return primary.change(/*fromForm=*/true); }
+  // The write of a new record at OK; a form whose record carries into other files writes them
+  // here too.
+  [[nodiscard]] virtual Result writeInsert() { return primary.insert(); }
+  // Whether OK has something of the form's to write although the record is unchanged.
+  virtual bool writesPending() const { return false; }
 
   void prepare() override;
   [[nodiscard]] Handled prepareRequest() override;

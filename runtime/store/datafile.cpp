@@ -615,7 +615,7 @@ ErrorCode DataFile::add(bool reserve) {
   if (st == nullptr) return error_.code;
   // A reservation names the run that made it, so that one left by a program that has ended
   // can be told from one of a form still open (owner.h).
-  OwnerId owner = 0;
+  OwnerId owner = newRecordOwner_;
   if (reserve) {
     std::string why;
     if (const ErrorCode code = runOwner(path_, &owner, &why); code != kNoError)
@@ -643,8 +643,9 @@ ErrorCode DataFile::put() {
   int changes = 0;
   const ErrorCode written = writeInTurn([&] {
     int rc = schema_.bindRecord(st, buffer_, 1);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 1, position_);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 2, version_);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 1, newRecordOwner_);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 2, position_);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n + 3, version_);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) return fail(rc);
@@ -697,6 +698,40 @@ ErrorCode DataFile::eraseAt(Position pos) {
     if (sqlite3_changes(db_) == 0) return fail(kRecordNotFound, 0, "");
     return succeed();
   });
+}
+
+ErrorCode DataFile::ownedWrite(const char* what, OwnerId owner) {
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  if (damaged()) return refuseDamaged();
+  sqlite3_stmt* st =
+      statement(std::string(what) + " " + schema_.table() +
+                (what[0] == 'U' ? " SET \"_RESERVED\" = 0" : "") + " WHERE \"_RESERVED\" = ?1");
+  if (st == nullptr) return error_.code;
+  return writeInTurn([&] {
+    if (const int bound = sqlite3_bind_int64(st, 1, owner); bound != SQLITE_OK)
+      return bindFailed(st, bound);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE ? succeed() : fail(rc);
+  });
+}
+
+ErrorCode DataFile::releaseOwned(OwnerId owner) { return ownedWrite("UPDATE", owner); }
+ErrorCode DataFile::eraseOwned(OwnerId owner) { return ownedWrite("DELETE FROM", owner); }
+
+ErrorCode DataFile::positionsOwned(OwnerId owner, std::vector<Position>* positions) {
+  positions->clear();
+  if (!isOpen()) return fail(kFileNotOpen, 0, "");
+  sqlite3_stmt* st = statement("SELECT \"_ID\" FROM " + schema_.table() +
+                               " WHERE \"_RESERVED\" = ?1 ORDER BY \"_ID\"");
+  if (st == nullptr) return error_.code;
+  if (const int rc = sqlite3_bind_int64(st, 1, owner); rc != SQLITE_OK) return bindFailed(st, rc);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) positions->push_back(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_DONE ? succeed() : fail(rc);
 }
 
 int DataFile::duplicateKey(Position exclude) {

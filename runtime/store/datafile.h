@@ -27,6 +27,7 @@
 
 #include "runtime/store/errors.h"
 #include "runtime/store/layout.h"
+#include "runtime/store/owner.h"
 #include "runtime/store/record.h"
 #include "runtime/store/schema.h"
 #include "runtime/store/sqlite.h"
@@ -79,6 +80,16 @@ class DataFile {
   [[nodiscard]] ErrorCode
   put();  // writes the buffer over the current record, unless it changed since read
   [[nodiscard]] ErrorCode erase();  // deletes the current record
+  // Records kept for an owner (owner.h) until it saves or drops them: while the owner is set,
+  // add() marks each new record with it, put() keeps the mark of a record that has it, and
+  // views over this handle show the owner's records beside the saved ones. Other handles and
+  // other programs see none of them; when the owner ends without either, the next open for
+  // writing removes them. 0: none.
+  void setNewRecordOwner(OwnerId owner) { newRecordOwner_ = owner; }
+  OwnerId newRecordOwner() const { return newRecordOwner_; }
+  [[nodiscard]] ErrorCode releaseOwned(OwnerId owner);  // the owner's records become saved ones
+  [[nodiscard]] ErrorCode eraseOwned(OwnerId owner);    // the owner's records are deleted
+  [[nodiscard]] ErrorCode positionsOwned(OwnerId owner, std::vector<Position>* positions);
   [[nodiscard]] ErrorCode eraseAt(Position pos);
   // The first unique key (declaration order) whose value in the buffer another record than
   // the one at `exclude` has; -1 when there is none.
@@ -172,6 +183,8 @@ class DataFile {
   template <class Write>
   [[nodiscard]] ErrorCode writeInTurn(Write&& write);
   [[nodiscard]] ErrorCode execute(const std::string& sql);
+  // UPDATE (releasing) or DELETE FROM the records of an owner, in the write turn.
+  [[nodiscard]] ErrorCode ownedWrite(const char* what, OwnerId owner);
   [[nodiscard]] ErrorCode readOne(sqlite3_stmt* stmt, bool keepCursor);
   // A parameter could not be bound: the statement is made ready again and the error kept.
   [[nodiscard]] ErrorCode bindFailed(sqlite3_stmt* stmt, int rc);
@@ -185,6 +198,7 @@ class DataFile {
   bool readOnly_ = false;
   bool readMemos_ = true;
   bool readReserved_ = true;
+  OwnerId newRecordOwner_ = 0;
   bool inTransaction_ = false;
   bool erasePending_ = false;  // the current record was erased by the open transaction
   FileError error_;

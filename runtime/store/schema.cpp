@@ -192,13 +192,15 @@ std::string Schema::insertSql() const {
 }
 
 std::string Schema::updateSql() const {
-  std::string sets = "\"_VERSION\" = \"_VERSION\" + 1, \"_RESERVED\" = 0";
+  std::string sets = "\"_VERSION\" = \"_VERSION\" + 1";
   for (int i = 1; i <= layout_->fieldCount(); ++i)
     sets += ", " + quoted(layout_->columnName(i)) + " = ?";
   for (int m = 0; m < layout_->memoCount(); ++m)
     sets += ", " + quoted(layout_->memoColumnName(m)) + " = ?";
   for (int i = 1; i <= layout_->fieldCount(); ++i)
     if (folded_[i - 1]) sets += ", " + quoted("_" + layout_->columnName(i)) + " = ?";
+  // A write completes a reservation, except one of the owner the writer keeps records for.
+  sets += ", \"_RESERVED\" = CASE WHEN \"_RESERVED\" = ? THEN \"_RESERVED\" ELSE 0 END";
   return "UPDATE " + table_ + " SET " + sets + " WHERE \"_ID\" = ? AND \"_VERSION\" = ?";
 }
 

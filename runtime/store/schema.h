@@ -107,7 +107,7 @@ class Schema {
   }
 
   std::string insertSql() const;  // parameter 1 is _RESERVED, the record from parameter 2
-  std::string updateSql() const;  // the record from parameter 1, then _ID and _VERSION
+  std::string updateSql() const;  // the record from parameter 1, then the kept owner, _ID, _VERSION
   int writeParameterCount() const;
   // Sets only the folded columns of the record at parameter 1 + the number of folded columns
   // ("_ID"); empty when the file has none.

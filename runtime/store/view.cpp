@@ -465,7 +465,11 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
     if (secondary_->layout().key(secondaryKey_).optional)
       sql += " AND (" + ss.optionalCondition(secondaryKey_, "s") + ")";
   }
-  sql += " WHERE p.\"_RESERVED\" = 0";
+  // Records kept for the handle's owner show with the saved ones (an owner number is ours,
+  // never the user's, so it stands in the text).
+  sql += primary_.newRecordOwner() == 0
+             ? std::string(" WHERE p.\"_RESERVED\" = 0")
+             : " WHERE p.\"_RESERVED\" IN (0, " + std::to_string(primary_.newRecordOwner()) + ")";
   if (key_ >= 0 && primary_.layout().key(key_).optional) {
     std::string cond;
     for (int c : primary_.layout().key(key_).components) {
@@ -514,10 +518,10 @@ const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueC
                                    const std::vector<char>& skip, std::size_t level) {
   for (const CachedSql& c : sqlCache_)
     if (c.forward == forward && c.from == from && c.valueCount == valueCount && c.skip == skip &&
-        c.level == level)
+        c.level == level && c.owner == primary_.newRecordOwner())
       return c.sql;
-  sqlCache_.push_back(
-      {forward, from, valueCount, skip, level, selectSql(forward, from, valueCount, skip, level)});
+  sqlCache_.push_back({forward, from, valueCount, skip, level, primary_.newRecordOwner(),
+                       selectSql(forward, from, valueCount, skip, level)});
   return sqlCache_.back().sql;
 }
 

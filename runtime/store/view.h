@@ -186,6 +186,7 @@ class View {
     std::size_t valueCount;
     std::vector<char> skip;
     std::size_t level;
+    OwnerId owner;  // the handle's owner the text shows the records of
     std::string sql;
   };
   std::vector<CachedSql> sqlCache_;  // a handful: the levels of the order, both directions

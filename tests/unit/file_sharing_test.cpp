@@ -1,9 +1,15 @@
+// Data files used by several programs at once: files in a folder on a network share, and
+// records a form keeps for itself.
+//
 // Data files in a folder on a network share: the write-ahead log's shared memory is not shared
 // between computers, so there a file keeps a rollback journal, and one that another program
 // keeps in the log's mode is read only, with the reason. The share is made by telling the
 // driver the folder's file-system type.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -11,6 +17,8 @@
 #include "dictionary/thread_data.h"
 #include "runtime/store/datafile.h"
 #include "runtime/store/on_disk.h"
+#include "runtime/store/owner.h"
+#include "runtime/store/view.h"
 #include "support/program.h"
 #include "support/records.h"
 
@@ -119,6 +127,68 @@ TEST_F(NetworkShareTest, AFileAnotherProgramKeepsInTheLogIsReadOnlyWithTheReason
   ASSERT_EQ(later.open(OpenMode::ReadWrite), kNoError) << later.lastError().driverText;
   EXPECT_EQ(addMember(later, 2), kNoError);
   EXPECT_EQ(journalOf("CUSTOMER.IXD"), "delete");
+}
+
+}  // namespace
+
+namespace {
+
+// Records a form keeps (participations of an exercise not yet saved) outlive a program that
+// is killed only until the file is next opened for writing; while their program lives, they
+// stay, and no other program's view shows them.
+class KeptRecordsTest : public ProgramTest {};
+
+TEST_F(KeptRecordsTest, GoWithTheProgramThatKeptThemAndStayWhileItLives) {
+  {
+    DataFile made(dict::layoutOf(dict::FileId::Patic));
+    ASSERT_EQ(made.create(), kNoError);
+  }
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A form of another program adds a participation it keeps until its exercise is saved.
+    DataFile patic(dict::layoutOf(dict::FileId::Patic));
+    OwnerId owner = 0;
+    std::string why;
+    if (patic.open(OpenMode::ReadWrite) != kNoError ||
+        newOwner(patic.path(), &owner, &why) != kNoError)
+      _exit(1);
+    patic.setNewRecordOwner(owner);
+    patic.buffer().clear();
+    setText(patic.buffer(), "PAT:NAME", "Adams");
+    if (patic.add() != kNoError) _exit(2);
+    char c = 'r';
+    if (::write(ready[1], &c, 1) != 1) _exit(3);
+    if (::read(hold[0], &c, 1) < 0) _exit(4);  // until the parent ends it
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  auto countAll = [] {
+    DataFile look(dict::layoutOf(dict::FileId::Patic));
+    EXPECT_EQ(look.open(OpenMode::ReadWrite), kNoError);
+    return look.records();
+  };
+  auto countShown = [] {
+    DataFile look(dict::layoutOf(dict::FileId::Patic));
+    EXPECT_EQ(look.open(OpenMode::ReadOnly), kNoError);
+    View view(look);
+    EXPECT_EQ(view.open(), kNoError);
+    int n = 0;
+    while (view.next() == kNoError) ++n;
+    return n;
+  };
+  // Alive: kept, and shown to nobody else.
+  EXPECT_EQ(countAll(), 1);
+  EXPECT_EQ(countShown(), 0);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // Killed: the next open for writing removes it.
+  EXPECT_EQ(countAll(), 0);
 }
 
 }  // namespace
