@@ -173,8 +173,9 @@ ErrorCode removeLeftoverBuilds(const std::string& path, std::string* reason) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return kNoError;  // a folder that cannot be listed has nothing to tidy
   ErrorCode code = kNoError;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  // readdir() tells its end from a failure only by errno, which the work between two calls
+  // may set: it is cleared before each call.
+  for (const dirent* entry; (errno = 0, entry = ::readdir(dir)) != nullptr;) {
     const std::string name = entry->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     // NAME.new-OWNER-N, and SQLite's side files of it (NAME.new-PID-N-wal ...).
@@ -188,7 +189,6 @@ ErrorCode removeLeftoverBuilds(const std::string& path, std::string* reason) {
       *reason = leftover + ": " + std::strerror(err);
       code = codeOfErrno(err);
     }
-    errno = 0;
   }
   const int listed = errno;
   if (::closedir(dir) != 0 && code == kNoError) {
