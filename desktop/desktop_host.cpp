@@ -13,8 +13,10 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -499,17 +501,42 @@ std::string DesktopHost::documentsFolder() {
 }
 
 bool DesktopHost::openDocument(const std::string& path) {
-  // The opener runs on the GUI thread; the program thread does not wait for the spreadsheet
-  // program, which the user closes on their own.
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
-  QMetaObject::invokeMethod(
-      this,
-      [url] {
-        if (!QDesktopServices::openUrl(url))
-          qWarning("Crew Ledger: no program opened %s", qPrintable(url.toLocalFile()));
-      },
-      Qt::QueuedConnection);
-  return true;
+  if (QThread::currentThread() == thread()) return QDesktopServices::openUrl(url);
+  // The opener runs on the GUI thread; the program thread waits only for its answer, never for
+  // the spreadsheet program, which the user closes on their own.
+  auto pending = std::make_shared<Pending>();
+  if (!waitFor(pending, [this, url, pending] { openWithDesktop(url, pending); })) return false;
+  return pending->accepted;
+}
+
+void DesktopHost::openWithDesktop(const QUrl& url, std::shared_ptr<Pending> pending) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // QDesktopServices only tells whether xdg-open started; its exit tells whether a program took
+  // the document. Where the desktop has no opener of its own, xdg-open runs the program and
+  // waits for it: still running after a while, it has found one.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!opener.isEmpty()) {
+    auto* process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::finished, this,
+            [this, process, pending](int code, QProcess::ExitStatus status) {
+              finish(pending, rt::kButtonNone, status == QProcess::NormalExit && code == 0);
+              process->deleteLater();
+            });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, pending, url](QProcess::ProcessError error) {
+              if (error != QProcess::FailedToStart) return;
+              finish(pending, rt::kButtonNone, QDesktopServices::openUrl(url));
+              process->deleteLater();
+            });
+    QTimer::singleShot(kOpenerPatienceMs, process,
+                       [this, pending] { finish(pending, rt::kButtonNone, true); });
+    process->start(opener, {url.toLocalFile()});
+    return;
+  }
+#endif
+  finish(pending, rt::kButtonNone, QDesktopServices::openUrl(url));
 }
 
 }  // namespace desktop

@@ -29,6 +29,7 @@ class QDialog;
 class QMainWindow;
 class QMdiArea;
 class QPrinter;
+class QUrl;
 class QWidget;
 
 namespace desktop {
@@ -59,7 +60,7 @@ class DesktopHost final : public QObject, public rt::Host {
   rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override;
   rt::PreviewAnswer showPreview(const rt::PreviewRequest& request) override;
   // The user's documents folder, made when missing; opening goes through the desktop's
-  // default opener, on the GUI thread.
+  // default opener, on the GUI thread, and answers false when no program took the document.
   std::string documentsFolder() override;
   bool openDocument(const std::string& path) override;
   rt::FileDialogAnswer chooseFile(const rt::FileDialogRequest& request) override;
@@ -121,6 +122,10 @@ class DesktopHost final : public QObject, public rt::Host {
   QDialog* makePrintSetup();
   void openPreview(const rt::PreviewRequest& request, std::shared_ptr<Pending> pending);
   void openFileDialog(const rt::FileDialogRequest& request, std::shared_ptr<Pending> pending);
+  // Hands a saved document to the desktop's opener; `pending` is accepted when a program took it.
+  void openWithDesktop(const QUrl& url, std::shared_ptr<Pending> pending);
+  // How long an opener that is still running counts as having found a program.
+  static constexpr int kOpenerPatienceMs = 5000;
   // What a finished preview answers, after the pages the user chose went to the printer.
   rt::PreviewAnswer finishPreview(const rt::PreviewRequest& request, const PrintPreview& preview);
   void finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted,

@@ -63,6 +63,12 @@ struct ThreadData {
   // the member of the hub's highlighted training row, else the member highlighted in its
   // member list; 0 when the hub shows no member. Set by the hub before it calls such a report.
   std::int32_t reportMember = 0;
+  // The counters the thread's member hub shows under its training list, its own: a hub on
+  // another thread never shows this one's. Hundredths for the DECIMAL(7,2) percentages.
+  std::uint32_t studentsCompleted = 0;  // GLO:STUDENTSCOMPLETED
+  std::int64_t percent = 0;             // GLO:PERCENT, rows on "Complete" of "Active Member"
+  std::int64_t percent2 = 0;            // GLO:PERCENT2, rows on "Incomplete" of "Active Member"
+  std::int64_t percent4 = 0;            // GLO:PERCENT4, the two added
   // Field and memo names of the nine buffers, then the thread's bound names.
   rt::store::RecordScope scope;
 };

@@ -89,8 +89,7 @@ class ActionList : public fw::WindowController {
       : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
                          shell::threadSlots()),
         scheme_(scheme),
-        browse_(*this, dict::relate(FileId::Action), actionListSettings(),
-                dict::threadData().scope) {
+        browse_(*this, dict::relate(FileId::Action), settings(), dict::threadData().scope) {
     addFile(dict::relate(FileId::Action));
   }
 
@@ -127,14 +126,20 @@ class ActionList : public fw::WindowController {
     return kContinue;
   }
 
-  Handled takeEvent() override {
-    const Handled result = WindowController::takeEvent();
-    const int control = window().field();
-    if (control != 0 && control == window().control("?BROWSE:1")) {
-      // The list has taken the event, so the buffer holds the highlighted item.
-      selectedExercise = std::string(rt::clip(dict::record(FileId::Action).text(act::EXNAME)));
-    }
-    return result;
+  // The list's settings, with its call after every fill and every move of the highlight.
+  fw::BrowseSettings settings() {
+    fw::BrowseSettings s = actionListSettings();
+    s.changed = [this] { takeExercise(); };
+    return s;
+  }
+
+  // The exercise "Print Selected Ex." prints: that of the item the list highlights now (its
+  // columns are in the buffer), none while the list shows no item. Taken at every fill and move,
+  // so that a freshly opened list, a new tab or a narrower search never leaves another's.
+  void takeExercise() {
+    selectedExercise = browse_.rowCount() > 0
+                           ? std::string(rt::clip(dict::record(FileId::Action).text(act::EXNAME)))
+                           : std::string();
   }
 
   Handled takeFieldEvent() override {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "dictionary/globals.h"
 #include "dictionary/thread_data.h"
 #include "framework/browse_manager.h"
 #include "framework/calendar.h"
@@ -318,13 +317,13 @@ class MemberHub : public fw::WindowController {
   // After every fill or move of the training list: the counts it feeds. The count under the
   // list is the rows the fill read, not a second pass over the view.
   void trainingChanged() {
-    dict::Globals& g = dict::globals();
+    dict::ThreadData& t = dict::threadData();
     const auto rows = static_cast<std::int64_t>(training_.rowCount());
-    g.studentsCompleted.store(static_cast<std::uint32_t>(rows));
+    t.studentsCompleted = static_cast<std::uint32_t>(rows);
     const int tab = window().state(trainingSheet_).selected;
-    if (tab == kActiveCompleteTab) g.percent.setHundredths(rows * 100);
-    if (tab == kActiveIncompleteTab) g.percent2.setHundredths(rows * 100);
-    g.percent4.setHundredths(g.percent.hundredths() + g.percent2.hundredths());
+    if (tab == kActiveCompleteTab) t.percent = rows * 100;
+    if (tab == kActiveIncompleteTab) t.percent2 = rows * 100;
+    t.percent4 = t.percent + t.percent2;
     insertAllowed();
     window().display();
   }
@@ -411,13 +410,13 @@ class MemberHub : public fw::WindowController {
       b.update = [](std::string_view) { return true; };  // shown only
       w.bind(control, std::move(b));
     };
-    dict::Globals& g = dict::globals();
+    // The window shows on its own thread, so these are always the hub's own counters.
+    const dict::ThreadData& t = dict::threadData();
     show("?RECORDSCOUNT:2", [this] { return static_cast<double>(recordsCount_); });
-    show("?GLO:STUDENTSCOMPLETED",
-         [&g] { return static_cast<double>(g.studentsCompleted.load()); });
-    show("?GLO:PERCENT4", [&g] { return g.percent4.hundredths() / 100.0; });
-    show("?GLO:PERCENT:2", [&g] { return g.percent.hundredths() / 100.0; });
-    show("?GLO:PERCENT2:2", [&g] { return g.percent2.hundredths() / 100.0; });
+    show("?GLO:STUDENTSCOMPLETED", [&t] { return static_cast<double>(t.studentsCompleted); });
+    show("?GLO:PERCENT4", [&t] { return static_cast<double>(t.percent4) / 100.0; });
+    show("?GLO:PERCENT:2", [&t] { return static_cast<double>(t.percent) / 100.0; });
+    show("?GLO:PERCENT2:2", [&t] { return static_cast<double>(t.percent2) / 100.0; });
     const std::optional<rt::Picture> date = rt::Picture::parse("D3");
     rw::Binding b;
     b.display = [this, date] { return date ? rt::format(*date, searchDay_) : std::string(); };

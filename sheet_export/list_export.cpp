@@ -50,10 +50,11 @@ ExportOutcome saveAndOpen(const SpreadsheetAutomation& sheet, std::string_view n
   const rt::ClockReading now = rt::readClock();
   for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
     std::string path = exportFileName(folder, name, now.day, now.time, attempt);
-    const XlsxResult written = writeXlsx(*book, path);
+    std::string reason;
+    const XlsxResult written = writeXlsx(*book, path, &reason);
     if (written == XlsxResult::kFileExists) continue;
     if (written != XlsxResult::kWritten) {
-      tellUser("The workbook could not be saved as " + path + ".");
+      tellUser("The workbook could not be saved as " + path + ": " + reason + ".");
       return {ExportOutcome::Kind::NotSaved, std::move(path)};
     }
     if (!rt::host().openDocument(path)) {

@@ -778,7 +778,7 @@ Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& bl
   for (std::size_t i = 0; i < longest.size(); ++i) {
     if (longest[i] > 0) {
       sheet->columnWidths[block.firstColumn + static_cast<std::int32_t>(i)] =
-          static_cast<double>(longest[i]) + 1;
+          std::min(static_cast<double>(longest[i]) + 1, kMaxColumnWidth);
     }
   }
   return {};

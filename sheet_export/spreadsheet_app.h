@@ -205,6 +205,9 @@ class CellStore {
   std::vector<Row> rows_;  // by row number
 };
 
+// The widest column a spreadsheet holds, in characters.
+inline constexpr double kMaxColumnWidth = 255;
+
 struct Sheet {
   std::string name;
   std::int32_t type = kWorksheet;
@@ -312,7 +315,8 @@ class SpreadsheetApp {
   Status setBlock(const SheetRef& sheet, const CellBlock& block,
                   const std::vector<std::vector<CellValue>>& rows);
   Status merge(const SheetRef& sheet, const CellBlock& block);
-  // Columns.AutoFit: each column of the block as wide as the longest text it shows.
+  // Columns.AutoFit: each column of the block as wide as the longest text it shows, at most
+  // kMaxColumnWidth.
   Status autoFitColumns(const SheetRef& sheet, const CellBlock& block);
   Status autoFitRows(const SheetRef& sheet, const CellBlock& block);
 

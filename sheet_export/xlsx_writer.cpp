@@ -1,11 +1,15 @@
 #include "sheet_export/xlsx_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,8 @@
 #include <mutex>
 #include <tuple>
 #include <vector>
+
+#include "runtime/store/on_disk.h"
 
 namespace sheet {
 namespace {
@@ -130,8 +136,9 @@ bool writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sheet,
         e = worksheet_write_number(ws, row, col, cell.value.number, f);
         break;
       case CellValue::Kind::Text:
-        // Always a string: a text that starts with "=" stays that text.
-        e = worksheet_write_string(ws, row, col, cell.value.text.c_str(), f);
+        // Always a string: a text that starts with "=" stays that text. Bytes another tool
+        // wrote into the data are no reason for a file that no reader opens.
+        e = worksheet_write_string(ws, row, col, wellFormedUtf8(cell.value.text).c_str(), f);
         break;
       case CellValue::Kind::Empty:
         if (f) e = worksheet_write_blank(ws, row, col, f);
@@ -141,7 +148,9 @@ bool writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sheet,
   }
   for (const auto& [column, width] : sheet.columnWidths) {
     const auto c = static_cast<lxw_col_t>(column - 1);
-    if (worksheet_set_column(ws, c, c, width, nullptr) != LXW_NO_ERROR) return false;
+    // The file cannot hold a wider column: past the limit the width would wrap to a sliver.
+    const double stored = std::clamp(width, 0.0, kMaxColumnWidth);
+    if (worksheet_set_column(ws, c, c, stored, nullptr) != LXW_NO_ERROR) return false;
   }
   const CellBlock& s = sheet.selection;
   worksheet_set_selection(ws, s.firstRow - 1, static_cast<lxw_col_t>(s.firstColumn - 1),
@@ -149,9 +158,18 @@ bool writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sheet,
   return true;
 }
 
-XlsxResult writeTo(const Workbook& book, const std::string& file) {
+// The system's reason for the last failed call, or `otherwise` when errno names none.
+std::string systemReason(int error, const char* otherwise) {
+  return error != 0 ? std::strerror(error) : otherwise;
+}
+
+XlsxResult writeTo(const Workbook& book, const std::string& file, std::string* reason) {
+  errno = 0;
   lxw_workbook* wb = workbook_new(file.c_str());
-  if (!wb) return XlsxResult::kWriteFailed;
+  if (!wb) {
+    *reason = systemReason(errno, "the workbook could not be made");
+    return XlsxResult::kWriteFailed;
+  }
   std::map<Look, lxw_format*> made;
   bool ok = true;
   for (const SheetRef& sheet : book.sheets) {
@@ -169,35 +187,220 @@ XlsxResult writeTo(const Workbook& book, const std::string& file) {
   // process, so two windows saving at once take turns here.
   static std::mutex closing;  // guards the library's use of gmtime() in workbook_close
   lxw_error closed;
+  int error = 0;
   {
     std::lock_guard lock(closing);
+    errno = 0;
     closed = workbook_close(wb);
+    error = errno;
   }
-  return ok && closed == LXW_NO_ERROR ? XlsxResult::kWritten : XlsxResult::kWriteFailed;
+  if (!ok) {
+    *reason = "a cell or a column could not be written";
+    return XlsxResult::kWriteFailed;
+  }
+  if (closed != LXW_NO_ERROR) {
+    // A full disk or a folder gone read-only shows in errno; else the library's own words.
+    *reason = systemReason(error, lxw_strerror(closed));
+    return XlsxResult::kWriteFailed;
+  }
+  return XlsxResult::kWritten;
+}
+
+// The temporary files of saves: "<target>.saving-<host>-<pid>-<n>".
+constexpr std::string_view kSaving = ".xlsx.saving-";
+
+std::string hostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+  std::string host = name;
+  return host.empty() ? "localhost" : host;
+}
+
+int systemRenameNoReplace(const char* from, const char* to) {
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int systemLink(const char* from, const char* to) { return link(from, to); }
+
+std::atomic<int (*)(const char*, const char*)> renameNoReplaceCall{systemRenameNoReplace};
+std::atomic<int (*)(const char*, const char*)> linkCall{systemLink};
+
+// Whether a refused naming call only means that the folder does not offer it, so that the next
+// way may work.
+bool notOffered(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == EPERM || error == EXDEV || error == EMLINK;
+}
+
+// Removes the temporary files that saves of this host's programs left in `folder` when they
+// were killed. A file whose owner may still be saving stays.
+void removeLeftovers(const std::string& folder, const std::string& host) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;  // the save itself says why the folder cannot be used
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const auto at = name.rfind(kSaving);
+    if (at == std::string_view::npos) continue;
+    // <host>-<pid>-<n>, the host name perhaps with dashes of its own.
+    const std::string_view rest = name.substr(at + kSaving.size());
+    const auto lastDash = rest.rfind('-');
+    if (lastDash == std::string_view::npos || lastDash == 0) continue;
+    const auto pidDash = rest.rfind('-', lastDash - 1);
+    if (pidDash == std::string_view::npos || rest.substr(0, pidDash) != host) continue;
+    const std::string pidText(rest.substr(pidDash + 1, lastDash - pidDash - 1));
+    char* end = nullptr;
+    const long pid = std::strtol(pidText.c_str(), &end, 10);
+    if (pidText.empty() || *end != '\0' || !rt::store::ownerGone(pid)) continue;
+    const std::string leftover = folder + "/" + std::string(name);
+    if (unlink(leftover.c_str()) != 0 && errno != ENOENT)
+      std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", leftover.c_str(),
+                   std::strerror(errno));
+  }
+  if (closedir(dir) != 0)
+    std::fprintf(stderr, "Crew Ledger: %s: %s\n", folder.c_str(), std::strerror(errno));
+}
+
+// A new temporary file beside `path`, made with the user's usual permissions (the umask
+// applies, as to any file the user makes); its name in `temp`. -1 with errno on failure.
+int makeTemporary(const std::string& path, const std::string& host, std::string* temp) {
+  static std::atomic<unsigned> made{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = path + ".saving-" + host + "-" + std::to_string(getpid()) + "-" +
+            std::to_string(made.fetch_add(1) + 1);
+    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Gives the written file `temp` the name `path`, never over a file of that name.
+XlsxResult claimName(const std::string& temp, const std::string& path, std::string* reason) {
+  auto failed = [reason](int error) {
+    *reason = std::strerror(error);
+    return error == EEXIST ? XlsxResult::kFileExists : XlsxResult::kLinkFailed;
+  };
+  // A rename that refuses to replace: one step, no second name.
+  if (renameNoReplaceCall.load()(temp.c_str(), path.c_str()) == 0) return XlsxResult::kWritten;
+  if (!notOffered(errno)) return failed(errno);
+  // A hard link, which the caller's removal of the temporary name then leaves alone.
+  if (linkCall.load()(temp.c_str(), path.c_str()) == 0) return XlsxResult::kWritten;
+  if (!notOffered(errno)) return failed(errno);
+  // Folders that take neither: the name is claimed by an exclusive create, and the written file
+  // replaces that empty claim of ours.
+  const int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (claim < 0) return failed(errno);
+  struct stat mine {};
+  const bool known = fstat(claim, &mine) == 0;
+  if (close(claim) != 0 || !known) {
+    const int error = errno;
+    if (unlink(path.c_str()) != 0)
+      std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", path.c_str(),
+                   std::strerror(errno));
+    return failed(error);
+  }
+  if (rename(temp.c_str(), path.c_str()) == 0) return XlsxResult::kWritten;
+  const int error = errno;
+  // The empty claim goes, if it is still ours.
+  struct stat now {};
+  if (stat(path.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino &&
+      now.st_size == 0 && unlink(path.c_str()) != 0)
+    std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+  return failed(error);
+}
+
+// Code points no reader needs to take: the non-characters.
+bool nonCharacter(std::uint32_t c) {
+  return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
 
 }  // namespace
 
-XlsxResult writeXlsx(const Workbook& book, const std::string& path) {
+NamingCalls setNamingCalls(NamingCalls calls) {
+  return {renameNoReplaceCall.exchange(calls.renameNoReplace), linkCall.exchange(calls.link)};
+}
+
+NamingCalls systemNamingCalls() { return {systemRenameNoReplace, systemLink}; }
+
+std::string wellFormedUtf8(std::string_view text) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // The length a lead byte announces and the range its second byte must lie in, so that no
+    // overlong form, surrogate or code point past U+10FFFF passes.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    // Each ill-formed part, as far as it went right, is one replacement.
+    std::size_t n = 1;
+    std::uint32_t code = length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+    while (length != 0 && n < length && i + n < text.size()) {
+      const unsigned char b = byte(i + n);
+      if (b < (n == 1 ? low : 0x80) || b > (n == 1 ? high : 0xBF)) break;
+      code = (code << 6) | (b & 0x3Fu);
+      ++n;
+    }
+    if (length == 0 || n < length || nonCharacter(code)) {
+      out += kReplacement;
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
+XlsxResult writeXlsx(const Workbook& book, const std::string& path, std::string* reason) {
+  std::string ignored;
+  if (reason == nullptr) reason = &ignored;
+  const std::string host = hostName();
+  removeLeftovers(rt::store::folderOf(path), host);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) return XlsxResult::kFileExists;
-  // The library opens its file for writing over; it gets a new name of our own, and link()
-  // then claims the target only if nobody has taken it meanwhile.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return XlsxResult::kCannotCreate;
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
+  if (errno != ENOENT) {
+    *reason = std::strerror(errno);
     return XlsxResult::kCannotCreate;
   }
-  XlsxResult result = writeTo(book, temp);
-  if (result == XlsxResult::kWritten && link(temp.c_str(), path.c_str()) != 0) {
-    result = errno == EEXIST ? XlsxResult::kFileExists : XlsxResult::kLinkFailed;
+  // The library opens its file for writing over; it gets a new name of our own, which is then
+  // given the target's name only if nobody has taken it meanwhile.
+  std::string temp;
+  const int fd = makeTemporary(path, host, &temp);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return XlsxResult::kCannotCreate;
   }
-  // A temporary name left behind is only a second name for the written file, or the rest of a
-  // failed write; the target is what it would have been either way, so the result stands, and
-  // the leftover is named for whoever tidies the folder.
-  if (unlink(temp.c_str()) != 0)
+  if (close(fd) != 0) {
+    *reason = std::strerror(errno);
+    if (unlink(temp.c_str()) != 0)
+      std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", temp.c_str(),
+                   std::strerror(errno));
+    return XlsxResult::kCannotCreate;
+  }
+  XlsxResult result = writeTo(book, temp, reason);
+  if (result == XlsxResult::kWritten) result = claimName(temp, path, reason);
+  // What is left under the temporary name is a second name of the saved file (a hard link) or
+  // the rest of a failed save; the target is what it would have been either way, so the result
+  // stands, and a leftover goes with the next save into this folder.
+  if (unlink(temp.c_str()) != 0 && errno != ENOENT)
     std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", temp.c_str(),
                  std::strerror(errno));
   return result;

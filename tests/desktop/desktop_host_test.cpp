@@ -1064,6 +1064,56 @@ TEST_F(DesktopHostTest, TheDocumentsFolderIsTheUsersAndIsMadeWhenMissing) {
   std::filesystem::remove_all(pattern);
 }
 
+// A saved workbook counts as opened only when a program took it: an opener that finds no
+// program, or no opener at all, answers false, so that the user is told where the file is.
+TEST_F(DesktopHostTest, OpeningADocumentTellsWhetherAProgramTookIt) {
+  char pattern[] = "/tmp/desktop_opener_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string document = folder + "/Courses 2024-03-14 10.00.00.xlsx";
+  std::ofstream(document) << "workbook";
+  const QByteArray path = qgetenv("PATH");
+  const QByteArray browser = qgetenv("BROWSER");
+  const QByteArray defaultBrowser = qgetenv("DEFAULT_BROWSER");
+  // The opener on the path is the case's alone (xdg-open answers 3 or 4 when nothing opened).
+  qputenv("PATH", QByteArray(pattern));
+  qunsetenv("BROWSER");
+  qunsetenv("DEFAULT_BROWSER");
+  const struct Case {
+    const char* name;
+    const char* opener;  // the body of the xdg-open script; null: none
+    bool opened;
+  } cases[] = {
+      {"a program took it", "[ \"$1\" = \"$DOCUMENT\" ] && exit 0; exit 5", true},
+      {"no program for the document", "exit 3", false},
+      {"no opener", nullptr, false},
+  };
+  qputenv("DOCUMENT", QByteArray::fromStdString(document));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = folder + "/xdg-open";
+    std::filesystem::remove(script);
+    if (c.opener) {
+      std::ofstream(script) << "#!/bin/sh\n" << c.opener << "\n";
+      std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    std::atomic<int> result{-1};
+    std::thread program([&] { result = host.openDocument(document) ? 1 : 0; });
+    const bool answered = pumpUntil([&] { return result.load() != -1; });
+    if (!answered) {
+      program.detach();
+      FAIL() << "no answer";
+    }
+    program.join();
+    EXPECT_EQ(result.load(), c.opened ? 1 : 0);
+  }
+  qputenv("PATH", path);
+  if (!browser.isEmpty()) qputenv("BROWSER", browser);
+  if (!defaultBrowser.isEmpty()) qputenv("DEFAULT_BROWSER", defaultBrowser);
+  qunsetenv("DOCUMENT");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

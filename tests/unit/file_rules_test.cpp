@@ -9,7 +9,6 @@
 #include <thread>
 #include <tuple>
 
-#include "dictionary/globals.h"
 #include "runtime/store/view.h"
 #include "support/program.h"
 #include "support/records.h"

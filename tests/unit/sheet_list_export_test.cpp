@@ -217,6 +217,37 @@ TEST_F(ListExport, DateColumnsAreFittedAgainOnceTheyShowAsDates) {
   EXPECT_GE(widthOf(facts, "Training", 'A'), 15.0);  // "Müller & <Sons>" counted in characters
 }
 
+// A memo shown whole (Notes, Role Players: 255 characters) widens its column only as far as a
+// spreadsheet's column goes; a wider one would wrap round to a sliver.
+TEST_F(ListExport, AColumnFittedToAWholeMemoIsAsWideAsAColumnGoes) {
+  fill({{"Ropes", "3", "0", std::string(255, 'n')}, {"Knots", "4", "0", std::string(300, 'w')}});
+  sheet::SpreadsheetAutomation xl;
+  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
+  const double width = widthOf(readBack(out.path), "Courses", 'D');
+  EXPECT_GE(width, 255.0);
+  EXPECT_LT(width, 256.0);  // 255 characters and the cell's padding
+}
+
+// Texts another tool wrote into the data files, with bytes that are no UTF-8 or with
+// non-characters: the workbook still opens, such bytes replaced by U+FFFD.
+TEST_F(ListExport, TextsNoReaderTakesAreWrittenReplacedAndTheWorkbookOpens) {
+  fill({{"Stra\xDF"
+         "e",
+         "3", "0", "x\xEF\xBF\xBEy"},
+        {"\xED\xA0\x80"
+         "Cut",
+         "4", "0", "ok\xE2\x82"}});
+  sheet::SpreadsheetAutomation xl;
+  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  EXPECT_EQ(boxes(), Boxes{});
+  ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
+  const std::string r = "\xEF\xBF\xBD";
+  expectFacts(readBack(out.path),
+              {"cell Courses A2 s Stra" + r + "e", "cell Courses D2 s x" + r + "y",
+               "cell Courses A3 s " + r + r + r + "Cut", "cell Courses D3 s ok" + r});
+}
+
 TEST_F(ListExport, AHeaderOfItsOwnSizeKeepsItInTheFile) {
   // No row of the table changes the size from the book's 11 points; one that did would see
   // its size in the file.
@@ -331,6 +362,16 @@ TEST_F(ListExport, WithoutADocumentsFolderNothingIsSavedAndTheUserIsTold) {
   const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
   EXPECT_EQ(out.kind, ExportOutcome::Kind::NotSaved);
   EXPECT_EQ(boxes(), Boxes{"Excel: There is no documents folder to save the workbook in."});
+  EXPECT_TRUE(host_.openedDocuments().empty());
+}
+
+TEST_F(ListExport, AWorkbookThatCannotBeSavedIsToldWithTheSystemsReason) {
+  host_.setDocumentsFolder(folder_ + "/gone");
+  sheet::SpreadsheetAutomation xl;
+  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  EXPECT_EQ(out.kind, ExportOutcome::Kind::NotSaved);
+  EXPECT_EQ(boxes(), Boxes{"Excel: The workbook could not be saved as " + out.path +
+                           ": No such file or directory."});
   EXPECT_TRUE(host_.openedDocuments().empty());
 }
 

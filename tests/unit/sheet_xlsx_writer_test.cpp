@@ -2,12 +2,19 @@
 // it) and checked in its XML parts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sheet_export/spreadsheet_app.h"
 #include "sheet_export/xlsx_writer.h"
@@ -173,8 +180,185 @@ TEST_F(XlsxWriter, AnExistingFileIsNeverWrittenOver) {
   kept << in.rdbuf();
   EXPECT_EQ(kept.str(), "kept");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no file left";
+}
 
-  EXPECT_EQ(sheet::writeXlsx(book_, dir_ + "/missing/book.xlsx"), XlsxResult::kCannotCreate);
+// Naming calls that a folder refuses, each with the system's answer for it.
+int refuseInvalid(const char*, const char*) {
+  errno = EINVAL;  // a rename flag the file system does not know (NFS, older kernels)
+  return -1;
+}
+int refuseNotPermitted(const char*, const char*) {
+  errno = EPERM;  // FAT and exFAT take no hard link
+  return -1;
+}
+int refuseNotSupported(const char*, const char*) {
+  errno = EOPNOTSUPP;  // many network and cloud mounts
+  return -1;
+}
+int refuseCrossDevice(const char*, const char*) {
+  errno = EXDEV;
+  return -1;
+}
+int refuseReadOnly(const char*, const char*) {
+  errno = EROFS;
+  return -1;
+}
+
+// Puts naming calls in place for a scope, and the system's back after it.
+struct NamingCallsInPlace {
+  explicit NamingCallsInPlace(sheet::NamingCalls calls) { sheet::setNamingCalls(calls); }
+  ~NamingCallsInPlace() { sheet::setNamingCalls(sheet::systemNamingCalls()); }
+};
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every way a folder may take a new name ends in the saved file under its name, with nothing
+// beside it, and never over a file of that name.
+TEST_F(XlsxWriter, EachFolderGetsTheFileInAWayItTakes) {
+  const auto rename = sheet::systemNamingCalls().renameNoReplace;
+  const auto link = sheet::systemNamingCalls().link;
+  const struct Case {
+    const char* folder;
+    sheet::NamingCalls calls;
+  } cases[] = {
+      {"a local disk", {rename, link}},
+      {"no rename without replace (NFS)", {refuseInvalid, link}},
+      {"no hard links (FAT, exFAT)", {refuseInvalid, refuseNotPermitted}},
+      {"neither (a network mount)", {refuseNotSupported, refuseNotSupported}},
+      {"links refused across devices", {refuseNotPermitted, refuseCrossDevice}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    NamingCallsInPlace inPlace(c.calls);
+    std::filesystem::remove(path_);
+    ASSERT_EQ(sheet::writeXlsx(book_, path_), XlsxResult::kWritten);
+    EXPECT_NE(part("xl/workbook.xml").find("<sheet name=\"Members\""), std::string::npos);
+    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"book.xlsx"});
+    // The name taken meanwhile: the file there stays as it is.
+    std::filesystem::remove(path_);
+    { std::ofstream(path_) << "kept"; }
+    std::string reason;
+    EXPECT_EQ(sheet::writeXlsx(book_, path_, &reason), XlsxResult::kFileExists) << reason;
+    EXPECT_EQ(contentOf(path_), "kept");
+    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"book.xlsx"});
+  }
+}
+
+// A failure says why, in the system's words, and leaves nothing behind.
+TEST_F(XlsxWriter, AFailureTellsTheSystemsReason) {
+  const struct Case {
+    const char* name;
+    std::string path;
+    sheet::NamingCalls calls;
+    XlsxResult result;
+    std::string reason;
+  } cases[] = {
+      {"a folder that is gone", dir_ + "/missing/book.xlsx", sheet::systemNamingCalls(),
+       XlsxResult::kCannotCreate, "No such file or directory"},
+      {"a folder that went read-only",
+       path_,
+       {refuseReadOnly, refuseReadOnly},
+       XlsxResult::kLinkFailed,
+       "Read-only file system"},
+      {"links refused for a reason of their own",
+       path_,
+       {refuseInvalid, refuseReadOnly},
+       XlsxResult::kLinkFailed,
+       "Read-only file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NamingCallsInPlace inPlace(c.calls);
+    std::string reason;
+    EXPECT_EQ(sheet::writeXlsx(book_, c.path, &reason), c.result);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+  }
+}
+
+// A saved file has the permissions the user gives every new file (the umask), as the file
+// another program saves there would.
+TEST_F(XlsxWriter, TheSavedFileHasTheUsersUsualPermissions) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(path_);
+    const mode_t before = umask(mask);
+    const XlsxResult result = sheet::writeXlsx(book_, path_);
+    umask(before);
+    ASSERT_EQ(result, XlsxResult::kWritten);
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
+}
+
+// The temporary file of a save whose program was killed goes with the next save into that
+// folder; one whose owner may still be saving stays.
+TEST_F(XlsxWriter, ASaveRemovesWhatAKilledSaveLeft) {
+  char host[HOST_NAME_MAX + 1] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string killed = "Training 2024-03-14 10.00.00.xlsx.saving-" + std::string(host) + "-" +
+                             std::to_string(child) + "-3";
+  const std::string running = "Courses 2024-03-14 10.00.00.xlsx.saving-" + std::string(host) + "-" +
+                              std::to_string(getpid()) + "-9";
+  const std::string otherHost =
+      "Courses 2024-03-14 10.00.00.xlsx.saving-elsewhere-" + std::to_string(child) + "-1";
+  const std::string usersOwn = "notes.saving-" + std::string(host) + "-" + std::to_string(child);
+  for (const std::string& name : {killed, running, otherHost, usersOwn})
+    std::ofstream(dir_ + "/" + name) << "part of a workbook";
+  ASSERT_EQ(sheet::writeXlsx(book_, path_), XlsxResult::kWritten);
+  std::vector<std::string> left = {"book.xlsx", running, otherHost, usersOwn};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(filesIn(dir_), left);
+}
+
+// Texts as the data files hold them, whatever wrote them: each ill-formed part and each
+// non-character becomes U+FFFD, so that every reader opens the workbook; the rest stays.
+TEST(WellFormedUtf8, IllFormedBytesAndNonCharactersAreReplaced) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"plain text", "M\xC3\xBCller & <Sons> \xE2\x82\xAC \xF0\x9F\x9A\x92",
+       "M\xC3\xBCller & <Sons> \xE2\x82\xAC \xF0\x9F\x9A\x92"},
+      {"a Latin-1 byte",
+       "Stra\xDF"
+       "e",
+       "Stra" + r + "e"},
+      {"a stray continuation byte",
+       "a\x80"
+       "b",
+       "a" + r + "b"},
+      {"a character cut short at the end", "ab\xE2\x82", "ab" + r},
+      {"a character cut short by the next",
+       "\xE2\x82"
+       "A",
+       r + "A"},
+      {"an overlong form", "\xC0\xAF\xE0\x80\xAF", r + r + r + r + r},
+      {"a surrogate", "\xED\xA0\x80", r + r + r},
+      {"past U+10FFFF", "\xF4\x90\x80\x80\xF5", r + r + r + r + r},
+      {"U+FFFE and U+FFFF", "x\xEF\xBF\xBEy\xEF\xBF\xBF", "x" + r + "y" + r},
+      {"U+FDD0 and U+1FFFF", "\xEF\xB7\x90\xF0\x9F\xBF\xBF", r + r},
+      {"U+FFFD itself", r, r},
+      {"an empty text", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sheet::wellFormedUtf8(c.in), c.out) << c.name;
 }
 
 TEST_F(XlsxWriter, ASnapshotKeepsTheActiveSheetAndOwnsItsCells) {
