@@ -117,12 +117,13 @@ class ParticipantForm : public fw::FormController {
     if (result != kContinue) return result;
     rt::window::Window& w = window();
     if (w.field() == w.control(scheme_.lookup)) {
-      updateComponents();
+      // The form has no list of its own: nothing to load can be gone.
+      static_cast<void>(updateComponents());
       dict::record(FileId::Customer).setText(cus::LASTNAME, record().text(pat::NAME));
       if (runChild(kPicker, fw::kSelectRequest) == fw::kRequestCompleted) copyMember();
       resetComponents(true);
     } else if (w.field() == w.control("?OK")) {
-      updateComponents();
+      static_cast<void>(updateComponents());
     }
     return kContinue;
   }

@@ -18,6 +18,7 @@ namespace {
 
 // Message numbers the list shows.
 constexpr int kMsgRetrievalError = 1;
+constexpr int kMsgRecordGone = 9;  // the highlighted row's record cannot be read again
 constexpr int kMsgViewOpenError = 46;
 
 // Puts a value into a field of a record, as its type holds it.
@@ -367,15 +368,30 @@ void BrowseManager::moveHighlight(int row) {
   tellChanged();
 }
 
-void BrowseManager::update() {
-  if (highlight_ < 0 || !view_ || !view_->isOpen()) return;
+rt::store::ErrorCode BrowseManager::reload() {
+  if (highlight_ < 0 || !view_) return rt::store::kNoError;
+  // A released view opens again: the row is read whole, never left as the columns show it.
+  if (!view_->isOpen()) {
+    if (primary_.access().use() != kDone) return rt::store::kFileNotOpen;
+    if (const rt::store::ErrorCode code = view_->open(); code != rt::store::kNoError) return code;
+  }
   const Row& row = rows_[highlight_];
-  if (view_->reget({{}, row.primary, row.secondary}) != rt::store::kNoError) copyColumnsToBuffer();
+  return view_->reget({{}, row.primary, row.secondary});
+}
+
+bool BrowseManager::update() {
+  if (failed_ || reload() == rt::store::kNoError) return true;
+  // The file still stands on the last row the list read, another record: nothing may take
+  // it for the one the user chose.
+  primary_.access().throwError(kMsgRecordGone, view_->lastError());
+  refresh();
+  return false;
 }
 
 void BrowseManager::kill() {
-  // A record chosen in select mode is what the caller reads from the buffer.
-  if (selecting_ && window_.response == kRequestCompleted) update();
+  // A record chosen in select mode is what the caller reads from the buffer; select() has
+  // read it already, so this read fails only when it went in between.
+  if (selecting_ && window_.response == kRequestCompleted) static_cast<void>(reload());
   if (view_) view_->close();
 }
 
@@ -547,8 +563,10 @@ int BrowseManager::ask(int request) {
     prepareInsert();
     // The file's priming keeps what the list put in the buffer.
     if (call && primary_.access().primeRecord(true) != kDone) call = false;
-  } else {
-    window_.updateComponents();
+  } else if (!window_.updateComponents()) {
+    // The record is gone: no form for another, and the list that lost it has refilled.
+    window_.window().window().focus = list_;
+    return kRequestCancelled;
   }
   if (call) response = window_.runChild(settings_.askProcedure, request);
   if (response == kRequestCompleted) target = primary_.access().file().position();
@@ -559,6 +577,8 @@ int BrowseManager::ask(int request) {
 }
 
 void BrowseManager::select() {
+  // The caller takes the chosen record from the buffer: one gone meanwhile is not chosen.
+  if (!update()) return;
   window_.response = kRequestCompleted;
   window_.window().post(rw::CloseWindow);
 }
