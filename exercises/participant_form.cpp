@@ -81,8 +81,7 @@ class ParticipantForm : public fw::FormController {
   }
 
  protected:
-  // A new participation is the exercise's from the start: its date, name and team. The list
-  // hands it over with the highlighted participation's member in the other fields; no member
+  // A new participation is the exercise's from the start: its date, name and team. No member
   // is the new one's until one is picked.
   void prime() override {
     const rt::store::RecordBuffer& exercise = dict::record(FileId::Exercise);

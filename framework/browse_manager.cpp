@@ -1,7 +1,6 @@
 #include "framework/browse_manager.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "framework/browse_search.h"
 #include "runtime/host.h"
@@ -36,12 +35,6 @@ void store(RecordBuffer& rec, int field, const rt::expr::Value& value) {
       rec.setNumber(field, value.kind == Kind::Text ? 0 : value.number);
       break;
   }
-}
-
-void clearField(RecordBuffer& rec, int field) {
-  std::memset(rec.data() + rec.layout().offset(field),
-              rec.layout().field(field).type == rt::store::FieldType::String ? ' ' : 0,
-              fieldBytes(rec.layout(), field));
 }
 
 // The step locator compares folded texts; a number or date field is compared as its text.
@@ -543,7 +536,9 @@ void BrowseManager::prepareInsert() {
   RecordBuffer& rec = primary_.access().buffer();
   const BrowseOrder& o = orders_[order_ - 1].settings;
   const auto& components = keyComponents(rec.layout(), o.key);
-  for (int field : components) clearField(rec, field);
+  // A new record starts blank, memos too: nothing of the highlighted or last read record goes
+  // into it. The file's defaults and number and the form's own values follow.
+  rec.clear();
   // A record added from a range-limited list falls inside the range.
   for (const BrowseRange& r : o.range) {
     if (r.kind == BrowseRange::Kind::Between || !r.low) continue;

@@ -14,7 +14,9 @@
 // columns hold the highlighted row's values; update() loads the highlighted row's whole
 // record, as the file holds it now (before a form, a report or an export). A record deleted
 // meanwhile (by another station or another list) is never stood in for by another: update()
-// then says "Record Retrieval Error" (message 9), refills the list and answers false.
+// then says "Record Retrieval Error" (message 9), refills the list and answers false. Insert
+// starts the new record from a cleared buffer: nothing of the highlighted or last read record
+// goes into it.
 #pragma once
 
 #include <memory>

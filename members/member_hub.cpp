@@ -255,10 +255,8 @@ class MemberHub : public fw::WindowController {
       if (!updateComponents()) return kContinue;
       chooseMember(control == trainingInsert_);
     } else if (control == memberInsert_) {
-      // A new member starts from a clear record: no answer of the highlighted member's (its
-      // active flag above all) is taken for the new one's.
+      // The list starts the new member from a cleared record.
       if (!updateComponents()) return kContinue;
-      dict::record(FileId::Customer).clear();
     } else if (control == update_) {
       // The training list refills whatever the lists could load.
       static_cast<void>(updateComponents());
