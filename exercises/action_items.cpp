@@ -111,14 +111,16 @@ class ActionList : public fw::WindowController {
     rw::Window& w = window();
     const int control = w.field();
     if (control == w.control(sheet::kExportActionItems.button)) {
-      updateComponents();
+      // None when the highlighted record is gone: the list has said so and refilled.
+      if (!updateComponents()) return kContinue;
       (void)sheet::exportList(sheet_, w, sheet::kExportActionItems);  // failures showed boxes
       return kContinue;
     }
     for (const PrintButton& b : kPrintButtons) {
       if (control != w.control(b.control)) continue;
-      // The reports read the whole file; the highlighted item only names the exercise.
-      updateComponents();
+      // The reports read the whole file; the highlighted item only names the exercise, and
+      // one gone meanwhile names none.
+      if (!updateComponents()) return kContinue;
       dict::threadData().threadRequest = 0;
       b.report();
       resetComponents(false);

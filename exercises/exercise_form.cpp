@@ -170,15 +170,16 @@ class ExerciseForm : public fw::FormController {
     if (control == w.control("?LOOKUPFILE")) {
       choosePhoto();
     } else if (control == w.control("?BUTTON1")) {
-      // The report prints the form's exercise as it stands, saved or not.
-      updateComponents();
+      // The report prints the form's exercise as it stands, saved or not, with the selected
+      // participant: none when that participation is gone (the list has said so).
+      if (!updateComponents()) return kContinue;
       dict::threadData().threadRequest = 0;
       printexercisereport();
       resetComponents(false);
     } else if (control == w.control(sheet::kExportExerciseParticipants.button)) {
       // The participant list's rows as they are at the click go to a new workbook; failures
       // have shown their boxes.
-      updateComponents();
+      if (!updateComponents()) return kContinue;
       (void)sheet::exportList(sheet_, w, sheet::kExportExerciseParticipants);
     }
     return kContinue;
@@ -206,7 +207,8 @@ class ExerciseForm : public fw::FormController {
   }
 
   void choosePhoto() {
-    updateComponents();
+    // The photo is the exercise's: a participation gone meanwhile changes nothing of it.
+    static_cast<void>(updateComponents());
     // The data folder is the working folder; should it not be known, "." still names it.
     std::error_code error;
     std::filesystem::path dataFolder = std::filesystem::current_path(error);

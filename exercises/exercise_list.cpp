@@ -67,8 +67,8 @@ class ExerciseList : public fw::WindowController {
     if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
     if (window().field() == window().control(sheet::kExportExercises.button)) {
       // The list's rows as they are at the click go to a new workbook; failures have shown
-      // their boxes.
-      updateComponents();
+      // their boxes. None when the highlighted record is gone.
+      if (!updateComponents()) return kContinue;
       (void)sheet::exportList(sheet_, window(), sheet::kExportExercises);
     }
     return kContinue;

@@ -134,12 +134,12 @@ HistoricWindow::Handled HistoricWindow::takeAccepted() {
   const bool exercised = control == w.control(scheme_.exercised->button);
   if (exercised && scheme_.exportsFirst) exportList(*scheme_.exercised);
   if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
+  // Nothing is exported or printed for a highlighted record gone meanwhile: its list has said
+  // so and refilled.
   if (exercised && !scheme_.exportsFirst) {
-    updateComponents();
-    exportList(*scheme_.exercised);
+    if (updateComponents()) exportList(*scheme_.exercised);
   } else if (control == w.control(sheet::kExportNotExercised.button)) {
-    updateComponents();
-    exportList(sheet::kExportNotExercised);
+    if (updateComponents()) exportList(sheet::kExportNotExercised);
   } else if (control == w.control("?BUTTON1")) {
     print(withhistory);
   } else if (control == w.control("?BUTTON1:2")) {
@@ -171,14 +171,15 @@ void HistoricWindow::exportList(const sheet::ListExportRow& row) {
 
 void HistoricWindow::print(void (*report)()) {
   // The report reads the thread's record buffers as the lists leave them.
-  updateComponents();
+  if (!updateComponents()) return;
   dict::threadData().threadRequest = 0;
   report();
   resetComponents(false);
 }
 
 void HistoricWindow::pickDate() {
-  updateComponents();
+  // The date is the window's: a record gone meanwhile changes nothing of it.
+  static_cast<void>(updateComponents());
   const rt::CalendarAnswer answer = calendar_.ask("Select a Date", dateSearch_);
   if (answer.chosen) {
     dateSearch_ = answer.day;

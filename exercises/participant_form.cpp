@@ -81,8 +81,7 @@ class ParticipantForm : public fw::FormController {
   }
 
  protected:
-  // A new participation is the exercise's from the start: its date, name and team. The list
-  // hands it over with the highlighted participation's member in the other fields; no member
+  // A new participation is the exercise's from the start: its date, name and team. No member
   // is the new one's until one is picked.
   void prime() override {
     const rt::store::RecordBuffer& exercise = dict::record(FileId::Exercise);
@@ -117,12 +116,13 @@ class ParticipantForm : public fw::FormController {
     if (result != kContinue) return result;
     rt::window::Window& w = window();
     if (w.field() == w.control(scheme_.lookup)) {
-      updateComponents();
+      // The form has no list of its own: nothing to load can be gone.
+      static_cast<void>(updateComponents());
       dict::record(FileId::Customer).setText(cus::LASTNAME, record().text(pat::NAME));
       if (runChild(kPicker, fw::kSelectRequest) == fw::kRequestCompleted) copyMember();
       resetComponents(true);
     } else if (w.field() == w.control("?OK")) {
-      updateComponents();
+      static_cast<void>(updateComponents());
     }
     return kContinue;
   }

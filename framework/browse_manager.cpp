@@ -1,7 +1,6 @@
 #include "framework/browse_manager.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "framework/browse_search.h"
 #include "runtime/host.h"
@@ -18,6 +17,7 @@ namespace {
 
 // Message numbers the list shows.
 constexpr int kMsgRetrievalError = 1;
+constexpr int kMsgRecordGone = 9;  // the highlighted row's record cannot be read again
 constexpr int kMsgViewOpenError = 46;
 
 // Puts a value into a field of a record, as its type holds it.
@@ -35,12 +35,6 @@ void store(RecordBuffer& rec, int field, const rt::expr::Value& value) {
       rec.setNumber(field, value.kind == Kind::Text ? 0 : value.number);
       break;
   }
-}
-
-void clearField(RecordBuffer& rec, int field) {
-  std::memset(rec.data() + rec.layout().offset(field),
-              rec.layout().field(field).type == rt::store::FieldType::String ? ' ' : 0,
-              fieldBytes(rec.layout(), field));
 }
 
 // The step locator compares folded texts; a number or date field is compared as its text.
@@ -367,15 +361,30 @@ void BrowseManager::moveHighlight(int row) {
   tellChanged();
 }
 
-void BrowseManager::update() {
-  if (highlight_ < 0 || !view_ || !view_->isOpen()) return;
+rt::store::ErrorCode BrowseManager::reload() {
+  if (highlight_ < 0 || !view_) return rt::store::kNoError;
+  // A released view opens again: the row is read whole, never left as the columns show it.
+  if (!view_->isOpen()) {
+    if (primary_.access().use() != kDone) return rt::store::kFileNotOpen;
+    if (const rt::store::ErrorCode code = view_->open(); code != rt::store::kNoError) return code;
+  }
   const Row& row = rows_[highlight_];
-  if (view_->reget({{}, row.primary, row.secondary}) != rt::store::kNoError) copyColumnsToBuffer();
+  return view_->reget({{}, row.primary, row.secondary});
+}
+
+bool BrowseManager::update() {
+  if (failed_ || reload() == rt::store::kNoError) return true;
+  // The file still stands on the last row the list read, another record: nothing may take
+  // it for the one the user chose.
+  primary_.access().throwError(kMsgRecordGone, view_->lastError());
+  refresh();
+  return false;
 }
 
 void BrowseManager::kill() {
-  // A record chosen in select mode is what the caller reads from the buffer.
-  if (selecting_ && window_.response == kRequestCompleted) update();
+  // A record chosen in select mode is what the caller reads from the buffer; select() has
+  // read it already, so this read fails only when it went in between.
+  if (selecting_ && window_.response == kRequestCompleted) static_cast<void>(reload());
   if (view_) view_->close();
 }
 
@@ -527,7 +536,9 @@ void BrowseManager::prepareInsert() {
   RecordBuffer& rec = primary_.access().buffer();
   const BrowseOrder& o = orders_[order_ - 1].settings;
   const auto& components = keyComponents(rec.layout(), o.key);
-  for (int field : components) clearField(rec, field);
+  // A new record starts blank, memos too: nothing of the highlighted or last read record goes
+  // into it. The file's defaults and number and the form's own values follow.
+  rec.clear();
   // A record added from a range-limited list falls inside the range.
   for (const BrowseRange& r : o.range) {
     if (r.kind == BrowseRange::Kind::Between || !r.low) continue;
@@ -547,8 +558,10 @@ int BrowseManager::ask(int request) {
     prepareInsert();
     // The file's priming keeps what the list put in the buffer.
     if (call && primary_.access().primeRecord(true) != kDone) call = false;
-  } else {
-    window_.updateComponents();
+  } else if (!window_.updateComponents()) {
+    // The record is gone: no form for another, and the list that lost it has refilled.
+    window_.window().window().focus = list_;
+    return kRequestCancelled;
   }
   if (call) response = window_.runChild(settings_.askProcedure, request);
   if (response == kRequestCompleted) target = primary_.access().file().position();
@@ -559,6 +572,8 @@ int BrowseManager::ask(int request) {
 }
 
 void BrowseManager::select() {
+  // The caller takes the chosen record from the buffer: one gone meanwhile is not chosen.
+  if (!update()) return;
   window_.response = kRequestCompleted;
   window_.window().post(rw::CloseWindow);
 }

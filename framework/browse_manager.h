@@ -12,7 +12,11 @@
 //
 // The record buffer: after every fill and every move of the highlight, the fields of the
 // columns hold the highlighted row's values; update() loads the highlighted row's whole
-// record (before a form, a report or an export).
+// record, as the file holds it now (before a form, a report or an export). A record deleted
+// meanwhile (by another station or another list) is never stood in for by another: update()
+// then says "Record Retrieval Error" (message 9), refills the list and answers false. Insert
+// starts the new record from a cleared buffer: nothing of the highlighted or last read record
+// goes into it.
 #pragma once
 
 #include <memory>
@@ -49,7 +53,7 @@ class BrowseManager : public WindowComponent {
   // WindowComponent.
   bool takeEvent() override;
   void reset(bool force) override;
-  void update() override;
+  [[nodiscard]] bool update() override;
   void kill() override;
 
   // Calls the list's form for `request` (insert, change, delete, view) and refreshes the list
@@ -100,6 +104,10 @@ class BrowseManager : public WindowComponent {
   void setButtons();
   void showSearch();
   void copyColumnsToBuffer();  // the highlighted row's columns into the record buffers
+  // Reads the highlighted row's records again, whole, into the record buffers (the file's
+  // current record becomes that row's); kNoError, or why it could not. Nothing highlighted:
+  // kNoError, nothing read.
+  [[nodiscard]] rt::store::ErrorCode reload();
   void moveHighlight(int row);
 
   bool takeKey(int key, const std::string& text);

@@ -34,8 +34,12 @@ int WindowController::runChild(int number, int childRequest) {
   return answer == 0 ? kRequestCancelled : answer;
 }
 
-void WindowController::updateComponents() {
-  for (WindowComponent* c : components_) c->update();
+bool WindowController::updateComponents() {
+  bool loaded = true;
+  // Every list loads its row, so that one refilled after a failure leaves the others right.
+  for (WindowComponent* c : components_) loaded = c->update() && loaded;
+  if (!loaded) eventSpent_ = true;
+  return loaded;
 }
 
 void WindowController::resetComponents(bool force) {
@@ -94,6 +98,7 @@ void WindowController::kill() {
 
 WindowController::Handled WindowController::takeEvent() {
   rt::window::Window& w = *window_;
+  eventSpent_ = false;
   Handled result = kContinue;
   if (w.field() == 0) {
     result = takeWindowEvent();
@@ -106,7 +111,10 @@ WindowController::Handled WindowController::takeEvent() {
   if (result == kContinue && w.field() != 0) result = takeFieldEvent();
   if (result == kExitLoop) return result;
   bool reset = false;
-  for (WindowComponent* c : components_) reset = c->takeEvent() || reset;
+  for (WindowComponent* c : components_) {
+    if (eventSpent_) break;
+    reset = c->takeEvent() || reset;
+  }
   if (reset) resetComponents(false);
   return result;
 }

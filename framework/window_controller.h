@@ -45,8 +45,10 @@ class WindowComponent {
   virtual bool takeEvent() = 0;
   // Brings the component up to date; `force` when it must refill whatever changed.
   virtual void reset(bool force) = 0;
-  // Loads what the user chose into the record buffers (before a report, export or form).
-  virtual void update() {}
+  // Loads what the user chose into the record buffers (before a report, export or form). False
+  // when that record cannot be read again (changed or deleted meanwhile by another station or
+  // another list): the component has said so and refilled, and nothing may act on it.
+  [[nodiscard]] virtual bool update() { return true; }
   // The window is closing.
   virtual void kill() {}
 };
@@ -92,8 +94,11 @@ class WindowController {
   // callChild and reads the thread's response (cancelled when none was left). A window that runs
   // for viewing calls nothing and answers cancelled.
   int runChild(int number, int request);
-  // Brings every component up to date: each loads its highlighted record.
-  void updateComponents();
+  // Brings every component up to date: each loads its highlighted record. False when one could
+  // not: it has said so and refilled, and the event being taken goes to no component (a list
+  // must not act on the row the user chose it for); the caller calls, prints and writes
+  // nothing.
+  [[nodiscard]] bool updateComponents();
   // Every component resets; a forced reset refills.
   virtual void resetComponents(bool force);
 
@@ -139,6 +144,7 @@ class WindowController {
   std::vector<WindowComponent*> components_;
   bool sizedSinceOpen_ = false;
   bool nameOnList_ = false;
+  bool eventSpent_ = false;  // the event being taken met a record gone; no component takes it
 };
 
 }  // namespace fw

@@ -248,16 +248,17 @@ class MemberHub : public fw::WindowController {
     if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
     rw::Window& w = window();
     const int control = w.field();
+    // A highlighted record gone meanwhile: its list has said so and refilled, and the event
+    // goes no further (no form, report or export for another record).
     if (control == trainingInsert_ || control == trainingChange_) {
-      updateComponents();
+      if (!updateComponents()) return kContinue;
       chooseMember(control == trainingInsert_);
     } else if (control == memberInsert_) {
-      // A new member starts from a clear record: no answer of the highlighted member's (its
-      // active flag above all) is taken for the new one's.
-      updateComponents();
-      dict::record(FileId::Customer).clear();
+      // The list starts the new member from a cleared record.
+      if (!updateComponents()) return kContinue;
     } else if (control == update_) {
-      updateComponents();
+      // The training list refills whatever the lists could load.
+      static_cast<void>(updateComponents());
       training_.reset(true);
     } else if (control == calendar_) {
       askDate();
@@ -265,12 +266,12 @@ class MemberHub : public fw::WindowController {
       // A typed date, accepted, refills the list as a date chosen in the calendar does.
       resetComponents(true);
     } else if (control == stats_) {
-      updateComponents();
+      if (!updateComponents()) return kContinue;
       openStatistics();
       resetComponents(false);
     } else if (const sheet::ListExportRow* row = exportOf(control)) {
       // The list's rows as they are at the click go to a new workbook.
-      updateComponents();
+      if (!updateComponents()) return kContinue;
       (void)sheet::exportList(sheet_, w, *row);  // failures have shown their boxes
       resetComponents(false);
     } else {
@@ -353,7 +354,7 @@ class MemberHub : public fw::WindowController {
   }
 
   void print(const ReportButton& b) {
-    updateComponents();
+    if (!updateComponents()) return;
     if (b.oneMember) {
       // The member of the highlighted training row; with no training row, the member
       // highlighted on the left; none: 0.
@@ -384,7 +385,8 @@ class MemberHub : public fw::WindowController {
   }
 
   void askDate() {
-    updateComponents();
+    // The date is the hub's: a record gone meanwhile changes nothing of it.
+    static_cast<void>(updateComponents());
     window().window().focus = trainingList_;
     const rt::CalendarAnswer answer = calendarPopup_.ask("Search a Date", searchDay_);
     if (answer.chosen) {

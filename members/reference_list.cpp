@@ -52,14 +52,15 @@ class ReferenceList : public fw::WindowController {
     if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
     const int control = window().field();
     if (design_.excel && control == window().control(design_.excel->button)) {
-      // The list's rows as they are at the click go to a new workbook.
-      updateComponents();
+      // The list's rows as they are at the click go to a new workbook; none when the
+      // highlighted record is gone (the list has said so and refilled).
+      if (!updateComponents()) return kContinue;
       (void)sheet::exportList(sheet_, window(), *design_.excel);  // failures have shown boxes
       resetComponents(false);
     }
     if (!design_.print.empty() && control == window().control(design_.print)) {
       // The report reads the thread's record buffers as the list leaves them.
-      updateComponents();
+      if (!updateComponents()) return kContinue;
       if (design_.report) {
         dict::threadData().threadRequest = 0;
         design_.report();

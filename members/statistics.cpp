@@ -68,8 +68,9 @@ StatisticsWindow::Handled StatisticsWindow::takeWindowEvent() {
 StatisticsWindow::Handled StatisticsWindow::takeAccepted() {
   if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
   if (window().field() == window().control("?BUTTON1")) {
-    updateComponents();
     // The figures as the window shows them, not counted again: the export leaves them be.
+    // The counting lists hand no record on, so none is loaded: a record written elsewhere
+    // meanwhile is no reason to refuse the export.
     const sheet::ReadinessFigures shown{
         .complete = static_cast<std::int32_t>(figures_.complete),
         .incomplete = static_cast<std::int32_t>(figures_.incomplete),

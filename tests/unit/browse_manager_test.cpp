@@ -1,10 +1,13 @@
 // The browse manager over small test windows and fixture files: the filter and step locators,
 // the buttons after each fill, the keys and the popup menu, the form call with the refresh
-// around its record, select mode, range limits and the outer join.
+// around its record, a record deleted or changed by another station meanwhile, select mode,
+// range limits and the outer join.
 #include "framework/browse_manager.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -376,6 +379,117 @@ TEST_F(BrowseTest, TheFormSeesTheHighlightedRecordWhole) {
   EXPECT_EQ(seen, "first O'Brien");
 }
 
+// Another station writes the instructors file: through a connection of its own in this
+// process, or from a process of its own (forked), with a data file of its own either way.
+enum class Writer { Connection, Process };
+
+void writeElsewhere(Writer writer, bool (*write)(rt::store::DataFile&)) {
+  auto run = [write] {
+    rt::store::DataFile other(dict::layoutOf(FileId::Employee));
+    return other.open(rt::store::OpenMode::ReadWrite) == rt::store::kNoError && write(other);
+  };
+  if (writer == Writer::Connection) {
+    ASSERT_TRUE(run());
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  // The child leaves without running this process's destructors.
+  if (child == 0) ::_exit(run() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+}
+
+bool findBrown(rt::store::DataFile& f) {
+  f.buffer().setText(emp::LASTNAME, "Brown");
+  return f.get(emp::keylastname) == rt::store::kNoError;
+}
+bool deleteBrown(rt::store::DataFile& f) {
+  return findBrown(f) && f.erase() == rt::store::kNoError;
+}
+bool renameBrownsFirstName(rt::store::DataFile& f) {
+  if (!findBrown(f)) return false;
+  f.buffer().setText(emp::FIRSTNAME, "Robin");
+  return f.put() == rt::store::kNoError;
+}
+
+const char* writerName(Writer w) { return w == Writer::Connection ? "connection" : "process"; }
+
+// The list still shows Brown, whom another station deleted. The file stands on the last row
+// the list read, another record: Delete, Change and the load before a report or an export say
+// "Record Retrieval Error" and refill, and no form is called, so nothing is deleted or
+// overwritten in Brown's place.
+TEST_F(BrowseTest, ARecordDeletedElsewhereIsNeverStoodInFor) {
+  const struct Path {
+    const char* what;
+    void (*act)(BrowseTest&);
+  } paths[] = {
+      {"Delete", [](BrowseTest& t) { t.key(rw::kKeyDelete); }},
+      {"Change", [](BrowseTest& t) { t.press("?Change"); }},
+      {"report or export", [](BrowseTest& t) { EXPECT_FALSE(t.list->updateComponents()); }},
+  };
+  for (const Writer writer : {Writer::Connection, Writer::Process}) {
+    for (const Path& path : paths) {
+      SCOPED_TRACE(std::string(path.what) + " after a " + writerName(writer));
+      open(instructors(), [](int request) {
+        return request == fw::kDeleteRequest ? deleteIt(request) : renameToZane(request);
+      });
+      row(3);
+      ASSERT_EQ(highlightedLastName(), "Brown");
+      writeElsewhere(writer, deleteBrown);
+      host.clearShown();
+      path.act(*this);
+      EXPECT_TRUE(list->requests.empty());
+      const auto boxes = host.shown();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].title, "Record Retrieval Error");
+      EXPECT_EQ(boxes[0].text,
+                "This record was changed or deleted by another station.\nError: (Record Not Found "
+                "(35)) attempting to access a record from the EMPLOYEE file.");
+      // Refilled from the file: every other instructor there as he was.
+      EXPECT_EQ(shown(), (Names{"Adams", "Baker", "O'Brien", "Smith-Jones", "St. John"}));
+      EXPECT_EQ(browse->highlighted(), 3);
+      list->finish();
+      addInstructor("Brown", "first Brown", "");
+    }
+  }
+}
+
+// Changed by another station, the record reaches the form as the file holds it now.
+TEST_F(BrowseTest, ARecordChangedElsewhereReachesTheFormAsItIsNow) {
+  for (const Writer writer : {Writer::Connection, Writer::Process}) {
+    SCOPED_TRACE(writerName(writer));
+    std::string seen;
+    open(instructors(), [&](int) {
+      seen = std::string(rt::clip(dict::record(FileId::Employee).text(emp::FIRSTNAME)));
+      return 2;
+    });
+    row(3);
+    writeElsewhere(writer, renameBrownsFirstName);
+    host.clearShown();
+    press("?Change");
+    EXPECT_EQ(seen, "Robin");
+    EXPECT_TRUE(host.shown().empty());
+    list->finish();
+  }
+}
+
+// Chosen in select mode but deleted meanwhile, a record is not handed to the caller: the list
+// says so, refills and stays open.
+TEST_F(BrowseTest, SelectModeDoesNotHandOverARecordDeletedElsewhere) {
+  open(
+      instructors(), [](int) { return 2; }, fw::kSelectRequest);
+  row(3);
+  writeElsewhere(Writer::Connection, deleteBrown);
+  press("?Select");
+  EXPECT_TRUE(list->pump());
+  const auto boxes = host.shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Record Retrieval Error");
+  EXPECT_EQ(shown().size(), kAll.size() - 1);
+}
+
 TEST_F(BrowseTest, ANewRecordOutsideTheOrdersFilterDoesNotShow) {
   fw::BrowseSettings s = instructors();
   s.orders[0].filter = "Emp:NAME <> 'hidden'";
@@ -679,6 +793,22 @@ TEST_F(TrainingBrowseTest, AReleasedViewLetsBothFilesWriteAtOnce) {
   dict::relate(FileId::Customer).close();
   list->resetComponents(true);
   EXPECT_EQ(table().size(), 4u);
+}
+
+// A released view holds no row: loading the highlighted row reads it whole again, never
+// leaving the buffer with its columns over the last row the fill read.
+TEST_F(TrainingBrowseTest, AReleasedListStillLoadsItsHighlightedRecordWhole) {
+  open(training(), {}, 0, FileId::Orders);
+  ASSERT_EQ(table().size(), 4u);
+  row(1);
+  const std::string course = table()[0][0];
+  browse->releaseView();
+  ASSERT_TRUE(list->updateComponents());
+  const rt::store::RecordBuffer& r = dict::record(FileId::Orders);
+  EXPECT_EQ(rt::clip(r.text(dict::ord::TRANINIG)), course);
+  // A field no column shows: the highlighted record's member (the first row's, by member
+  // number), not the last row's, the orphan of member 9.
+  EXPECT_EQ(r.number(dict::ord::CUSTNUMBER), 1);
 }
 
 // A refill keeps the filter the view holds when its text and the search are unchanged; a name
