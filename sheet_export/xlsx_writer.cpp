@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -249,7 +250,9 @@ void removeLeftovers(const std::string& folder, const std::string& host) {
     const std::string pidText(rest.substr(pidDash + 1, lastDash - pidDash - 1));
     char* end = nullptr;
     const long pid = std::strtol(pidText.c_str(), &end, 10);
-    if (pidText.empty() || *end != '\0' || !rt::store::ownerGone(pid)) continue;
+    // On this host a process number that no process has is a save that will never finish.
+    if (pidText.empty() || *end != '\0' || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
     const std::string leftover = folder + "/" + std::string(name);
     if (unlink(leftover.c_str()) != 0 && errno != ENOENT)
       std::fprintf(stderr, "Crew Ledger: could not remove %s: %s\n", leftover.c_str(),
