@@ -323,6 +323,9 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     QTest::mouseClick(buttonTipped(form, "Save and close the window"), Qt::LeftButton);
     ASSERT_TRUE(
         pumpUntil([&] { return child(QStringLiteral("Record Will Be Changed")) == nullptr; }));
+    // The list takes input again once its thread has it back from the form; a click before
+    // that meets a disabled window, as a user's would.
+    ASSERT_TRUE(pumpUntil([&] { return exercises->widget()->isEnabled(); }));
     QTest::mouseClick(buttonTipped(exercises, "Close Window"), Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return child(QStringLiteral("CL Exercises")) == nullptr; }));
   }
