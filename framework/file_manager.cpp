@@ -13,6 +13,8 @@ using namespace rt::store;
 namespace {
 
 constexpr int kTransactionTimeout = 2;  // seconds a reservation waits for another writer
+// Seconds a checked insert waits for its lock: as long as a plain write waits for its turn.
+constexpr int kInsertTimeout = kBusyTimeoutMs / 1000;
 constexpr int kTriesPerRound = 3;
 
 // The highest value a key component can hold, so that positioning there and reading backwards
@@ -247,6 +249,24 @@ Result FileAccessManager::insert(bool showMessages) {
   if (use() != kDone) return kUnusable;
   if (validateRecord(showMessages) != kDone) return kFailed;
   if (!autoIncDone_ && autoKey() != nullptr && autoNumber() != kDone) return kFailed;
+  // A record checked against another file is checked again and written under this file's
+  // write lock: a delete of the record it refers to takes this lock before it looks for
+  // records like it, so the check and the write cannot fall on both sides of that delete.
+  // Messages wait until the lock is released, so that an open box holds up no other writer.
+  const bool locked = rules_.checkField && !file_.inTransaction();
+  if (locked) {
+    if (file_.begin(kInsertTimeout) != kNoError) {
+      if (showMessages) throwMessage(4);
+      return kFailed;
+    }
+    if (validateRecord(false) != kDone) {
+      file_.rollback();
+      // The check says what changed since it first passed; should it pass once more, the
+      // insert has failed all the same.
+      if (showMessages && validateRecord(true) == kDone) throwMessage(4);
+      return kFailed;
+    }
+  }
   ErrorCode code;
   if (autoIncDone_) {
     // The buffer goes over the record reserved when it was numbered.
@@ -254,6 +274,12 @@ Result FileAccessManager::insert(bool showMessages) {
     code = file_.put();
   } else {
     code = file_.add();
+  }
+  if (locked) {
+    if (code == kNoError)
+      code = file_.commit();  // a failed commit rolls back
+    else
+      file_.rollback();  // keeps the write's error
   }
   if (code == kNoError) {
     autoIncDone_ = false;

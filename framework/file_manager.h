@@ -60,6 +60,9 @@ class FileAccessManager {
   bool isOpen() const { return file_.isOpen(); }
 
   [[nodiscard]] Result primeRecord(bool keepBuffer = false);
+  // Checks and writes the primed record. A file with a field check (whose records refer to
+  // another file) checks it once more and writes under its own write lock, begun here unless
+  // the caller's transaction holds it; messages come after the lock is released.
   [[nodiscard]] Result insert(bool showMessages = true);
   // Writes the changed record back. With messages off the caller reports a failure itself
   // (from file().lastError()); a record changed since it was read is read again either way.

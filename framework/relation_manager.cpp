@@ -112,15 +112,38 @@ void clearLinks(RecordBuffer& theirs, const std::vector<std::pair<int, int>>& li
 
 }  // namespace
 
-Result FileRelationManager::checkDeleteRules() {
+void FileRelationManager::rollbackAll(std::vector<DataFile*>& begun) {
+  access_.file().rollback();
+  for (DataFile* f : begun) f->rollback();
+  begun.clear();
+}
+
+Result FileRelationManager::beginRelated(FileAccessManager& other, std::vector<DataFile*>& begun) {
+  DataFile& file = other.file();
+  // One the caller began itself stays the caller's to end.
+  if (file.inTransaction()) return kDone;
+  if (file.begin(kTransactionTimeout) != kNoError) {
+    rollbackAll(begun);
+    other.throwMessage(27);
+    return kFailed;
+  }
+  begun.push_back(&file);
+  return kDone;
+}
+
+Result FileRelationManager::checkDeleteRules(std::vector<DataFile*>& begun) {
   const RecordBuffer& mine = access_.buffer();
   for (auto& r : relations_) {
     if (r.onDelete == RelationMode::None || r.related == nullptr) continue;
     FileAccessManager& other = r.related->access();
     if (other.use() != kDone) {
-      access_.file().rollback();
+      rollbackAll(begun);
       return kFailed;
     }
+    // A restricting file is read under its write lock, kept until the delete commits or rolls
+    // back: a record written there after the look (its check of this record passed before the
+    // delete) would otherwise refer to a record that is gone.
+    if (r.onDelete == RelationMode::Restrict && beginRelated(other, begun) != kDone) return kFailed;
     DataFile& file = other.file();
     const auto saved = file.saveState();
     // Position the related file's key at this record's linking values and see whether the
@@ -129,32 +152,22 @@ Result FileRelationManager::checkDeleteRules() {
     theirs.clear();
     copyLinks(mine, theirs, r.links);
     const RecordBuffer wanted = theirs;
-    // A record reserved for a form that was never saved refers to nothing yet.
+    // A record reserved for a form that was never saved refers to nothing yet; its save checks
+    // this record again under the same lock.
     file.setReadReserved(false);
     ErrorCode code = file.setAt(r.key);
     if (code == kNoError) code = file.next();
     file.setReadReserved(true);
-    bool found = false;
-    if (code == kNoError) {
-      found = true;
-      for (const auto& [own, rel] : r.links) {
-        (void)own;
-        const auto& f = theirs.layout().field(rel);
-        found = found && (f.type == FieldType::String
-                              ? rt::foldKey(theirs.text(rel)) == rt::foldKey(wanted.text(rel))
-                              : theirs.number(rel) == wanted.number(rel) &&
-                                    theirs.date(rel) == wanted.date(rel));
-      }
-    }
+    const bool found = code == kNoError && sameLinks(theirs, wanted, r.links);
     const FileError error = file.lastError();
     file.restoreState(saved);
     if (code != kNoError && code != kRecordNotAvailable) {
-      access_.file().rollback();
+      rollbackAll(begun);
       other.throwError(code == kAccessDenied ? 34 : 1, error);
       return kFailed;
     }
     if (found && r.onDelete == RelationMode::Restrict) {
-      access_.file().rollback();
+      rollbackAll(begun);
       other.throwMessage(36);
       return kFailed;
     }
@@ -164,18 +177,16 @@ Result FileRelationManager::checkDeleteRules() {
 }
 
 Result FileRelationManager::clearRelated(std::vector<DataFile*>& begun) {
-  auto undo = [&] {
-    for (DataFile* f : begun) f->rollback();
-    begun.clear();
-  };
   const RecordBuffer& mine = access_.buffer();
   for (auto& r : relations_) {
     if (r.onDelete != RelationMode::Clear || r.related == nullptr) continue;
     FileAccessManager& other = r.related->access();
     if (other.use() != kDone) {
-      undo();
+      rollbackAll(begun);
       return kFailed;
     }
+    // Begun before the related records are read, so that none written meanwhile is missed.
+    if (beginRelated(other, begun) != kDone) return kFailed;
     DataFile& file = other.file();
     const auto saved = file.saveState();
     RecordBuffer& theirs = file.buffer();
@@ -192,32 +203,22 @@ Result FileRelationManager::clearRelated(std::vector<DataFile*>& begun) {
     if (code != kNoError && code != kRecordNotAvailable) {
       const FileError error = file.lastError();
       file.restoreState(saved);
-      undo();
+      rollbackAll(begun);
       other.throwError(code == kAccessDenied ? 34 : 1, error);
       return kFailed;
     }
-    if (related.empty()) {
-      file.restoreState(saved);
-      continue;
-    }
-    if (file.begin(kTransactionTimeout) != kNoError) {
-      file.restoreState(saved);
-      undo();
-      other.throwMessage(27);
-      return kFailed;
-    }
-    begun.push_back(&file);
     for (Position pos : related) {
-      Result result = kFailed;
-      if (file.getPosition(pos) == kNoError) {
-        clearLinks(theirs, r.links);
-        result = other.update(/*showMessages=*/true);
-      } else {
-        other.throwError(13, file.lastError());
-      }
-      if (result != kDone) {
+      if (file.getPosition(pos) != kNoError) {
+        const FileError error = file.lastError();
         file.restoreState(saved);
-        undo();
+        rollbackAll(begun);
+        other.throwError(13, error);
+        return kFailed;
+      }
+      clearLinks(theirs, r.links);
+      if (other.update(/*showMessages=*/true) != kDone) {
+        file.restoreState(saved);
+        rollbackAll(begun);
         return kFailed;
       }
     }
@@ -245,35 +246,29 @@ Result FileRelationManager::deleteRecord(bool ask) {
     {
       rt::BusyCursor busy;
       if (openForTransaction() != kDone) return kFailed;
+      // The related files' transactions, ended after the record's own: the cleared records'
+      // writes follow the delete, and the restricting files stay locked until it is settled.
+      std::vector<DataFile*> begun;
       if (file.getPosition(pos) != kNoError) {
         file.rollback();
         access_.throwMessage(13);
         failed = true;
-      } else if (checkDeleteRules() != kDone) {
+      } else if (checkDeleteRules(begun) != kDone || clearRelated(begun) != kDone) {
         close();
         return kFailed;
+      } else if (access_.deleteRecord(false) != kDone) {
+        // The access manager recorded message 13 with the delete's error.
+        const FileError error = errorStatus().error;
+        rollbackAll(begun);
+        access_.throwError(13, error);
+        failed = true;
+      } else if (file.commit() != kNoError) {
+        rollbackAll(begun);
+        access_.throwMessage(13);
+        failed = true;
       } else {
-        // Cleared records follow the delete: their writes are committed after its own.
-        std::vector<DataFile*> cleared;
-        if (clearRelated(cleared) != kDone) {
-          file.rollback();
-          close();
-          return kFailed;
-        }
-        if (access_.deleteRecord(false) != kDone) {
-          file.rollback();
-          for (DataFile* f : cleared) f->rollback();
-          // The access manager recorded message 13 with the delete's error.
-          access_.throwError(13, errorStatus().error);
-          failed = true;
-        } else if (file.commit() != kNoError) {
-          for (DataFile* f : cleared) f->rollback();
-          access_.throwMessage(13);
-          failed = true;
-        } else {
-          for (DataFile* f : cleared)
-            if (f->commit() != kNoError) access_.throwMessage(13);
-        }
+        for (DataFile* f : begun)
+          if (f->commit() != kNoError) access_.throwMessage(13);
       }
       close();
     }

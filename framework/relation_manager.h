@@ -26,6 +26,17 @@ struct Relation {
   int opened = 0;                          // how many opens of this manager opened the related file
 };
 
+// Used by one thread only: every thread has its own managers over its own handles.
+//
+// Lock order between data files (each write lock is a transaction of the file, taken with a
+// time-out): a delete takes its own file's lock, then the lock of each related file with a
+// delete rule, in the order of the relations (Customer, then Orders, then Patic), and holds
+// them all until its own commit or rollback; a change takes its own file's, then whatever
+// its alongside writes need (a member's, then Orders). An insert checked against another
+// file takes only its own file's lock and reads the other without one (an SQLite reader in
+// write-ahead-log mode waits for nobody), so it never waits on a lock while holding one that
+// a delete holds first. Whoever adds a lock keeps this order, or two writers can each hold
+// what the other waits for until their time-outs.
 class FileRelationManager {
  public:
   // `registerRelations` adds the file's relations the first time they are needed.
@@ -48,11 +59,16 @@ class FileRelationManager {
   void setForcingOpen() { forcing_ = true; }
   void open();
   void close();
+  // Through the access manager, which checks and writes a record checked against another
+  // file under this file's write lock (see above).
   [[nodiscard]] Result insert();
   // What goes with a change in its transaction: further writes, after the record's own and
   // before the commit. Anything but kDone (having said why) rolls the change back.
   using AlongsideWrites = std::function<Result()>;
   [[nodiscard]] Result change(bool fromForm, const AlongsideWrites& alongside = {});
+  // Refused (restrict) when a related record exists; the look and the delete's commit fall
+  // under the related file's write lock, so a related record is either seen or refused its
+  // save (its check finds this record gone).
   [[nodiscard]] Result deleteRecord(bool ask);
   // Sends "QUICKSCAN=on" or "=off" to the file and, when asked, to its related files.
   void setQuickScan(bool on, bool related);
@@ -67,11 +83,19 @@ class FileRelationManager {
   [[nodiscard]] Result openForTransaction();
   void openSweep(unsigned sweep, bool top, bool forcing);
   void closeSweep(unsigned sweep);
-  // kDone when no related record blocks the delete; otherwise the message has been shown.
-  [[nodiscard]] Result checkDeleteRules();
+  // Rolls back the file's transaction and every related one in `begun`, emptying it.
+  void rollbackAll(std::vector<rt::store::DataFile*>& begun);
+  // Starts a transaction of a related file for a delete and adds it to `begun`; one already
+  // running is left to whoever began it. On failure "Transaction cancelled" has been shown
+  // and everything rolled back.
+  [[nodiscard]] Result beginRelated(FileAccessManager& other,
+                                    std::vector<rt::store::DataFile*>& begun);
+  // kDone when no related record blocks the delete; each restricting file is then in a
+  // transaction in `begun`. Otherwise the message has been shown and everything rolled back.
+  [[nodiscard]] Result checkDeleteRules(std::vector<rt::store::DataFile*>& begun);
   // The related records of clearing relations get their linking fields blank or 0, each
-  // related file in a transaction of its own that the caller commits after the delete's (or
-  // rolls back). On failure the message has been shown and every transaction rolled back.
+  // related file in a transaction of its own, begun before its records are read and added to
+  // `begun`. On failure the message has been shown and everything rolled back.
   [[nodiscard]] Result clearRelated(std::vector<rt::store::DataFile*>& begun);
 
   FileAccessManager& access_;
