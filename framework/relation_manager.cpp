@@ -293,7 +293,10 @@ Result FileRelationManager::change(bool fromForm, const AlongsideWrites& alongsi
     const FileError error =
         file.lastError().code != kNoError ? file.lastError() : errorStatus().error;
     file.rollback();
-    if (code == kInvalid) {  // the field check has said why
+    if (code == kInvalid) {
+      // The check passed before the transaction and fails inside it (a member deleted
+      // meanwhile): it says why now, with the transaction ended.
+      static_cast<void>(access_.validateRecord(/*report=*/true));
       close();
       return kInvalid;
     }

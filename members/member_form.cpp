@@ -100,6 +100,13 @@ class MemberForm : public fw::FormController {
                              std::string(rt::clip(member.text(cus::FIRSTNAME)));
     const std::int32_t number = member.number(cus::CUSTNUMBER);
 
+    // The training records are found inside the transaction, so that one saved meanwhile
+    // is not left with the old name.
+    if (file.begin(kTrainingTimeout) != rt::store::kNoError) {
+      file.restoreState(before);
+      orders.throwMessage(27);
+      return fw::kFailed;
+    }
     std::vector<rt::store::Position> records;
     {
       rt::store::View view(file);
@@ -116,15 +123,11 @@ class MemberForm : public fw::FormController {
       const rt::store::FileError error = view.lastError();
       view.close();
       if (code != rt::store::kRecordNotAvailable) {
+        file.rollback();
         file.restoreState(before);
         orders.throwError(31, error);
         return fw::kFailed;
       }
-    }
-    if (file.begin(kTrainingTimeout) != rt::store::kNoError) {
-      file.restoreState(before);
-      orders.throwMessage(27);
-      return fw::kFailed;
     }
     for (rt::store::Position pos : records) {
       fw::Result result = fw::kFailed;
