@@ -51,6 +51,13 @@ std::atomic<unsigned> createCounter{0};
 
 }  // namespace
 
+std::string readingName(const std::string& path) {
+  // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
+  // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
+  // writer: the file is read as it stands.
+  return fileUri(path) + (unchangeableFolder(path) ? "?immutable=1" : "?mode=ro");
+}
+
 DataFile::DataFile(const FileLayout& layout, std::string path)
     : layout_(&layout),
       schema_(layout),
@@ -215,15 +222,10 @@ ErrorCode DataFile::open(OpenMode mode) {
   }
 
   readOnly_ = mode == OpenMode::ReadOnly;
-  int flags = SQLITE_OPEN_NOMUTEX | (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-  std::string name = path_;
-  // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
-  // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
-  // writer: the file is read as it stands.
-  if (readOnly_ && unchangeableFolder(path_)) {
-    flags |= SQLITE_OPEN_URI;
-    name = fileUri(path_) + "?immutable=1";
-  }
+  // Opened by URI, so that a view can attach its joined file by URI too (readingName()).
+  const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI |
+                    (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  const std::string name = readOnly_ ? readingName(path_) : fileUri(path_);
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     fail(rc);
     close();

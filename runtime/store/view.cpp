@@ -311,10 +311,13 @@ ErrorCode View::open() {
   if (!primary_.isOpen()) return fail(kFileNotOpen, 0, "");
   if (secondary_ != nullptr) {
     schemaName_ = "ixdview" + std::to_string(attachCounter.fetch_add(1));
+    // The view only reads the second file, and it may be on a medium nobody can write: it is
+    // attached as a file open for reading only would be opened.
     Statement st;
     int rc = st.prepare(primary_.connection(), "ATTACH DATABASE ?1 AS " + quoted(schemaName_));
     if (rc == SQLITE_OK)
-      rc = sqlite3_bind_text(st.get(), 1, secondary_->path().c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_bind_text(st.get(), 1, readingName(secondary_->path()).c_str(), -1,
+                             SQLITE_TRANSIENT);
     if (rc == SQLITE_OK)
       rc = sqlite3_step(st.get()) == SQLITE_DONE ? SQLITE_OK
                                                  : sqlite3_errcode(primary_.connection());
