@@ -51,6 +51,16 @@ std::atomic<unsigned> createCounter{0};
 
 }  // namespace
 
+std::string failureText(sqlite3* db, int rc) {
+  const int primary = rc & 0xFF;
+  // SQLite says "database or disk is full" for most writes that found no room, but only "disk
+  // I/O error" when it is the log's index that finds none.
+  const int err = primary == SQLITE_IOERR && db != nullptr ? sqlite3_system_errno(db) : 0;
+  if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT) return "the disk is full";
+  const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return msg ? msg : "";
+}
+
 std::string readingName(const std::string& path) {
   // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
   // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
@@ -100,8 +110,7 @@ ErrorCode DataFile::fail(int rc) {
     default:
       break;
   }
-  const char* msg = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  std::string text = msg ? msg : "";
+  std::string text = failureText(db_, rc);
   if (primary == SQLITE_CANTOPEN) {
     // SQLite says only that it could not open; the file and its folder say why.
     std::string why;
@@ -383,7 +392,7 @@ ErrorCode DataFile::create() {
   sql += schema_.createReservedIndexSql() + "; COMMIT;";
   char* msg = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-  std::string text = msg ? msg : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  std::string text = failureText(db, rc);  // sqlite3_exec's message is the same text
   sqlite3_free(msg);
   const int closeRc = sqlite3_close(db);
   if (rc == SQLITE_OK) rc = closeRc;

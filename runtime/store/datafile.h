@@ -40,6 +40,10 @@ constexpr int kBusyTimeoutMs = 10000;
 // and immutable where nobody can be writing the file. A view attaches its joined file by it.
 std::string readingName(const std::string& path);
 
+// The driver's text for a failed SQLite call on `db` (null: none open) that answered `rc`; a
+// write that found no room on the disk says so, however SQLite reported it.
+std::string failureText(sqlite3* db, int rc);
+
 class DataFile {
  public:
   // `path` defaults to the label with the extension .IXD, in the working directory.

@@ -71,11 +71,9 @@ ErrorCode View::fail(ErrorCode code, int driverCode, std::string text) {
 ErrorCode View::failSql(int rc) {
   // Damage met while reading marks the file, so that nothing more is written to it.
   if ((rc & 0xFF) == SQLITE_CORRUPT) primary_.fail(rc);
-  sqlite3* db = primary_.connection();
-  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return fail(
       (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kAccessDenied : kFileSystemError,
-      rc, msg ? msg : "");
+      rc, failureText(primary_.connection(), rc));
 }
 
 void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryFields) {
