@@ -65,7 +65,7 @@ std::string readingName(const std::string& path) {
   // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
   // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
   // writer: the file is read as it stands.
-  return fileUri(path) + (unchangeableFolder(path) ? "?immutable=1" : "?mode=ro");
+  return fileUri(path) + (unchangeableFolder(path) ? "?mode=ro&immutable=1" : "?mode=ro");
 }
 
 DataFile::DataFile(const FileLayout& layout, std::string path)
