@@ -120,7 +120,7 @@ bool removeLeftSaves(const std::string& path) {
   if (dir == nullptr) return ok;  // a folder that cannot be listed has nothing of ours to find
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.rfind(prefix, 0) != 0 ||
+    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
         name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
       continue;
     const std::string left = folder + "/" + name;
