@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -173,8 +174,9 @@ class ReadOnlyMediaTest
   }
 
   // The data on the medium, which the test then enters; false when the medium cannot be made
-  // here (the test is skipped).
+  // here (the test is skipped): a mount, or another user's folder, needs root.
   bool makeMedium(Medium medium) {
+    if (::geteuid() != 0) return false;
     media_ = dir.path() / "media";
     std::filesystem::create_directory(media_);
     if (medium == Medium::ReadOnlyMount) {
@@ -208,7 +210,7 @@ class ReadOnlyMediaTest
 TEST_P(ReadOnlyMediaTest, WindowsListTheirRowsAndASaveSaysItFailed) {
   const auto [medium, window] = GetParam();
   if (!makeMedium(medium)) {
-    GTEST_SKIP() << "cannot mount a file system here";
+    GTEST_SKIP() << "cannot mount a file system or be another user here";
   }
   ASSERT_FALSE(HasFailure());
   const testsupport::ChildOutcome out =
