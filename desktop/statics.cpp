@@ -88,10 +88,11 @@ void applyImage(ControlSite& site, ControlWidget& control, const rw::ControlStat
   if (!state.value.empty()) {
     label->setScaledContents(false);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(readPhoto(qs(state.value), label->size()));
+    showPhoto(label, qs(state.value), label->size());
     return;
   }
   label->setScaledContents(true);
+  showPhoto(label, {}, {});  // a photo still being read no longer shows
   const std::string& path = !state.icon.empty() ? state.icon : state.text;
   label->setPixmap(site.host().pixmap(path));
 }

@@ -70,9 +70,9 @@ class BrowseManager : public WindowComponent {
   const std::string& searchText(int order) const { return orders_.at(order - 1).search; }
   // Empties the current order's search text (its next fill shows every row again).
   void clearSearch();
-  // Closes the view until the next fill. A view joined to a second file holds that file in
-  // its own connection while open, so a write transaction there would also wait for the
-  // second file: a form that writes both files in one go needs the view released first.
+  // Closes the view until the next fill. A view joined to a second file attaches it to its
+  // own connection for reading only: a transaction there holds a read of the second file
+  // until it ends, which a form writing both files in one go can do without.
   void releaseView();
   bool selecting() const { return selecting_; }
 

@@ -1,5 +1,6 @@
 #include "framework/ini_manager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/ini_text.h"
 #include "runtime/store/layout.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr const char* kBookkeeping = "__Dont_Touch_Me__";
 // Beside the file while a save writes it; a killed save leaves it, the next start removes it.
+// When something that is not a file of ours holds that name (a folder someone made), a save
+// writes under the name followed by "-" and its process id instead.
 constexpr const char* kSaving = ".saving";
 constexpr mode_t kNewFileMode = 0644;
 
@@ -96,13 +100,57 @@ bool removeIfThere(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+std::string ownSavingName(const std::string& path) {
+  return path + kSaving + "-" + std::to_string(::getpid());
+}
+
+// Removes what killed saves left beside the file: the save's name, and the names of the
+// processes' own. False when one would not go.
+bool removeLeftSaves(const std::string& path) {
+  const std::string saving = path + kSaving;
+  bool ok = true;
+  // Something other than a file under the save's name is not ours: it stays.
+  struct stat st {};
+  if (::lstat(saving.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ok = removeIfThere(saving);
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + kSaving + "-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return ok;  // a folder that cannot be listed has nothing of ours to find
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    const std::string left = folder + "/" + name;
+    if (::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ok = removeIfThere(left) && ok;
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+// A save that could not be written says why where the program's own errors go; the windows
+// go on without their positions.
+bool saveFailed(const std::string& path, int err) {
+  std::fprintf(stderr, "Crew Ledger: could not save %s: %s\n", path.c_str(), std::strerror(err));
+  return false;
+}
+
 // Writes `text` beside the file and renames it into place once it is on disk, with the mode
 // the file had. Only under the file's exclusive lock, which makes the name beside it ours.
 bool replaceFile(const std::string& path, const std::string& text, mode_t mode) {
-  const std::string saving = path + kSaving;
-  if (!removeIfThere(saving)) return false;
-  const int fd = ::open(saving.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  std::string saving = path + kSaving;
+  int fd = removeIfThere(saving)
+               ? ::open(saving.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+               : -1;
+  if (fd < 0) {
+    // The name is taken by something that is not ours to remove: the save takes its own.
+    saving = ownSavingName(path);
+    if (removeIfThere(saving))
+      fd = ::open(saving.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) return saveFailed(path, errno);
   bool ok = ::fchmod(fd, mode) == 0;
   for (std::size_t done = 0; ok && done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -113,9 +161,11 @@ bool replaceFile(const std::string& path, const std::string& text, mode_t mode) 
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && std::rename(saving.c_str(), path.c_str()) == 0;
+  if (ok) return true;
+  const int err = errno;
   // The save failed either way; what is left beside the file goes at the next start.
-  if (!ok) (void)removeIfThere(saving);
-  return ok;
+  (void)removeIfThere(saving);
+  return saveFailed(path, err);
 }
 
 // Reads the file under a shared lock; an empty text when it is missing or cannot be read.
@@ -173,8 +223,9 @@ void IniManager::init(const std::string& fileName) {
   // the lock is what a killed program left.
   LockedFile file;
   if (file.open(fileName_, true, false) == LockedFile::Result::Locked &&
-      !removeIfThere(fileName_ + kSaving)) {
-    std::fprintf(stderr, "Crew Ledger: could not remove %s%s\n", fileName_.c_str(), kSaving);
+      !removeLeftSaves(fileName_)) {
+    std::fprintf(stderr, "Crew Ledger: could not remove a save left beside %s\n",
+                 fileName_.c_str());
   }
 }
 

@@ -205,7 +205,8 @@ class MemberHub : public fw::WindowController {
     if (number == kTrainingForm) scheme_.trainingForm();
     if (number == kMemberForm) {
       // The dark form writes the member and its training records together; the training
-      // list's view joins Customer, so it lets go of it meanwhile. "Update" fills it again.
+      // list's view, which reads Customer beside them, lets go of it meanwhile. "Update"
+      // fills it again.
       training_.releaseView();
       scheme_.memberForm();
     }

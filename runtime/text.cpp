@@ -62,7 +62,8 @@ std::size_t utf8Prefix(std::string_view s, std::size_t maxBytes) {
 
 void assignField(char* field, std::size_t width, std::string_view src) {
   const std::size_t n = utf8Prefix(src, width);
-  std::memcpy(field, src.data(), n);
+  // An empty text may have no storage at all (a NULL column): nothing to copy from.
+  if (n > 0) std::memcpy(field, src.data(), n);
   std::memset(field + n, ' ', width - n);
 }
 

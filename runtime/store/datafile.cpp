@@ -54,6 +54,23 @@ constexpr int kJournalSwitchWaitMs = 1000;
 
 }  // namespace
 
+std::string failureText(sqlite3* db, int rc) {
+  const int primary = rc & 0xFF;
+  // SQLite says "database or disk is full" for most writes that found no room, but only "disk
+  // I/O error" when it is the log's index that finds none.
+  const int err = primary == SQLITE_IOERR && db != nullptr ? sqlite3_system_errno(db) : 0;
+  if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT) return "the disk is full";
+  const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return msg ? msg : "";
+}
+
+std::string readingName(const std::string& path) {
+  // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
+  // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
+  // writer: the file is read as it stands.
+  return fileUri(path) + (unchangeableFolder(path) ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
 DataFile::DataFile(const FileLayout& layout, std::string path)
     : layout_(&layout),
       schema_(layout),
@@ -96,8 +113,7 @@ ErrorCode DataFile::fail(int rc) {
     default:
       break;
   }
-  const char* msg = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  std::string text = msg ? msg : "";
+  std::string text = failureText(db_, rc);
   if (primary == SQLITE_CANTOPEN) {
     // SQLite says only that it could not open; the file and its folder say why.
     std::string why;
@@ -222,19 +238,14 @@ ErrorCode DataFile::open(OpenMode mode) {
   }
 
   readOnly_ = mode == OpenMode::ReadOnly;
-  int flags = SQLITE_OPEN_NOMUTEX | (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-  std::string name = path_;
-  // SQLite reads a file in write-ahead-log mode only with the log's index beside it. In a
-  // folder nobody can write to (a read-only share, a disc) there is no log and there can be no
-  // writer: the file is read as it stands.
-  const bool immutable = readOnly_ && unchangeableFolder(path_);
-  if (immutable) {
-    flags |= SQLITE_OPEN_URI;
-    name = fileUri(path_) + "?immutable=1";
-  }
+  // Opened by URI, so that a view can attach its joined file by URI too (readingName()).
+  const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI |
+                    (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  const std::string name = readOnly_ ? readingName(path_) : fileUri(path_);
   enterFile(st.st_dev, st.st_ino);
   usedFile_ = {st.st_dev, st.st_ino};
-  usedSideFiles_ = readOnly_ && !immutable;
+  // An immutable reading makes no side files; any other reading may.
+  usedSideFiles_ = readOnly_ && !unchangeableFolder(path_);
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     fail(rc);
     close();
@@ -475,7 +486,7 @@ ErrorCode DataFile::create() {
   sql += schema_.createReservedIndexSql() + "; COMMIT;";
   char* msg = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-  std::string text = msg ? msg : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  std::string text = failureText(db, rc);  // sqlite3_exec's message is the same text
   sqlite3_free(msg);
   const int closeRc = sqlite3_close(db);
   if (rc == SQLITE_OK) rc = closeRc;

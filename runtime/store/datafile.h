@@ -44,6 +44,15 @@ enum class OpenMode { ReadWrite, ReadOnly };
 // before giving up.
 constexpr int kBusyTimeoutMs = 10000;
 
+// The name under which a connection of this driver reads the file at `path` without writing
+// to it, as a DataFile open for reading only does: a URI (every connection takes one), read-only,
+// and immutable where nobody can be writing the file. A view attaches its joined file by it.
+std::string readingName(const std::string& path);
+
+// The driver's text for a failed SQLite call on `db` (null: none open) that answered `rc`; a
+// write that found no room on the disk says so, however SQLite reported it.
+std::string failureText(sqlite3* db, int rc);
+
 class DataFile {
  public:
   // `path` defaults to the label with the extension .IXD, in the working directory.

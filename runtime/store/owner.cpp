@@ -122,7 +122,9 @@ ErrorCode makeOwnerFile(const std::string& folder, int* fd, std::string* file,
   int err = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     ::unlink(building.c_str());
-    *fd = ::open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Read only: the lock needs no more, and a file open for writing would keep the folder's
+    // file system from being made read-only while the program runs.
+    *fd = ::open(building.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (*fd < 0) {
       err = errno;
       if (err == EEXIST) continue;

@@ -74,11 +74,9 @@ ErrorCode View::fail(ErrorCode code, int driverCode, std::string text) {
 ErrorCode View::failSql(int rc) {
   // Damage met while reading marks the file, so that nothing more is written to it.
   if ((rc & 0xFF) == SQLITE_CORRUPT) primary_.fail(rc);
-  sqlite3* db = primary_.connection();
-  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return fail(
       (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kAccessDenied : kFileSystemError,
-      rc, msg ? msg : "");
+      rc, failureText(primary_.connection(), rc));
 }
 
 void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryFields) {
@@ -320,10 +318,13 @@ ErrorCode View::open() {
       enterFile(st2.st_dev, st2.st_ino);
       attachedFile_ = {st2.st_dev, st2.st_ino};
     }
+    // The view only reads the second file, and it may be on a medium nobody can write: it is
+    // attached as a file open for reading only would be opened.
     Statement st;
     int rc = st.prepare(primary_.connection(), "ATTACH DATABASE ?1 AS " + quoted(schemaName_));
     if (rc == SQLITE_OK)
-      rc = sqlite3_bind_text(st.get(), 1, secondary_->path().c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_bind_text(st.get(), 1, readingName(secondary_->path()).c_str(), -1,
+                             SQLITE_TRANSIENT);
     if (rc == SQLITE_OK)
       rc = sqlite3_step(st.get()) == SQLITE_DONE ? SQLITE_OK
                                                  : sqlite3_errcode(primary_.connection());

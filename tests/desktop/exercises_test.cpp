@@ -4,7 +4,10 @@
 // historic window, the action items and a landscape action-item report page; in both schemes.
 // Screenshots land in the build (exercises-*.png). Pictures that are not pictures, are damaged or
 // are too large show nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -497,9 +500,46 @@ TEST(PhotoFiles, WhatIsNotAPictureOrIsTooLargeShowsNothing) {
       {"", QSize(200, 200), QSize()},
   };
   for (const Case& c : cases) {
-    const QPixmap shown = desktop::readPhoto(QString::fromUtf8(c.file), c.box);
+    const QImage shown = desktop::readPhoto(QString::fromUtf8(c.file), c.box);
     EXPECT_EQ(shown.isNull() ? QSize() : shown.size(), c.shown) << c.file;
   }
+}
+
+// A photo path naming what is not a file (a pipe, whose reading waits for a writer that never
+// comes; a folder) shows nothing, and the windows go on meanwhile; a picture chosen after it
+// shows.
+TEST(PhotoFiles, WhatIsNotAFileShowsNothingAndHoldsNothingUp) {
+  testsupport::TempDir folder;
+  ASSERT_EQ(::mkfifo("pipe.png", 0644), 0);
+  std::filesystem::create_directory("folder.png");
+  writePicture(folder.path() / "good.png", Qt::darkGreen);
+  for (const char* path : {"pipe.png", "folder.png"}) {
+    SCOPED_TRACE(path);
+    std::atomic<bool> read{false};
+    QImage image;
+    std::thread reading([&] {
+      image = desktop::readPhoto(QString::fromUtf8(path), QSize(200, 200));
+      read = true;
+    });
+    const bool done = pumpUntil([&] { return read.load(); });
+    if (!done) {
+      // Still waiting for a writer: one that writes nothing lets it go.
+      const int fd = ::open(path, O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    reading.join();
+    EXPECT_TRUE(done) << "reading the photo did not end";
+    EXPECT_TRUE(image.isNull());
+  }
+  // On the label, the latest request shows, whatever an earlier one reads.
+  QLabel label;
+  label.resize(200, 200);
+  desktop::showPhoto(&label, QStringLiteral("pipe.png"), label.size());
+  desktop::showPhoto(&label, QStringLiteral("good.png"), label.size());
+  ASSERT_TRUE(pumpUntil([&] { return !label.pixmap().isNull(); }));
+  EXPECT_EQ(label.pixmap().toImage().pixelColor(100, 5), QColor(Qt::darkGreen));
+  desktop::showPhoto(&label, QStringLiteral("folder.png"), label.size());
+  EXPECT_TRUE(label.pixmap().isNull());
 }
 
 TEST(PhotoFiles, TheFileDialogShowsTheTitleFiltersAndFolderItIsGiven) {

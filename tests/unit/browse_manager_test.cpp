@@ -775,9 +775,9 @@ TEST_F(TrainingBrowseTest, AStepLocatorOnADateMovesNothing) {
   }
 }
 
-// Released, a list joined to Customer holds nothing of it: the training file can start a
+// A list joined to Customer only reads it, released or not: the training file can start a
 // write while the member file is in one of its own. The next fill opens the view again.
-TEST_F(TrainingBrowseTest, AReleasedViewLetsBothFilesWriteAtOnce) {
+TEST_F(TrainingBrowseTest, AJoinedViewLetsBothFilesWriteAtOnce) {
   open(training(), {}, 0, FileId::Orders);
   ASSERT_EQ(table().size(), 4u);
   dict::relate(FileId::Customer).open();
@@ -786,7 +786,7 @@ TEST_F(TrainingBrowseTest, AReleasedViewLetsBothFilesWriteAtOnce) {
   for (const bool released : {false, true}) {
     if (released) browse->releaseView();
     ASSERT_EQ(members.begin(1), rt::store::kNoError);
-    EXPECT_EQ(orders.begin(1) == rt::store::kNoError, released);
+    EXPECT_EQ(orders.begin(1), rt::store::kNoError) << released;
     if (orders.inTransaction()) orders.rollback();
     members.rollback();
   }

@@ -198,6 +198,26 @@ TEST_F(IniFileTest, SavesFromSeveralProgramsAtOnceAllArrive) {
   }
 }
 
+// Something that is not a save of ours under the name a save writes to (a folder someone
+// made): every save still arrives, and the folder stays as it is. A save killed meanwhile goes
+// at the next start.
+TEST_F(IniFileTest, AFolderInTheWayOfTheSaveStopsNoSave) {
+  ASSERT_TRUE(std::filesystem::create_directory(kSaving));
+  write((std::string(kSaving) + "/notes.txt").c_str(), "mine");
+  for (int s = 0; s < 3; ++s) {
+    ASSERT_TRUE(iniManager().storePlacement("Main", at(s, 1))) << s;
+    const auto placement = iniManager().restorePlacement("Main");
+    ASSERT_TRUE(placement.has_value()) << s;
+    EXPECT_EQ(placement->x, s);
+  }
+  write((std::string(kSaving) + "-99999").c_str(), "[Main]\nXPos=");
+  iniManager().init(".\\crewledger.INI");  // the next start
+  EXPECT_EQ(contents((std::string(kSaving) + "/notes.txt").c_str()), "mine");
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_TRUE(entry.path().filename() == kIni || entry.path().filename() == kSaving)
+        << entry.path();
+}
+
 // A program killed in the middle of its saves: the next start finds a whole file and nothing
 // left beside it.
 TEST_F(IniFileTest, AProgramKilledWhileSavingLeavesAWholeFile) {

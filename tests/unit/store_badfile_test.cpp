@@ -232,6 +232,50 @@ TEST_F(BadFileTest, DamageInTheMiddleIsReportedByTheReadThatMeetsItAndStopsWrite
   EXPECT_EQ(contentsOf("ORDERS.IXD"), before);
 }
 
+// A tool that wrote NULL where the driver keeps a text, its folded twin or a memo: the record
+// reads with that text blank and that memo empty, by key, in key order and through a view.
+TEST_F(BadFileTest, ANullTextOrMemoReadsBlank) {
+  makeTrainingFile();
+  {
+    DataFile f(trainingLayout());
+    ASSERT_EQ(f.open(OpenMode::ReadWrite), kNoError);
+    setText(f.buffer(), "ORD:NAME", "Cole, Ann");
+    ASSERT_EQ(f.get(keyOf(f, "ORD:namekey")), kNoError);
+    f.buffer().setMemo(trainingLayout().memoIndex("ORD:NOTES"), "Needs a refresher");
+    ASSERT_EQ(f.put(), kNoError);
+  }
+  // The columns' NOT NULL taken out of the file's own description, as a careless tool might.
+  ASSERT_EQ(runSql("ORDERS.IXD",
+                   "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, "
+                   "'NOT NULL', '') WHERE name = 'ORDERS'; PRAGMA writable_schema=OFF;"),
+            SQLITE_OK);
+  ASSERT_EQ(runSql("ORDERS.IXD",
+                   "UPDATE ORDERS SET \"NAME\" = NULL, \"_NAME\" = NULL, \"NOTES\" = NULL, "
+                   "\"TRANINIG\" = NULL WHERE \"_NAME\" = 'COLE, ANN'"),
+            SQLITE_OK);
+
+  DataFile f(trainingLayout());
+  ASSERT_EQ(f.open(OpenMode::ReadOnly), kNoError);
+  const int notes = trainingLayout().memoIndex("ORD:NOTES");
+  auto expectBlank = [&](const char* how) {
+    EXPECT_EQ(text(f.buffer(), "ORD:NAME"), "") << how;
+    EXPECT_EQ(text(f.buffer(), "ORD:TRANINIG"), "") << how;
+    EXPECT_EQ(f.buffer().memo(notes), "") << how;
+  };
+  ASSERT_EQ(f.getPosition(1), kNoError);
+  expectBlank("by position");
+  // Blank sorts first.
+  ASSERT_EQ(f.set(keyOf(f, "ORD:namekey")), kNoError);
+  ASSERT_EQ(f.next(), kNoError);
+  expectBlank("in key order");
+  View view(f);
+  view.setOrder(keyOf(f, "ORD:namekey"));
+  ASSERT_EQ(view.open(), kNoError);
+  f.buffer().setText(trainingLayout().fieldNumber("ORD:NAME"), "left over");
+  ASSERT_EQ(view.next(), kNoError);
+  expectBlank("through a view");
+}
+
 // ---- keys ----------------------------------------------------------------------------------
 
 struct KeyDamageCase {
