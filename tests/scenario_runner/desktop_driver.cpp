@@ -408,13 +408,27 @@ class DesktopDriver final : public Driver {
     std::lock_guard lock(mutex_);
     return record_.windowLog;
   }
+  // A box, calendar or preview that waits reads as its dialog shows it; one not on the screen
+  // shows nothing.
   std::vector<ShownBox> boxes() const override {
     std::lock_guard lock(mutex_);
-    return record_.boxes;
+    std::vector<ShownBox> out = record_.boxes;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i].answered || onScreen(record_.boxWidgets, i)) continue;
+      out[i].title.clear();
+      out[i].text.clear();
+    }
+    return out;
   }
   std::vector<ShownCalendar> calendars() const override {
     std::lock_guard lock(mutex_);
-    return record_.calendars;
+    std::vector<ShownCalendar> out = record_.calendars;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i].answered || onScreen(record_.calendarWidgets, i)) continue;
+      out[i].request.title.clear();
+      out[i].request.start = rt::kNoDate;
+    }
+    return out;
   }
   std::vector<ShownFileDialog> fileDialogs() const override {
     std::lock_guard lock(mutex_);
@@ -422,7 +436,10 @@ class DesktopDriver final : public Driver {
   }
   std::vector<ShownPreview> previews() const override {
     std::lock_guard lock(mutex_);
-    return record_.previews;
+    std::vector<ShownPreview> out = record_.previews;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (!out[i].answered && !onScreen(record_.previewWidgets, i)) out[i].request.pages.reset();
+    return out;
   }
   int printedPages() const override {
     std::lock_guard lock(mutex_);
@@ -739,6 +756,11 @@ class DesktopDriver final : public Driver {
 
  private:
   using Kind = PreviewChoice::Kind;
+
+  static bool onScreen(const std::map<std::size_t, QPointer<QWidget>>& widgets, std::size_t i) {
+    const auto found = widgets.find(i);
+    return found != widgets.end() && found->second && found->second->isVisible();
+  }
 
   // The widget the window view disables while a window called over it runs: the frame's
   // toolbar, or what a child window holds.

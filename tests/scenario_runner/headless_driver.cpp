@@ -314,16 +314,17 @@ class HeadlessDriver final : public Driver {
     return send(in);
   }
 
+  // The close box takes no focus: what is typed into an entry stays there, not handed over.
   std::string close(int window) override {
-    leaveEdit(window, 0);
     Input in;
     in.kind = Input::Kind::Close;
     in.window = window;
     return send(in);
   }
 
+  // A click on another window takes the focus there; one on this window's title bar leaves it.
   std::string activate(int window) override {
-    leaveEdit(window, 0);
+    if (edit_ && edit_->window != window) leaveEdit(window, 0);
     Input in;
     in.kind = Input::Kind::Activated;
     in.window = window;
@@ -434,8 +435,8 @@ class HeadlessDriver final : public Driver {
   }
 
   // A key in an entry or text box: a character is typed at the end (no more than the entry
-  // holds), Backspace takes the last one off, Enter in an entry hands over what was typed; any
-  // other key goes to the program as the desktop's entry passes it on.
+  // holds), Backspace takes the last one off, Enter or Tab in an entry hands over what was
+  // typed; any other key goes to the program as the desktop's entry passes it on.
   std::string typeKey(const WindowSnapshot& w, const ControlState& c, int code,
                       const std::string& text) {
     const bool isEntry = c.def->type == ControlType::Entry;
@@ -455,7 +456,10 @@ class HeadlessDriver final : public Driver {
       }
       return {};
     }
-    if (isEntry && code == rt::window::kKeyEnter) leaveEdit(w.id, 0);
+    // Enter accepts what was typed into an entry, and Tab leaves it.
+    const int plain = code & ~rt::window::kKeyShift;
+    if (isEntry && (plain == rt::window::kKeyEnter || plain == rt::window::kKeyTab))
+      leaveEdit(w.id, 0);
     Input in;
     in.kind = Input::Kind::Key;
     in.window = w.id;
