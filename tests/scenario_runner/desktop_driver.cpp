@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -381,6 +382,9 @@ QApplication* makeApplication() {
   return app;
 }
 
+// The driver proper: made once in a scenario's process, before the program starts, and used on
+// the thread that made it, which is Qt's GUI thread; the program's threads reach it only
+// through the recording host.
 class DesktopDriver final : public Driver {
  public:
   DesktopDriver() : app_(makeApplication()), desktop_(), recorder_(desktop_, mutex_, record_) {
@@ -903,8 +907,8 @@ class DesktopDriver final : public Driver {
     return {};
   }
 
-  // The focus into a control as a user puts it there: an entry is clicked past its text (the
-  // typing goes on at its end), any other control is reached with Tab.
+  // The focus into a control as a user puts it there: an entry or text box is clicked past its
+  // text (the typing goes on at its end), any other control is reached with Tab.
   std::string focusOn(int window, QWidget* widget) {
     if (std::string why = bringToFront(window); !why.empty()) return why;
     QWidget* now = QApplication::focusWidget();
@@ -912,6 +916,9 @@ class DesktopDriver final : public Driver {
     if (auto* entry = qobject_cast<QLineEdit*>(widget)) {
       click(entry, QPoint(entry->width() - 3, entry->height() / 2));
       entry->end(false);
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
+      box->setFocus(Qt::MouseFocusReason);
+      box->moveCursor(QTextCursor::End);
     } else {
       widget->setFocus(Qt::TabFocusReason);
     }

@@ -416,7 +416,7 @@ class HeadlessDriver final : public Driver {
     const Edit edit = *edit_;
     edit_.reset();
     const Snapshot w = host_.window(edit.window);
-    if (!w || !stillShown(*w, edit) || edit.text == rt::clip(edit.base)) return;
+    if (!w || !stillShown(*w, edit)) return;
     Input in;
     in.kind = Input::Kind::Type;
     in.window = edit.window;
