@@ -369,8 +369,21 @@ class RecordingHost final : public rt::Host {
   bool atOnce_ = false;  // under mutex_
 };
 
+// Qt's own messages go to stderr as ever, but for the offscreen platform's notes on what it
+// leaves out (raising windows, grabbing the keyboard, size hints) and on the runtime folder,
+// which say nothing about the program and would crowd every transcript.
+QtMessageHandler qtOwnHandler = nullptr;  // set once, before the program starts
+
+void showQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support")) ||
+      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    return;
+  if (qtOwnHandler != nullptr) qtOwnHandler(type, context, message);
+}
+
 // The Qt application of the scenario's process, made before the desktop host.
 QApplication* makeApplication() {
+  qtOwnHandler = qInstallMessageHandler(showQtMessage);
   // No display is needed: Qt draws into memory unless told to show the windows somewhere.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
