@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "runtime/clock.h"
+#include "runtime/date.h"
+
 namespace fw {
 
 namespace {
@@ -22,7 +25,9 @@ Calendar::Calendar() {
 
 rt::CalendarAnswer Calendar::ask(std::string title, std::int32_t start) {
   settings_.title = std::move(title);
-  settings_.start = start;
+  // A field with no date, or one the calendar cannot show, opens the calendar on today.
+  const bool shown = start >= rt::dayNumber(1801, 1, 1) && start <= rt::dayNumber(2099, 12, 31);
+  settings_.start = shown ? start : rt::today();
   // A date highlighted when the user confirms the calendar counts as chosen.
   settings_.selectOnClose = true;
   rt::CalendarAnswer answer = rt::host().showCalendar(settings_);

@@ -16,8 +16,9 @@ class Calendar {
   // holidays green (32768), left aligned; selecting on close stays off until it opens.
   Calendar();
 
-  // Opens the calendar titled `title` at `start` (a day number; 0: today) and waits. The date
-  // chosen, or nothing chosen when the user closed it without one.
+  // Opens the calendar titled `title` at `start` (a day number; no date, or a date before
+  // 1 January 1801 or after 31 December 2099: today) and waits. The date chosen, or nothing
+  // chosen when the user closed it without one.
   [[nodiscard]] rt::CalendarAnswer ask(std::string title, std::int32_t start);
 
   const rt::CalendarRequest& settings() const { return settings_; }

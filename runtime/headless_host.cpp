@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/clock.h"
+#include "runtime/date.h"
 #include "runtime/thread/threads.h"
 
 namespace rt {
@@ -128,6 +130,8 @@ CalendarAnswer HeadlessHost::showCalendar(const CalendarRequest& request) {
   const std::size_t index = calendars_.size();
   ShownCalendar shown;
   shown.request = request;
+  // A calendar asked to start on no date shows today, as the desktop's does.
+  if (shown.request.start <= kNoDate) shown.request.start = today();
   shown.thread = thread;
   shown.sequence = nextSequence_++;
   calendars_.push_back(std::move(shown));

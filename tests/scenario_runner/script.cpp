@@ -108,6 +108,8 @@ Script parseScript(std::string name, std::string_view text, std::vector<std::str
     text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with(kNotOnDesktop))
+      script.notOnDesktop = trim(line.substr(kNotOnDesktop.size()));
 
     Command command;
     command.line = lineNumber;

@@ -29,9 +29,15 @@ struct Command {
   std::string source;  // the line as written, without its comment
 };
 
+// A scenario that cannot run on the desktop host says why in one comment line of its own:
+//   # not on the desktop: REASON
+// The runner's desktop mode (and the build, which registers no desktop test for it) skips it.
+inline constexpr std::string_view kNotOnDesktop = "# not on the desktop:";
+
 struct Script {
   std::string name;
   std::vector<Command> commands;
+  std::string notOnDesktop;  // the reason the scenario does not run on the desktop; empty: it does
 };
 
 // Reads a scenario. Every line that cannot be read adds "line N: why" to `errors`.

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <variant>
 
 #include "dictionary/thread_data.h"
 #include "exercises/procedures.h"
@@ -28,17 +27,11 @@ namespace scenario {
 
 namespace {
 
-using rt::window::ControlState;
 using rt::window::ControlType;
-using rt::window::Input;
-using rt::window::WindowSnapshot;
-using Policy = rt::HeadlessHost::Policy;
-using WindowEvent = rt::HeadlessHost::WindowEvent;
 
 constexpr const char* kFrame = "Main";
 constexpr const char* kIniFile = "crewledger.INI";
 constexpr std::int64_t kClockStep = 100;  // `wait` moves the clock a second at a time
-constexpr int kParentDepth = 16;          // controls nest no deeper than this
 constexpr int kClosingRounds = 20;        // windows closed one by one when a scenario ends
 
 std::string joined(std::string_view text) {
@@ -65,7 +58,7 @@ std::string buttonsOf(unsigned buttons) {
   return "[" + out + "]";
 }
 
-std::string describeBox(const rt::HeadlessHost::ShownBox& box) {
+std::string describeBox(const ShownBox& box) {
   return "message " + quote(box.title) + " " + quote(joined(box.text));
 }
 
@@ -77,15 +70,15 @@ std::string dayText(std::int32_t day) {
   return text;
 }
 
-std::string describeCalendar(const rt::HeadlessHost::ShownCalendar& calendar) {
+std::string describeCalendar(const ShownCalendar& calendar) {
   return "calendar " + quote(calendar.request.title) + " " + dayText(calendar.request.start);
 }
 
-std::string describeFileDialog(const rt::HeadlessHost::ShownFileDialog& dialog) {
+std::string describeFileDialog(const ShownFileDialog& dialog) {
   return "file dialog " + quote(dialog.request.title);
 }
 
-std::string describePreview(const rt::HeadlessHost::ShownPreview& preview) {
+std::string describePreview(const ShownPreview& preview) {
   const auto& pages = preview.request.pages;
   return "preview " + quote(pages ? pages->title : std::string()) + " " +
          std::to_string(pages ? pages->pages.size() : 0) + " page(s)";
@@ -111,104 +104,32 @@ std::vector<std::string> readingOrder(const rt::report::Page& page) {
   return out;
 }
 
-const ControlState* byNumber(const WindowSnapshot& w, int number) {
-  for (const ControlState& c : w.controls)
-    if (c.def != nullptr && c.def->number == number) return &c;
-  return nullptr;
-}
-
-const ControlState* byUse(const WindowSnapshot& w, std::string_view use) {
-  for (const ControlState& c : w.controls)
-    if (c.def != nullptr && rt::store::sameName(c.def->use, use)) return &c;
-  return nullptr;
-}
-
-// The caption a user reads on a control.
-std::string captionOf(const ControlState& c) {
-  return c.text.empty() && c.def != nullptr ? c.def->text : c.text;
-}
-
-// What a control shows: the caption of a label or button, the value of anything that holds one.
-std::string shownText(const ControlState& c) {
-  if (c.def == nullptr) return c.value;
-  switch (c.def->type) {
-    case ControlType::Prompt:
-    case ControlType::Button:
-    case ControlType::Box:
-    case ControlType::Tab:
-    case ControlType::Sheet:
-    case ControlType::Option:
-    case ControlType::Radio:
-    case ControlType::Check:
-    case ControlType::Toolbar:
-      return c.value.empty() ? captionOf(c) : c.value;
-    default:
-      return c.value;
-  }
-}
-
-// The place of a tab among its sheet's tabs, from 1.
-int tabIndex(const WindowSnapshot& w, const ControlState& tab) {
-  int index = 0;
-  for (const ControlState& c : w.controls) {
-    if (c.def == nullptr || c.def->type != ControlType::Tab || c.def->parent != tab.def->parent)
-      continue;
-    ++index;
-    if (&c == &tab) return index;
-  }
-  return 0;
-}
-
-// A control shows when neither it nor what holds it is hidden, and a tab that holds it is the
-// one chosen on its sheet.
-bool isVisible(const WindowSnapshot& w, const ControlState& control) {
-  const ControlState* at = &control;
-  for (int depth = 0; at != nullptr && depth < kParentDepth; ++depth) {
-    if (at->hidden) return false;
-    if (at->def == nullptr || at->def->parent == 0) return true;
-    const ControlState* parent = byNumber(w, at->def->parent);
-    if (parent != nullptr && parent->def != nullptr && parent->def->type == ControlType::Tab) {
-      const ControlState* sheet = byNumber(w, parent->def->parent);
-      if (sheet != nullptr) {
-        const int chosen = sheet->selected == 0 ? 1 : sheet->selected;
-        if (tabIndex(w, *parent) != chosen) return false;
-      }
-    }
-    at = parent;
-  }
-  return true;
-}
-
-bool isEnabled(const WindowSnapshot& w, const ControlState& control) {
-  const ControlState* at = &control;
-  for (int depth = 0; at != nullptr && depth < kParentDepth; ++depth) {
-    if (at->disabled) return false;
-    if (at->def == nullptr || at->def->parent == 0) return true;
-    at = byNumber(w, at->def->parent);
-  }
-  return true;
-}
-
 // The frame's toolbar buttons with that caption.
-std::vector<const ControlState*> toolbarButtons(const WindowSnapshot& frame,
-                                                std::string_view text) {
-  std::vector<const ControlState*> found;
-  for (const ControlState& c : frame.controls)
-    if (c.def != nullptr && c.def->number < 0 && c.def->type != ControlType::Toolbar &&
-        captionOf(c) == text)
+std::vector<const ControlView*> toolbarButtons(const std::vector<ControlView>& frame,
+                                               std::string_view text) {
+  std::vector<const ControlView*> found;
+  for (const ControlView& c : frame)
+    if (c.def->number < 0 && c.def->type != ControlType::Toolbar && c.text == text)
       found.push_back(&c);
   return found;
 }
 
-std::string describeWindow(const WindowSnapshot& w) {
-  return w.procedure + " " + quote(w.window.title) + " (thread " + std::to_string(w.thread) + ")";
+// The button a user sees among those with a caption (both toolbar sets carry most captions).
+const ControlView* shownButton(const std::vector<const ControlView*>& buttons) {
+  for (const ControlView* b : buttons)
+    if (b->visible) return b;
+  return nullptr;
 }
 
-std::string openWindowList(const std::vector<std::shared_ptr<const WindowSnapshot>>& windows) {
+std::string describeWindow(const WindowView& w) {
+  return w.procedure + " " + quote(w.title) + " (thread " + std::to_string(w.thread) + ")";
+}
+
+std::string openWindowList(const std::vector<WindowView>& windows) {
   if (windows.empty()) return "no window is open";
   std::string out = "open: ";
   for (std::size_t i = 0; i < windows.size(); ++i)
-    out += (i == 0 ? "" : ", ") + describeWindow(*windows[i]);
+    out += (i == 0 ? "" : ", ") + describeWindow(windows[i]);
   return out;
 }
 
@@ -230,8 +151,7 @@ std::vector<std::string> characters(std::string_view text) {
   return out;
 }
 
-// The key code of a typed character: letters by their capital, as keyboards report them.
-// The key that types the character, as the desktop host sends it: a typed '-' or '.' is its
+// The key that types a character, as the desktop host sends it: a typed '-' or '.' is its
 // key's number, never the character's code, which would be Insert or Delete.
 int keyCodeOf(const std::string& character) {
   if (character.size() != 1) return 0;
@@ -240,11 +160,23 @@ int keyCodeOf(const std::string& character) {
 
 }  // namespace
 
-Session::Session(Options options)
-    : options_(options), host_(Policy::Wait), day_(options.day), time_(options.time) {
+const ControlView* Session::Target::control(std::string_view use) const {
+  for (const ControlView& c : controls)
+    if (rt::store::sameName(c.def->use, use)) return &c;
+  return nullptr;
+}
+
+const ControlView* Session::Target::byNumber(int number) const {
+  for (const ControlView& c : controls)
+    if (c.def->number == number) return &c;
+  return nullptr;
+}
+
+Session::Session(Options options, std::unique_ptr<Driver> driver)
+    : options_(options), driver_(std::move(driver)), day_(options.day), time_(options.time) {
   if (day_ == 0) day_ = rt::dayNumber(2024, 3, 14);
   if (time_ == 0) time_ = rt::timeOfDay(10, 0, 0);
-  rt::setHost(&host_);
+  rt::setHost(&driver_->host());
   dict::installThreadHooks();
   // Checked again at every `today` and `time`; the defaults are always in range.
   (void)rt::setClock(day_, time_, /*frozen=*/true);
@@ -306,19 +238,26 @@ Session::Outcome Session::check(const Command& c, bool held, const std::string& 
 }
 
 Session::Rest Session::settle() {
-  if (!started_) return Rest::Idle;
+  if (!started_) {
+    driver_->pump();
+    return Rest::Idle;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.settleLimitMs);
-  // Idle twice in a row, a moment apart: a thread handed work is marked busy at once, so this
-  // only guards against a thread that wakes by itself.
+  // Idle twice in a row, a moment apart, with the host's own work done in between: a thread
+  // handed work is marked busy at once, so this only guards against a thread that wakes by
+  // itself, and against what the host has still to show.
   int idleSeen = 0;
   for (;;) {
+    const bool hostDone = driver_->pump();
     if (ended_) {
       if (program_.joinable()) program_.join();
+      while (!driver_->pump()) {
+      }
       return Rest::Ended;
     }
     // With no thread left the program is on its way out of runMain: not at rest yet.
-    if (rt::thread::allIdle() && rt::thread::running() > 0) {
+    if (hostDone && rt::thread::allIdle() && rt::thread::running() > 0) {
       if (++idleSeen >= 2) return Rest::Idle;
     } else {
       idleSeen = 0;
@@ -340,6 +279,11 @@ Session::Outcome Session::afterAction(const Command& c) {
   return Outcome::Done;
 }
 
+Session::Outcome Session::acted(const Command& c, const std::string& why) {
+  if (!why.empty()) return fail(c, why);
+  return afterAction(c);
+}
+
 void Session::printNews() {
   struct News {
     std::uint64_t sequence;
@@ -347,15 +291,15 @@ void Session::printNews() {
   };
   std::vector<News> news;
   // Both logs only grow: what is new in each is what lies past the part already shown.
-  const auto log = host_.windowLog();
+  const auto log = driver_->windowLog();
   for (std::size_t i = windowsPrinted_; i < log.size(); ++i) {
     const WindowEvent& e = log[i];
     std::string line;
     switch (e.kind) {
       case WindowEvent::Kind::Opened: {
         // The title the window shows now: a form sets its caption once its loop runs.
-        const auto now = host_.window(e.id);
-        line = "window opened: " + e.procedure + " " + quote(now ? now->window.title : e.title) +
+        const auto now = window(e.id);
+        line = "window opened: " + e.procedure + " " + quote(now ? now->title : e.title) +
                " (thread " + std::to_string(e.thread) + ")";
         break;
       }
@@ -388,7 +332,7 @@ void Session::printNews() {
     what += answered ? ", " + answer : ", waiting";
     news.push_back({sequence, std::move(what)});
   };
-  const auto boxes = host_.shown();
+  const auto boxes = driver_->boxes();
   for (std::size_t i = boxesPrinted_; i < boxes.size(); ++i) {
     const auto& box = boxes[i];
     dialogNews(box.sequence,
@@ -397,21 +341,21 @@ void Session::printNews() {
                box.thread, box.answered, "answered " + buttonName(box.answer));
   }
   boxesPrinted_ = boxes.size();
-  const auto calendars = host_.calendars();
+  const auto calendars = driver_->calendars();
   for (std::size_t i = calendarsPrinted_; i < calendars.size(); ++i) {
     const auto& c = calendars[i];
     dialogNews(c.sequence, describeCalendar(c), c.thread, c.answered,
                c.answer.chosen ? "answered " + dayText(c.answer.day) : "closed without a date");
   }
   calendarsPrinted_ = calendars.size();
-  const auto fileDialogs = host_.fileDialogs();
+  const auto fileDialogs = driver_->fileDialogs();
   for (std::size_t i = fileDialogsPrinted_; i < fileDialogs.size(); ++i) {
     const auto& d = fileDialogs[i];
     dialogNews(d.sequence, describeFileDialog(d), d.thread, d.answered,
                d.answer.chosen ? "chose " + quote(d.answer.path) : "cancelled");
   }
   fileDialogsPrinted_ = fileDialogs.size();
-  const auto previews = host_.previews();
+  const auto previews = driver_->previews();
   for (std::size_t i = previewsPrinted_; i < previews.size(); ++i) {
     const auto& p = previews[i];
     dialogNews(p.sequence, describePreview(p), p.thread, p.answered,
@@ -428,100 +372,122 @@ void Session::printNews() {
   }
 }
 
-Session::Snapshot Session::takesInput(Snapshot w, std::string* why) const {
+bool Session::takesInput(const WindowView& w, std::string* why) const {
   // A message box is modal to the windows of its thread: they take nothing until it is answered.
-  for (const auto& box : host_.shown()) {
-    if (!box.answered && box.thread == w->thread) {
-      *why = "a message box waits on the thread of " + describeWindow(*w) + ": " +
-             describeBox(box) + "; answer it first";
-      return nullptr;
+  for (const auto& box : driver_->boxes()) {
+    if (!box.answered && box.thread == w.thread) {
+      *why = "a message box waits on the thread of " + describeWindow(w) + ": " + describeBox(box) +
+             "; answer it first";
+      return false;
     }
   }
-  for (const auto& calendar : host_.calendars()) {
-    if (!calendar.answered && calendar.thread == w->thread) {
-      *why = "a calendar waits on the thread of " + describeWindow(*w) + ": " +
+  for (const auto& calendar : driver_->calendars()) {
+    if (!calendar.answered && calendar.thread == w.thread) {
+      *why = "a calendar waits on the thread of " + describeWindow(w) + ": " +
              describeCalendar(calendar) + "; answer it first";
-      return nullptr;
+      return false;
     }
   }
-  for (const auto& dialog : host_.fileDialogs()) {
-    if (!dialog.answered && dialog.thread == w->thread) {
-      *why = "a file dialog waits on the thread of " + describeWindow(*w) + ": " +
+  for (const auto& dialog : driver_->fileDialogs()) {
+    if (!dialog.answered && dialog.thread == w.thread) {
+      *why = "a file dialog waits on the thread of " + describeWindow(w) + ": " +
              describeFileDialog(dialog) + "; answer it first";
-      return nullptr;
+      return false;
     }
   }
-  for (const auto& preview : host_.previews()) {
-    if (!preview.answered && preview.thread == w->thread) {
-      *why = "a " + describePreview(preview) + " is open on the thread of " + describeWindow(*w) +
+  for (const auto& preview : driver_->previews()) {
+    if (!preview.answered && preview.thread == w.thread) {
+      *why = "a " + describePreview(preview) + " is open on the thread of " + describeWindow(w) +
              "; leave it first";
-      return nullptr;
+      return false;
     }
   }
-  return w;
+  return true;
 }
 
-Session::Snapshot Session::anyWindow(std::string_view procedure) const {
-  Snapshot found;
-  for (auto& w : host_.openWindows())
-    if (w->procedure == procedure) found = w;
+std::optional<WindowView> Session::window(int id) const {
+  for (WindowView& w : driver_->windows())
+    if (w.id == id) return std::move(w);
+  return std::nullopt;
+}
+
+std::optional<WindowView> Session::anyWindow(std::string_view procedure) const {
+  std::optional<WindowView> found;
+  for (WindowView& w : driver_->windows())
+    if (w.procedure == procedure) found = std::move(w);
   return found;
 }
 
-Session::Snapshot Session::frame() const { return anyWindow(kFrame); }
+std::optional<WindowView> Session::currentWindow(std::string_view procedure) const {
+  std::optional<WindowView> found;
+  for (WindowView& w : driver_->windows())
+    if (w.procedure == procedure && w.takesInput) found = std::move(w);
+  return found;
+}
 
-Session::Snapshot Session::targetForAction(std::string* why) const {
+std::optional<WindowView> Session::frame() const { return anyWindow(kFrame); }
+
+Session::Target Session::targetOf(const WindowView& w) const {
+  return Target{w, driver_->controls(w.id)};
+}
+
+std::optional<Session::Target> Session::targetForAction(std::string* why) const {
   if (!started_ || ended_) {
     *why = "the program is not running";
-    return nullptr;
+    return std::nullopt;
   }
-  Snapshot w;
+  std::optional<WindowView> w;
   if (pinned_ != 0) {
-    w = host_.window(pinned_);
+    w = window(pinned_);
     if (!w) {
       *why = "the chosen window of " + procedure_ + " has closed";
-      return nullptr;
+      return std::nullopt;
     }
   } else {
-    if (w = host_.currentWindow(procedure_); w) return takesInput(w, why);
+    if (w = currentWindow(procedure_); w) {
+      if (!takesInput(*w, why)) return std::nullopt;
+      return targetOf(*w);
+    }
     w = anyWindow(procedure_);
     if (!w) {
-      *why =
-          "no window of " + procedure_ + " is open (" + openWindowList(host_.openWindows()) + ")";
-      return nullptr;
+      *why = "no window of " + procedure_ + " is open (" + openWindowList(driver_->windows()) + ")";
+      return std::nullopt;
     }
   }
-  if (w->window.acceptsInput) return takesInput(w, why);
+  if (w->takesInput) {
+    if (!takesInput(*w, why)) return std::nullopt;
+    return targetOf(*w);
+  }
   std::string over;
-  for (const auto& o : host_.openWindows())
-    if (o->thread == w->thread && o->id != w->id && o->window.acceptsInput)
-      over += (over.empty() ? "" : ", ") + o->procedure;
+  for (const WindowView& o : driver_->windows())
+    if (o.thread == w->thread && o.id != w->id && o.takesInput)
+      over += (over.empty() ? "" : ", ") + o.procedure;
   *why = "the window of " + procedure_ + " takes no input while a window called over it is open" +
          (over.empty() ? std::string() : " (" + over + ")");
-  return nullptr;
+  return std::nullopt;
 }
 
-Session::Snapshot Session::targetForReading(std::string* why) const {
+std::optional<Session::Target> Session::targetForReading(std::string* why) const {
   if (!started_ || ended_) {
     *why = "the program is not running";
-    return nullptr;
+    return std::nullopt;
   }
-  Snapshot w;
+  std::optional<WindowView> w;
   if (pinned_ != 0) {
-    w = host_.window(pinned_);
-    if (!w) *why = "the chosen window of " + procedure_ + " has closed";
-    return w;
+    w = window(pinned_);
+    if (!w) {
+      *why = "the chosen window of " + procedure_ + " has closed";
+      return std::nullopt;
+    }
+    return targetOf(*w);
   }
-  w = host_.currentWindow(procedure_);
+  w = currentWindow(procedure_);
   if (!w) w = anyWindow(procedure_);
-  if (!w)
-    *why = "no window of " + procedure_ + " is open (" + openWindowList(host_.openWindows()) + ")";
-  return w;
-}
-
-Session::Outcome Session::deliver(const Command& c, const Input& input) {
-  if (!rt::window::deliver(input)) return fail(c, "the window closed before the input reached it");
-  return afterAction(c);
+  if (!w) {
+    *why = "no window of " + procedure_ + " is open (" + openWindowList(driver_->windows()) + ")";
+    return std::nullopt;
+  }
+  return targetOf(*w);
 }
 
 Session::Outcome Session::setClock(const Command& c) {
@@ -541,12 +507,12 @@ Session::Outcome Session::insertFixture(const Command& c) {
   if (!file) return fail(c, "there is no data file " + a[0].text);
   // No box may block the runner's own thread: a message shown meanwhile takes its default
   // and fails the command.
-  const std::size_t boxesBefore = host_.shown().size();
-  host_.setPolicy(Policy::DefaultButton);
+  const std::size_t boxesBefore = driver_->boxes().size();
+  driver_->answerBoxesAtOnce(true);
   std::string error;
   const bool ok = insertRecord(*file, {a.begin() + 1, a.end()}, &error);
-  host_.setPolicy(Policy::Wait);
-  const bool quiet = host_.shown().size() == boxesBefore;
+  driver_->answerBoxesAtOnce(false);
+  const bool quiet = driver_->boxes().size() == boxesBefore;
   printNews();
   if (!ok) return fail(c, error);
   if (!quiet) return fail(c, "the program showed a message while the record was written");
@@ -602,15 +568,15 @@ Session::Outcome Session::startProgram(const Command& c) {
 Session::Outcome Session::chooseWindow(const Command& c) {
   const auto& a = c.args;
   if (!started_ || ended_) return fail(c, "the program is not running");
-  std::vector<Snapshot> windows;
-  for (auto& w : host_.openWindows())
-    if (w->procedure == a[0].text) windows.push_back(w);
+  std::vector<WindowView> windows;
+  for (WindowView& w : driver_->windows())
+    if (w.procedure == a[0].text) windows.push_back(std::move(w));
   if (windows.empty())
     return fail(
-        c, "no window of " + a[0].text + " is open (" + openWindowList(host_.openWindows()) + ")");
+        c, "no window of " + a[0].text + " is open (" + openWindowList(driver_->windows()) + ")");
   procedure_ = a[0].text;
   pinned_ = 0;
-  Snapshot chosen = host_.currentWindow(procedure_);
+  std::optional<WindowView> chosen = currentWindow(procedure_);
   if (a.size() == 2) {
     const auto n = static_cast<std::size_t>(*integerOf(a[1].text));
     if (n > windows.size())
@@ -624,124 +590,249 @@ Session::Outcome Session::chooseWindow(const Command& c) {
   return Outcome::Done;
 }
 
+std::optional<Session::Target> Session::controlForAction(const Command& c,
+                                                         const ControlView** control,
+                                                         std::string* why) const {
+  std::optional<Target> w = targetForAction(why);
+  if (!w) return std::nullopt;
+  const std::string& use = c.args[0].text;
+  *control = w->control(use);
+  if (*control == nullptr) {
+    *why = "the window " + describeWindow(w->window) + " has no control " + use;
+    return std::nullopt;
+  }
+  if (!(*control)->visible) {
+    *why = use + " is hidden";
+    return std::nullopt;
+  }
+  if (!(*control)->enabled) {
+    *why = use + " is disabled";
+    return std::nullopt;
+  }
+  return w;
+}
+
 Session::Outcome Session::controlInput(const Command& c) {
   const std::string& v = c.verb;
   const auto& a = c.args;
   if (a[0].quoted) {
     if (!started_ || ended_) return fail(c, "the program is not running");
-    const Snapshot f = frame();
+    const std::optional<WindowView> f = frame();
     if (!f) return fail(c, "the frame is not open");
-    const auto buttons = toolbarButtons(*f, a[0].text);
+    const std::vector<ControlView> controls = driver_->controls(f->id);
+    const auto buttons = toolbarButtons(controls, a[0].text);
     if (buttons.empty()) return fail(c, "the frame has no toolbar button " + quote(a[0].text));
-    const ControlState* button = nullptr;
-    for (const ControlState* b : buttons)
-      if (button == nullptr && isVisible(*f, *b)) button = b;
+    const ControlView* button = shownButton(buttons);
     if (button == nullptr) return fail(c, "the toolbar button " + quote(a[0].text) + " is hidden");
-    if (!isEnabled(*f, *button))
-      return fail(c, "the toolbar button " + quote(a[0].text) + " is disabled");
-    if (!f->window.acceptsInput)
+    if (!button->enabled) return fail(c, "the toolbar button " + quote(a[0].text) + " is disabled");
+    if (!f->takesInput)
       return fail(c, "the frame takes no input while a window called on its thread is open");
-    if (std::string why; !takesInput(f, &why)) return fail(c, why);
-    Input input;
-    input.kind = Input::Kind::Press;
-    input.window = f->id;
-    input.control = button->def->number;
-    return deliver(c, input);
+    if (std::string why; !takesInput(*f, &why)) return fail(c, why);
+    return acted(c, driver_->press(f->id, *button));
   }
 
   std::string why;
-  const Snapshot w = targetForAction(&why);
+  const std::optional<Target> w = targetForAction(&why);
   if (!w) return fail(c, why);
-  const ControlState* control = byUse(*w, a[0].text);
+  const ControlView* control = w->control(a[0].text);
   if (control == nullptr)
-    return fail(c, "the window " + describeWindow(*w) + " has no control " + a[0].text);
-  if (!isVisible(*w, *control)) return fail(c, a[0].text + " is hidden");
-  if (!isEnabled(*w, *control)) return fail(c, a[0].text + " is disabled");
-  Input input;
-  input.window = w->id;
-  input.control = control->def->number;
-  if (v == "press") {
-    input.kind = Input::Kind::Press;
-    return deliver(c, input);
-  }
+    return fail(c, "the window " + describeWindow(w->window) + " has no control " + a[0].text);
+  if (!control->visible) return fail(c, a[0].text + " is hidden");
+  if (!control->enabled) return fail(c, a[0].text + " is disabled");
+  const int id = w->window.id;
+  if (v == "press") return acted(c, driver_->press(id, *control));
   if (v == "type") {
     if (control->readOnly) return fail(c, a[0].text + " is read-only");
-    input.kind = Input::Kind::Type;
-    input.text = a[1].text;
-    return deliver(c, input);
+    return acted(c, driver_->type(id, *control, a[1].text));
   }
   if (v == "key") {
-    input.kind = Input::Kind::Key;
-    if (!a[1].quoted) {
-      input.key = *keyByName(a[1].text);
-      return deliver(c, input);
-    }
+    if (!a[1].quoted) return acted(c, driver_->key(id, *control, *keyByName(a[1].text), {}));
     for (const std::string& character : characters(a[1].text)) {
-      input.key = keyCodeOf(character);
-      input.text = character;
-      if (const Outcome o = deliver(c, input); o != Outcome::Done) return o;
+      const Outcome o = acted(c, driver_->key(id, *control, keyCodeOf(character), character));
+      if (o != Outcome::Done) return o;
     }
     return Outcome::Done;
   }
   const int row = static_cast<int>(*integerOf(a[1].text));
   if (v == "tab") {
     int tabs = 0;
-    for (const ControlState& t : w->controls)
-      if (t.def != nullptr && t.def->type == ControlType::Tab &&
-          t.def->parent == control->def->number)
-        ++tabs;
+    for (const ControlView& t : w->controls)
+      if (t.def->type == ControlType::Tab && t.def->parent == control->def->number) ++tabs;
     if (row > tabs)
       return fail(c, a[0].text + " has " + std::to_string(tabs) + " tab(s), not " + a[1].text);
-    input.kind = Input::Kind::ChooseTab;
-  } else {
-    std::size_t rows = control->rows ? control->rows->size() : control->def->choices.size();
-    if (static_cast<std::size_t>(row) > rows)
-      return fail(c, a[0].text + " has " + std::to_string(rows) + " row(s), not " + a[1].text);
-    input.kind = v == "select" ? Input::Kind::Select : Input::Kind::DoubleClick;
+    return acted(c, driver_->chooseTab(id, *control, row));
   }
-  input.row = row;
-  return deliver(c, input);
+  if (static_cast<std::size_t>(row) > control->rows)
+    return fail(c,
+                a[0].text + " has " + std::to_string(control->rows) + " row(s), not " + a[1].text);
+  if (v == "select") return acted(c, driver_->select(id, *control, row));
+  return acted(c, driver_->doubleClick(id, *control, row));
 }
 
 Session::Outcome Session::placeWindow(const Command& c) {
   const std::string& v = c.verb;
   const auto& a = c.args;
   std::string why;
-  const Snapshot w = targetForAction(&why);
+  const std::optional<Target> w = targetForAction(&why);
   if (!w) return fail(c, why);
-  Input input;
-  input.window = w->id;
-  if (v == "close") {
-    input.kind = Input::Kind::Close;
-    return deliver(c, input);
+  const int id = w->window.id;
+  if (v == "close") return acted(c, driver_->close(id));
+  Placement p;
+  if (v == "move" || v == "resize") {
+    p.kind = v == "move" ? Placement::Kind::Move : Placement::Kind::Resize;
+    p.x = static_cast<int>(*integerOf(a[0].text));
+    p.y = static_cast<int>(*integerOf(a[1].text));
+  } else {
+    p.kind = v == "maximize"   ? Placement::Kind::Maximize
+             : v == "minimize" ? Placement::Kind::Minimize
+                               : Placement::Kind::Restore;
   }
-  input.kind = Input::Kind::Placed;
-  input.at = w->window.at;
-  input.maximized = w->window.maximized;
-  input.minimized = w->window.minimized;
-  if (v == "move") {
-    input.at.x = static_cast<int>(*integerOf(a[0].text));
-    input.at.y = static_cast<int>(*integerOf(a[1].text));
-  } else if (v == "resize") {
-    input.at.width = static_cast<int>(*integerOf(a[0].text));
-    input.at.height = static_cast<int>(*integerOf(a[1].text));
+  return acted(c, driver_->place(id, p));
+}
+
+Session::Outcome Session::focusWindow(const Command& c) {
+  std::string why;
+  const std::optional<Target> w = targetForAction(&why);
+  if (!w) return fail(c, why);
+  return acted(c, driver_->activate(w->window.id));
+}
+
+Session::Outcome Session::enterControl(const Command& c) {
+  const ControlView* control = nullptr;
+  std::string why;
+  const std::optional<Target> w = controlForAction(c, &control, &why);
+  if (!w) return fail(c, why);
+  return acted(c, driver_->enter(w->window.id, *control));
+}
+
+Session::Outcome Session::choosePopup(const Command& c) {
+  const ControlView* control = nullptr;
+  std::string why;
+  const std::optional<Target> w = controlForAction(c, &control, &why);
+  if (!w) return fail(c, why);
+  const std::string& item = c.args[1].text;
+  const std::size_t logged = driver_->windowLog().size();
+  if (const Outcome o = acted(c, driver_->popup(w->window.id, *control, item)); o != Outcome::Done)
+    return o;
+  const auto log = driver_->windowLog();
+  for (std::size_t i = logged; i < log.size(); ++i) {
+    const WindowEvent& e = log[i];
+    if (e.kind != WindowEvent::Kind::Popup) continue;
+    if (e.chosen != 0) return Outcome::Done;
+    std::string items;
+    bool disabled = false;
+    for (const auto& entry : e.menu.items) {
+      items += (items.empty() ? "" : " ") + quote(entry.text);
+      disabled = disabled || (entry.text == item && entry.disabled);
+    }
+    return fail(
+        c, "the popup " + quote(e.title) +
+               (disabled ? " shows " + quote(item) + " disabled" : " has no item " + quote(item)) +
+               ": [" + items + "]");
   }
-  input.maximized = v == "maximize";
-  input.minimized = v == "minimize";
-  return deliver(c, input);
+  return fail(c, c.args[0].text + " opened no popup menu");
+}
+
+std::optional<ShownPreview> Session::previewShown() const {
+  const auto previews = driver_->previews();
+  for (const auto& preview : previews)
+    if (!preview.answered) return preview;
+  if (previews.empty()) return std::nullopt;
+  return previews.back();
+}
+
+Session::Outcome Session::previewAction(const Command& c) {
+  using Choice = PreviewChoice;
+  const auto& a = c.args;
+  if (!started_ || ended_) return fail(c, "the program is not running");
+  const auto preview = previewShown();
+  if (!preview || preview->answered) return fail(c, "no preview is open");
+  Choice choice;
+  if (isWord(a[0], "close")) {
+    choice.kind = Choice::Kind::Close;
+  } else if (isWord(a[0], "current")) {
+    choice.kind = Choice::Kind::PrintCurrent;
+  } else if (a.size() == 1) {
+    choice.kind = Choice::Kind::PrintAll;
+  } else {
+    const int page = static_cast<int>(*integerOf(a[1].text));
+    const int pages =
+        preview->request.pages ? static_cast<int>(preview->request.pages->pages.size()) : 0;
+    if (page > pages)
+      return fail(c, "the " + describePreview(*preview) + " has no page " + a[1].text);
+    choice.kind = Choice::Kind::PrintPages;
+    choice.pages = {page};
+  }
+  const Outcome outcome = acted(c, driver_->answerPreview(choice));
+  if (outcome == Outcome::Stop) return outcome;
+  // The answer of the preview just left, which the transcript showed as waiting.
+  for (const auto& p : driver_->previews())
+    if (p.sequence == preview->sequence)
+      say(std::string("    preview left, ") +
+          (p.answer.printed.empty() ? "nothing printed"
+                                    : "printed pages " + pageList(p.answer.printed)));
+  return outcome;
+}
+
+Session::Outcome Session::expectPreview(const Command& c) {
+  const auto& a = c.args;
+  const auto preview = previewShown();
+  if (!preview) return check(c, false, "no preview was shown");
+  if (preview->answered)
+    return check(c, false, "no preview is open; the last was " + describePreview(*preview));
+  const auto& pages = preview->request.pages;
+  const bool held = pages && pages->title == a[0].text &&
+                    static_cast<long long>(pages->pages.size()) == *integerOf(a[1].text);
+  return check(c, held, "the preview open is " + describePreview(*preview));
+}
+
+Session::Outcome Session::expectPage(const Command& c) {
+  const auto& a = c.args;
+  const bool absent = c.verb == "expect notonpage";
+  const auto preview = previewShown();
+  if (!preview || !preview->request.pages) return check(c, false, "no preview was shown");
+  const auto& model = *preview->request.pages;
+  const long long number = *integerOf(a[0].text);
+  if (number > static_cast<long long>(model.pages.size()))
+    return check(c, false, "the " + describePreview(*preview) + " has no page " + a[0].text);
+  const std::vector<std::string> texts = readingOrder(model.pages[number - 1]);
+  std::string shown;
+  for (const std::string& t : texts) shown += (shown.empty() ? "" : " ") + quote(t);
+  if (absent) {
+    for (std::size_t i = 1; i < a.size(); ++i)
+      if (std::find(texts.begin(), texts.end(), a[i].text) != texts.end())
+        return check(c, false, quote(a[i].text) + " is printed on page " + a[0].text);
+    return check(c, true, {});
+  }
+  // In reading order, other texts allowed between them.
+  std::size_t at = 0;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    while (at < texts.size() && texts[at] != a[i].text) ++at;
+    if (at == texts.size())
+      return check(c, false,
+                   quote(a[i].text) + " is not printed after the texts before it; page " +
+                       a[0].text + " reads " + shown);
+    ++at;
+  }
+  return check(c, true, {});
+}
+
+Session::Outcome Session::expectPrinted(const Command& c) {
+  const int printed = driver_->printedPages();
+  return check(c, printed == *integerOf(c.args[0].text),
+               std::to_string(printed) + " page(s) were printed");
 }
 
 Session::Outcome Session::answerBox(const Command& c) {
   const auto& a = c.args;
   if (!started_ || ended_) return fail(c, "the program is not running");
   const rt::Button button = *buttonByName(a[0].text);
-  for (const auto& box : host_.shown()) {
+  for (const auto& box : driver_->boxes()) {
     if (box.answered) continue;
     if ((box.buttons & button) == 0)
       return fail(c, "the waiting " + describeBox(box) + " has no " + buttonName(button) +
                          " button: " + buttonsOf(box.buttons));
-    host_.answer(button);
-    return afterAction(c);
+    return acted(c, driver_->answerBox(button));
   }
   return fail(c, "no message box is waiting for an answer");
 }
@@ -750,7 +841,7 @@ Session::Outcome Session::answerFileDialog(const Command& c) {
   // Answers the file dialog now waiting, or else the next one shown.
   rt::FileDialogAnswer answer;
   if (isQuoted(c.args[0])) answer = {true, c.args[0].text};
-  host_.answerFileDialog(answer);
+  driver_->answerFileDialog(answer);
   if (!started_ || ended_) return Outcome::Done;
   return afterAction(c);
 }
@@ -759,7 +850,7 @@ Session::Outcome Session::answerCalendar(const Command& c) {
   // Answers the calendar now waiting, or else the next one shown.
   rt::CalendarAnswer answer;
   if (const auto day = isoDay(c.args[0].text)) answer = {true, *day};
-  host_.answerCalendar(answer);
+  driver_->answerCalendar(answer);
   if (!started_ || ended_) return Outcome::Done;
   return afterAction(c);
 }
@@ -767,8 +858,8 @@ Session::Outcome Session::answerCalendar(const Command& c) {
 Session::Outcome Session::expectCalendar(const Command& c) {
   const auto& a = c.args;
   // The calendar now waiting, or else the last one shown.
-  const auto calendars = host_.calendars();
-  const rt::HeadlessHost::ShownCalendar* seen = nullptr;
+  const auto calendars = driver_->calendars();
+  const ShownCalendar* seen = nullptr;
   for (const auto& calendar : calendars)
     if (!calendar.answered && seen == nullptr) seen = &calendar;
   if (seen == nullptr && !calendars.empty()) seen = &calendars.back();
@@ -820,25 +911,22 @@ Session::Outcome Session::callProcedure(const Command& c) {
 
 Session::Outcome Session::exitProgram(const Command& c) {
   if (!started_ || ended_) return fail(c, "the program is not running");
-  const Snapshot f = frame();
+  const std::optional<WindowView> f = frame();
   if (!f) return fail(c, "the frame is not open");
-  const ControlState* exit = nullptr;
-  for (const ControlState* b : toolbarButtons(*f, "Exit"))
-    if (isVisible(*f, *b) && isEnabled(*f, *b)) exit = b;
+  const std::vector<ControlView> controls = driver_->controls(f->id);
+  const ControlView* exit = nullptr;
+  for (const ControlView* b : toolbarButtons(controls, "Exit"))
+    if (b->visible && b->enabled) exit = b;
   if (exit == nullptr) return fail(c, "the frame shows no \"Exit\" button");
-  if (!f->window.acceptsInput)
+  if (!f->takesInput)
     return fail(c, "the frame takes no input while a window called on its thread is open");
-  if (std::string why; !takesInput(f, &why)) return fail(c, why);
-  Input input;
-  input.kind = Input::Kind::Press;
-  input.window = f->id;
-  input.control = exit->def->number;
-  if (const Outcome o = deliver(c, input); o != Outcome::Done) return o;
+  if (std::string why; !takesInput(*f, &why)) return fail(c, why);
+  if (const Outcome o = acted(c, driver_->press(f->id, *exit)); o != Outcome::Done) return o;
   if (ended_) return Outcome::Done;
   std::string waiting;
-  for (const auto& box : host_.shown())
+  for (const auto& box : driver_->boxes())
     if (!box.answered) waiting += "; waiting: " + describeBox(box);
-  return fail(c, "the program did not end (" + openWindowList(host_.openWindows()) + waiting + ")");
+  return fail(c, "the program did not end (" + openWindowList(driver_->windows()) + waiting + ")");
 }
 
 Session::Outcome Session::expectMessage(const Command& c) {
@@ -847,7 +935,7 @@ Session::Outcome Session::expectMessage(const Command& c) {
   // Boxes are looked at in order, each once: from the one after the box the previous
   // `expect message` matched.
   std::string since;
-  for (const auto& box : host_.shown()) {
+  for (const auto& box : driver_->boxes()) {
     if (box.sequence <= messageCursor_) continue;
     if (what == "message" && box.title == a[0].text &&
         (a.size() == 1 || joined(box.text) == a[1].text)) {
@@ -865,7 +953,7 @@ Session::Outcome Session::expectMessage(const Command& c) {
 
 Session::Outcome Session::expectEnded(const Command& c) {
   return check(c, started_ && ended_,
-               started_ ? "the program still runs (" + openWindowList(host_.openWindows()) + ")"
+               started_ ? "the program still runs (" + openWindowList(driver_->windows()) + ")"
                         : "the program was never started");
 }
 
@@ -942,26 +1030,26 @@ Session::Outcome Session::expectWindows(const Command& c) {
   const std::string what = c.verb.substr(std::string_view("expect ").size());
   const auto& a = c.args;
   if (!started_) return check(c, false, "the program was never started");
-  std::vector<Snapshot> windows;
-  for (auto& w : host_.openWindows())
-    if (w->procedure == a[0].text) windows.push_back(w);
+  std::vector<WindowView> windows;
+  for (WindowView& w : driver_->windows())
+    if (w.procedure == a[0].text) windows.push_back(std::move(w));
   if (what == "closed")
     return check(c, windows.empty(), "still open: " + openWindowList(windows).substr(6));
   bool held = false;
-  for (const auto& w : windows)
-    if (a.size() == 1 || w->window.title == a[1].text) held = true;
+  for (const WindowView& w : windows)
+    if (a.size() == 1 || w.title == a[1].text) held = true;
   return check(c, held,
                "no window of " + a[0].text + (a.size() == 2 ? " titled " + quote(a[1].text) : "") +
-                   " is open (" + openWindowList(host_.openWindows()) + ")");
+                   " is open (" + openWindowList(driver_->windows()) + ")");
 }
 
 Session::Outcome Session::expectStatus(const Command& c) {
   const auto& a = c.args;
   if (!started_ || ended_) return check(c, false, "the program is not running");
-  const Snapshot f = frame();
+  const std::optional<WindowView> f = frame();
   if (!f) return check(c, false, "the frame is not open");
   const auto zone = static_cast<std::size_t>(*integerOf(a[0].text));
-  const auto& status = f->window.status;
+  const std::vector<std::string> status = driver_->status(f->id);
   if (zone > status.size())
     return check(c, false, "the status bar has " + std::to_string(status.size()) + " zone(s)");
   return check(c, status[zone - 1] == a[1].text,
@@ -983,38 +1071,38 @@ Session::Outcome Session::expectControls(const Command& c) {
 Session::Outcome Session::expectWallpaper(const Command& c) {
   const auto& a = c.args;
   if (!started_ || ended_) return check(c, false, "the program is not running");
-  const Snapshot f = frame();
+  const std::optional<WindowView> f = frame();
   if (!f) return check(c, false, "the frame is not open");
-  return check(c, f->window.wallpaper == a[0].text,
-               "the frame's wallpaper is " + quote(f->window.wallpaper));
+  const std::string wallpaper = driver_->wallpaper(f->id);
+  return check(c, wallpaper == a[0].text, "the frame's wallpaper is " + quote(wallpaper));
 }
 
 Session::Outcome Session::expectListValue(const Command& c) {
   const std::string what = c.verb.substr(std::string_view("expect ").size());
   const auto& a = c.args;
   std::string why;
-  const Snapshot w = targetForReading(&why);
+  const std::optional<Target> w = targetForReading(&why);
   if (!w) return check(c, false, why);
-  const ControlState* control = byUse(*w, a[0].text);
+  const ControlView* control = w->control(a[0].text);
   if (control == nullptr)
-    return check(c, false, "the window " + describeWindow(*w) + " has no control " + a[0].text);
-  if (what == "value") {
-    const std::string shown = shownText(*control);
-    return check(c, trimmed(shown) == trimmed(a[1].text), a[0].text + " shows " + quote(shown));
-  }
-  const std::size_t rows = control->rows ? control->rows->size() : 0;
+    return check(c, false,
+                 "the window " + describeWindow(w->window) + " has no control " + a[0].text);
+  if (what == "value")
+    return check(c, trimmed(control->text) == trimmed(a[1].text),
+                 a[0].text + " shows " + quote(control->text));
+  const std::size_t rows = control->rows;
   const auto n = *integerOf(a[1].text);
   if (what == "rows")
     return check(c, static_cast<long long>(rows) == n,
                  a[0].text + " has " + std::to_string(rows) + " row(s)");
   if (n < 1 || static_cast<std::size_t>(n) > rows)
     return check(c, false, a[0].text + " has " + std::to_string(rows) + " row(s)");
-  const std::vector<std::string> cells = control->rows->row(static_cast<std::size_t>(n - 1));
+  const std::vector<std::string> cells =
+      driver_->cells(w->window.id, *control, static_cast<std::size_t>(n - 1));
   bool same = cells.size() >= a.size() - 2;
   std::string actual;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i + 2 < a.size() && (i >= cells.size() || trimmed(cells[i]) != trimmed(a[i + 2].text)))
-      same = false;
+    if (i + 2 < a.size() && trimmed(cells[i]) != trimmed(a[i + 2].text)) same = false;
     actual += (i == 0 ? "" : " ") + quote(trimmed(cells[i]));
   }
   return check(c, same, "row " + a[1].text + " is " + actual);
@@ -1023,196 +1111,26 @@ Session::Outcome Session::expectListValue(const Command& c) {
 Session::Outcome Session::expectPosition(const Command& c) {
   const auto& a = c.args;
   std::string why;
-  const Snapshot w = targetForReading(&why);
+  const std::optional<Target> w = targetForReading(&why);
   if (!w) return check(c, false, why);
   const auto& at = w->window.at;
   bool held = at.x == *integerOf(a[0].text) && at.y == *integerOf(a[1].text);
   if (a.size() == 4)
     held = held && at.width == *integerOf(a[2].text) && at.height == *integerOf(a[3].text);
   return check(c, held,
-               describeWindow(*w) + " is at " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                   ", " + std::to_string(at.width) + " by " + std::to_string(at.height));
-}
-
-const ControlState* Session::controlForAction(const Command& c, Snapshot* window,
-                                              std::string* why) const {
-  const Snapshot w = targetForAction(why);
-  if (!w) return nullptr;
-  const std::string& use = c.args[0].text;
-  const ControlState* control = byUse(*w, use);
-  if (control == nullptr) {
-    *why = "the window " + describeWindow(*w) + " has no control " + use;
-    return nullptr;
-  }
-  if (!isVisible(*w, *control)) {
-    *why = use + " is hidden";
-    return nullptr;
-  }
-  if (!isEnabled(*w, *control)) {
-    *why = use + " is disabled";
-    return nullptr;
-  }
-  *window = w;
-  return control;
-}
-
-Session::Outcome Session::focusWindow(const Command& c) {
-  std::string why;
-  const Snapshot w = targetForAction(&why);
-  if (!w) return fail(c, why);
-  Input input;
-  input.kind = Input::Kind::Activated;
-  input.window = w->id;
-  return deliver(c, input);
-}
-
-Session::Outcome Session::enterControl(const Command& c) {
-  Snapshot w;
-  std::string why;
-  const ControlState* control = controlForAction(c, &w, &why);
-  if (control == nullptr) return fail(c, why);
-  Input input;
-  input.kind = Input::Kind::Focus;
-  input.window = w->id;
-  input.control = control->def->number;
-  return deliver(c, input);
-}
-
-Session::Outcome Session::choosePopup(const Command& c) {
-  Snapshot w;
-  std::string why;
-  const ControlState* control = controlForAction(c, &w, &why);
-  if (control == nullptr) return fail(c, why);
-  const std::string& item = c.args[1].text;
-  const std::size_t logged = host_.windowLog().size();
-  host_.choosePopup(item);
-  // The right button on the highlighted row, as a user opens the menu.
-  Input input;
-  input.kind = Input::Kind::Key;
-  input.window = w->id;
-  input.control = control->def->number;
-  input.key = rt::window::kKeyMouseRight;
-  input.row = control->selected;
-  const Outcome delivered = deliver(c, input);
-  if (delivered != Outcome::Done) return delivered;
-  const auto log = host_.windowLog();
-  for (std::size_t i = logged; i < log.size(); ++i) {
-    const WindowEvent& e = log[i];
-    if (e.kind != WindowEvent::Kind::Popup) continue;
-    if (e.chosen != 0) return Outcome::Done;
-    std::string items;
-    bool disabled = false;
-    for (const auto& entry : e.menu.items) {
-      items += (items.empty() ? "" : " ") + quote(entry.text);
-      disabled = disabled || (entry.text == item && entry.disabled);
-    }
-    return fail(
-        c, "the popup " + quote(e.title) +
-               (disabled ? " shows " + quote(item) + " disabled" : " has no item " + quote(item)) +
-               ": [" + items + "]");
-  }
-  host_.clearPopupChoices();
-  return fail(c, c.args[0].text + " opened no popup menu");
-}
-
-std::optional<rt::HeadlessHost::ShownPreview> Session::previewShown() const {
-  const auto previews = host_.previews();
-  for (const auto& preview : previews)
-    if (!preview.answered) return preview;
-  if (previews.empty()) return std::nullopt;
-  return previews.back();
-}
-
-Session::Outcome Session::previewAction(const Command& c) {
-  using Choice = rt::HeadlessHost::PreviewChoice;
-  const auto& a = c.args;
-  if (!started_ || ended_) return fail(c, "the program is not running");
-  const auto preview = previewShown();
-  if (!preview || preview->answered) return fail(c, "no preview is open");
-  Choice choice;
-  if (isWord(a[0], "close")) {
-    choice.kind = Choice::Kind::Close;
-  } else if (isWord(a[0], "current")) {
-    choice.kind = Choice::Kind::PrintCurrent;
-  } else if (a.size() == 1) {
-    choice.kind = Choice::Kind::PrintAll;
-  } else {
-    const int page = static_cast<int>(*integerOf(a[1].text));
-    const int pages =
-        preview->request.pages ? static_cast<int>(preview->request.pages->pages.size()) : 0;
-    if (page > pages)
-      return fail(c, "the " + describePreview(*preview) + " has no page " + a[1].text);
-    choice.kind = Choice::Kind::PrintPages;
-    choice.pages = {page};
-  }
-  host_.answerPreview(std::move(choice));
-  const Outcome outcome = afterAction(c);
-  // The answer of the preview just left, which the transcript showed as waiting.
-  for (const auto& p : host_.previews())
-    if (p.sequence == preview->sequence)
-      say(std::string("    preview left, ") +
-          (p.answer.printed.empty() ? "nothing printed"
-                                    : "printed pages " + pageList(p.answer.printed)));
-  return outcome;
-}
-
-Session::Outcome Session::expectPreview(const Command& c) {
-  const auto& a = c.args;
-  const auto preview = previewShown();
-  if (!preview) return check(c, false, "no preview was shown");
-  if (preview->answered)
-    return check(c, false, "no preview is open; the last was " + describePreview(*preview));
-  const auto& pages = preview->request.pages;
-  const bool held = pages && pages->title == a[0].text &&
-                    static_cast<long long>(pages->pages.size()) == *integerOf(a[1].text);
-  return check(c, held, "the preview open is " + describePreview(*preview));
-}
-
-Session::Outcome Session::expectPage(const Command& c) {
-  const auto& a = c.args;
-  const bool absent = c.verb == "expect notonpage";
-  const auto preview = previewShown();
-  if (!preview || !preview->request.pages) return check(c, false, "no preview was shown");
-  const auto& model = *preview->request.pages;
-  const long long number = *integerOf(a[0].text);
-  if (number > static_cast<long long>(model.pages.size()))
-    return check(c, false, "the " + describePreview(*preview) + " has no page " + a[0].text);
-  const std::vector<std::string> texts = readingOrder(model.pages[number - 1]);
-  std::string shown;
-  for (const std::string& t : texts) shown += (shown.empty() ? "" : " ") + quote(t);
-  if (absent) {
-    for (std::size_t i = 1; i < a.size(); ++i)
-      if (std::find(texts.begin(), texts.end(), a[i].text) != texts.end())
-        return check(c, false, quote(a[i].text) + " is printed on page " + a[0].text);
-    return check(c, true, {});
-  }
-  // In reading order, other texts allowed between them.
-  std::size_t at = 0;
-  for (std::size_t i = 1; i < a.size(); ++i) {
-    while (at < texts.size() && texts[at] != a[i].text) ++at;
-    if (at == texts.size())
-      return check(c, false,
-                   quote(a[i].text) + " is not printed after the texts before it; page " +
-                       a[0].text + " reads " + shown);
-    ++at;
-  }
-  return check(c, true, {});
-}
-
-Session::Outcome Session::expectPrinted(const Command& c) {
-  const int printed = host_.printedPages();
-  return check(c, printed == *integerOf(c.args[0].text),
-               std::to_string(printed) + " page(s) were printed");
+               describeWindow(w->window) + " is at " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + ", " + std::to_string(at.width) + " by " +
+                   std::to_string(at.height));
 }
 
 Session::Outcome Session::expectSelected(const Command& c) {
   std::string why;
-  const Snapshot w = targetForReading(&why);
+  const std::optional<Target> w = targetForReading(&why);
   if (!w) return check(c, false, why);
-  const ControlState* control = byUse(*w, c.args[0].text);
+  const ControlView* control = w->control(c.args[0].text);
   if (control == nullptr)
     return check(c, false,
-                 "the window " + describeWindow(*w) + " has no control " + c.args[0].text);
+                 "the window " + describeWindow(w->window) + " has no control " + c.args[0].text);
   const std::string now =
       control->selected == 0 ? "no row" : "row " + std::to_string(control->selected);
   return check(c, control->selected == *integerOf(c.args[1].text),
@@ -1221,18 +1139,18 @@ Session::Outcome Session::expectSelected(const Command& c) {
 
 Session::Outcome Session::expectHeader(const Command& c) {
   std::string why;
-  const Snapshot w = targetForReading(&why);
+  const std::optional<Target> w = targetForReading(&why);
   if (!w) return check(c, false, why);
-  const ControlState* control = byUse(*w, c.args[0].text);
-  if (control == nullptr || control->def == nullptr)
+  const ControlView* control = w->control(c.args[0].text);
+  if (control == nullptr)
     return check(c, false,
-                 "the window " + describeWindow(*w) + " has no control " + c.args[0].text);
+                 "the window " + describeWindow(w->window) + " has no control " + c.args[0].text);
   const auto columns = rt::window::parseListFormat(control->def->format);
   const auto n = static_cast<std::size_t>(*integerOf(c.args[1].text));
   if (n > columns.size())
     return check(c, false,
                  c.args[0].text + " has " + std::to_string(columns.size()) + " column(s)");
-  const std::string& header = columns[n - 1].header;
+  const std::string header = driver_->header(w->window.id, *control, n - 1);
   return check(
       c, header == c.args[2].text,
       "column " + c.args[1].text + " of " + c.args[0].text + " is headed " + quote(header));
@@ -1240,15 +1158,14 @@ Session::Outcome Session::expectHeader(const Command& c) {
 
 Session::Outcome Session::expectFocus(const Command& c) {
   std::string why;
-  const Snapshot w = targetForReading(&why);
+  const std::optional<Target> w = targetForReading(&why);
   if (!w) return check(c, false, why);
-  const ControlState* control = byUse(*w, c.args[0].text);
+  const ControlView* control = w->control(c.args[0].text);
   if (control == nullptr)
     return check(c, false,
-                 "the window " + describeWindow(*w) + " has no control " + c.args[0].text);
-  const ControlState* focused = byNumber(*w, w->window.focus);
-  const std::string on =
-      focused != nullptr && focused->def != nullptr ? focused->def->use : "no control";
+                 "the window " + describeWindow(w->window) + " has no control " + c.args[0].text);
+  const ControlView* focused = w->byNumber(driver_->focus(w->window.id));
+  const std::string on = focused != nullptr ? focused->def->use : "no control";
   return check(c, focused == control, "the focus is on " + on);
 }
 
@@ -1256,63 +1173,45 @@ std::string Session::controlState(const std::string& what, const Arg& target) co
   const bool wantShown = what == "shown" || what == "enabled";
   if (target.quoted) {
     if (!started_ || ended_) return "the program is not running";
-    const Snapshot f = frame();
+    const std::optional<WindowView> f = frame();
     if (!f) return "the frame is not open";
-    const auto buttons = toolbarButtons(*f, target.text);
+    const std::vector<ControlView> controls = driver_->controls(f->id);
+    const auto buttons = toolbarButtons(controls, target.text);
     if (buttons.empty()) return "the frame has no toolbar button " + quote(target.text);
-    // Both toolbar sets carry most captions: the button a user sees is the one that counts.
-    const ControlState* visible = nullptr;
-    for (const ControlState* b : buttons)
-      if (visible == nullptr && isVisible(*f, *b)) visible = b;
+    const ControlView* visible = shownButton(buttons);
     if (what == "hidden" || what == "shown") {
       if ((visible != nullptr) == wantShown) return {};
       return quote(target.text) + (visible != nullptr ? " is shown" : " is hidden");
     }
     if (visible == nullptr) return quote(target.text) + " is hidden";
-    const bool enabled = isEnabled(*f, *visible);
-    if (enabled == wantShown) return {};
-    return quote(target.text) + (enabled ? " is enabled" : " is disabled");
+    if (visible->enabled == wantShown) return {};
+    return quote(target.text) + (visible->enabled ? " is enabled" : " is disabled");
   }
   std::string why;
-  const Snapshot w = targetForReading(&why);
+  const std::optional<Target> w = targetForReading(&why);
   if (!w) return why;
-  const ControlState* control = byUse(*w, target.text);
+  const ControlView* control = w->control(target.text);
   if (control == nullptr)
-    return "the window " + describeWindow(*w) + " has no control " + target.text;
+    return "the window " + describeWindow(w->window) + " has no control " + target.text;
   if (what == "hidden" || what == "shown") {
-    const bool shown = isVisible(*w, *control);
-    if (shown == wantShown) return {};
-    return target.text + (shown ? " is shown" : " is hidden");
+    if (control->visible == wantShown) return {};
+    return target.text + (control->visible ? " is shown" : " is hidden");
   }
-  const bool enabled = isEnabled(*w, *control);
-  if (enabled == wantShown) return {};
-  return target.text + (enabled ? " is enabled" : " is disabled");
+  if (control->enabled == wantShown) return {};
+  return target.text + (control->enabled ? " is enabled" : " is disabled");
 }
 
 void Session::finish() {
   if (!started_ || hung_) return;
   if (!ended_) {
     say("[end] the program still runs: closing its windows, every message answered by default");
-    host_.setPolicy(Policy::DefaultButton);
     for (int round = 0; round < kClosingRounds && !ended_; ++round) {
-      for (const auto& box : host_.shown())
-        if (!box.answered) host_.answer(box.defaultButton);
-      for (const auto& calendar : host_.calendars())
-        if (!calendar.answered) host_.answerCalendar({});
-      for (const auto& dialog : host_.fileDialogs())
-        if (!dialog.answered) host_.answerFileDialog({});
-      for (const auto& preview : host_.previews())
-        if (!preview.answered) host_.answerPreview({});
+      driver_->answerEverythingByDefault();
       // Thread 1's windows from the newest: the frame closes last and ends the program.
-      Snapshot last;
-      for (auto& w : host_.openWindows())
-        if (w->thread == 1 && w->window.acceptsInput) last = w;
-      if (last) {
-        Input close;
-        close.kind = Input::Kind::Close;
-        close.window = last->id;
-        (void)rt::window::deliver(close);  // a window that closed meanwhile needs nothing
-      }
+      std::optional<WindowView> last;
+      for (WindowView& w : driver_->windows())
+        if (w.thread == 1 && w.takesInput) last = std::move(w);
+      if (last) (void)driver_->close(last->id);  // a window that closed meanwhile needs nothing
       const Rest rest = settle();
       printNews();
       if (rest == Rest::Hang) break;
@@ -1321,7 +1220,7 @@ void Session::finish() {
       hung_ = true;
       ++failures_;
       say("    FAIL: the program did not end when its frame was closed (" +
-          openWindowList(host_.openWindows()) + ")");
+          openWindowList(driver_->windows()) + ")");
       return;
     }
   }

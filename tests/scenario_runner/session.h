@@ -1,5 +1,6 @@
-// One scenario run: the real program on the headless host, in the working folder the caller
-// has entered, driven command by command, with a transcript on stdout.
+// One scenario run: the real program on a host (the headless host, or the Qt desktop host), in
+// the working folder the caller has entered, driven command by command, with a transcript on
+// stdout. Every verb is written once, over the host's driver (driver.h).
 #pragma once
 
 #include <atomic>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "runtime/headless_host.h"
+#include "scenario_runner/driver.h"
 #include "scenario_runner/script.h"
 
 namespace scenario {
@@ -30,7 +31,8 @@ class Session {
  public:
   enum class Outcome { Done, Failed, Stop };
 
-  explicit Session(Options options);
+  // Runs the program on the driver's host; the session installs that host.
+  Session(Options options, std::unique_ptr<Driver> driver);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -45,7 +47,6 @@ class Session {
   friend std::span<const Verb> verbTable();
 
   enum class Rest { Idle, Ended, Hang };
-  using Snapshot = std::shared_ptr<const rt::window::WindowSnapshot>;
 
   Outcome execute(const Command& c);
 
@@ -92,10 +93,19 @@ class Session {
   Outcome chooseWorkbook(const Command& c);
   Outcome expectSheets(const Command& c);
   Outcome expectSheetCell(const Command& c);
-  // The control of the window actions go to, by use name; null with `why` set when the window
-  // takes no input or has no such control shown and enabled.
-  const rt::window::ControlState* controlForAction(const Command& c, Snapshot* window,
-                                                   std::string* why) const;
+
+  // A window the runner acts on or reads, with its controls as they show.
+  struct Target {
+    WindowView window;
+    std::vector<ControlView> controls;
+    const ControlView* control(std::string_view use) const;
+    const ControlView* byNumber(int number) const;
+  };
+
+  // The control of the window actions go to, by use name; nullopt with `why` set when the
+  // window takes no input or has no such control shown and enabled.
+  std::optional<Target> controlForAction(const Command& c, const ControlView** control,
+                                         std::string* why) const;
 
   // Waits until every program thread is idle or the program has ended, within the limit.
   Rest settle();
@@ -105,19 +115,25 @@ class Session {
   void finish();
 
   // Windows.
-  Snapshot frame() const;                                // the open frame, null when none
-  Snapshot anyWindow(std::string_view procedure) const;  // the newest open, input or not
+  std::optional<WindowView> window(int id) const;
+  std::optional<WindowView> frame() const;                                // the open frame
+  std::optional<WindowView> anyWindow(std::string_view procedure) const;  // the newest open
+  // The window of a procedure that the user would act on: of its open windows that take
+  // input, the one opened last.
+  std::optional<WindowView> currentWindow(std::string_view procedure) const;
   // The window actions go to: the chosen procedure's current window, or the window chosen by
-  // number; null with `why` set when it is not open or takes no input.
-  Snapshot targetForAction(std::string* why) const;
+  // number; nullopt with `why` set when it is not open or takes no input.
+  std::optional<Target> targetForAction(std::string* why) const;
   // The same for reading, also when the window takes no input.
-  Snapshot targetForReading(std::string* why) const;
+  std::optional<Target> targetForReading(std::string* why) const;
+  Target targetOf(const WindowView& w) const;
   // The preview now open, or else the last one shown; null when none was shown.
-  std::optional<rt::HeadlessHost::ShownPreview> previewShown() const;
-  // `w`, or null with `why` set when a message box, a calendar or a preview waits on its
-  // thread.
-  Snapshot takesInput(Snapshot w, std::string* why) const;
-  Outcome deliver(const Command& c, const rt::window::Input& input);
+  std::optional<ShownPreview> previewShown() const;
+  // True when `w` takes input: no message box, calendar, file dialog or preview waits on its
+  // thread; else false with `why` set.
+  bool takesInput(const WindowView& w, std::string* why) const;
+  // Settles after the driver took an action, or fails the command with why it did not.
+  Outcome acted(const Command& c, const std::string& why);
   // Why a control or toolbar button is not hidden, shown, enabled or disabled as `what` says;
   // empty when it is.
   std::string controlState(const std::string& what, const Arg& target) const;
@@ -128,7 +144,7 @@ class Session {
   void say(const std::string& line);
 
   Options options_;
-  rt::HeadlessHost host_;
+  std::unique_ptr<Driver> driver_;
   std::thread program_;
   bool started_ = false;
   std::atomic<bool> ended_{false};

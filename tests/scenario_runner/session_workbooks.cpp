@@ -144,7 +144,7 @@ std::string kindName(const std::string& kind) {
 }  // namespace
 
 Session::Outcome Session::expectWorkbooks(const Command& c) {
-  const std::size_t opened = host_.openedDocuments().size();
+  const std::size_t opened = driver_->openedDocuments().size();
   return check(c, static_cast<long long>(opened) == *integerOf(c.args[0].text),
                std::to_string(opened) + " workbook(s) were exported");
 }
@@ -155,7 +155,7 @@ Session::Outcome Session::chooseWorkbook(const Command& c) {
 }
 
 Session::Outcome Session::expectSheets(const Command& c) {
-  const std::vector<std::string> opened = host_.openedDocuments();
+  const std::vector<std::string> opened = driver_->openedDocuments();
   const std::size_t n = workbook_ == 0 ? opened.size() : static_cast<std::size_t>(workbook_);
   if (n == 0 || n > opened.size())
     return check(c, false, std::to_string(opened.size()) + " workbook(s) were exported");
@@ -169,7 +169,7 @@ Session::Outcome Session::expectSheets(const Command& c) {
 }
 
 Session::Outcome Session::expectSheetCell(const Command& c) {
-  const std::vector<std::string> opened = host_.openedDocuments();
+  const std::vector<std::string> opened = driver_->openedDocuments();
   const std::size_t n = workbook_ == 0 ? opened.size() : static_cast<std::size_t>(workbook_);
   if (n == 0 || n > opened.size())
     return check(c, false, std::to_string(opened.size()) + " workbook(s) were exported");

@@ -18,6 +18,7 @@
 
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
+#include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/text.h"
 #include "support/program.h"
@@ -759,6 +760,38 @@ TEST_F(FormTest, CalendarButtonOpensTheCalendarAtTheFieldsDate) {
     EXPECT_EQ(shown.holidayColor, 32768) << c.name;
     EXPECT_TRUE(shown.selectOnClose) << c.name;
     EXPECT_FALSE(shown.rightAligned) << c.name;
+  }
+}
+
+// A field with no date, or a date the calendar cannot show (before 1801 or after 2099), opens
+// the calendar on today; any other date opens it on that date.
+TEST_F(FormTest, CalendarStartsOnTodayWhenTheFieldHasNoDateItCanShow) {
+  const std::int32_t first = rt::dayNumber(1801, 1, 1);
+  const std::int32_t last = rt::dayNumber(2099, 12, 31);
+  const struct Case {
+    const char* name;
+    std::int32_t field;
+    std::int32_t start;  // 0: today
+  } cases[] = {
+      {"no date", 0, 0},
+      {"before 1801", first - 1, 0},
+      {"after 2099", last + 1, 0},
+      {"1 January 1801", first, first},
+      {"31 December 2099", last, last},
+  };
+  for (const Case& c : cases) {
+    rt::store::RecordBuffer& action = dict::record(FileId::Action);
+    action.clear();
+    action.setDate(act::ENTRYDATE, c.field);
+    fw::FormSettings settings = memberForm("UpdateActionTest");
+    settings.fields = kActionFields;
+    settings.calendars = kActionCalendar;
+    host.answerCalendar({});
+    ScriptedForm form(settings, FileId::Action, {press("?CALENDAR")});
+    form.run(fw::kChangeRequest);
+    const auto calendars = host.calendars();
+    ASSERT_FALSE(calendars.empty()) << c.name;
+    EXPECT_EQ(calendars.back().request.start, c.start == 0 ? rt::today() : c.start) << c.name;
   }
 }
 
