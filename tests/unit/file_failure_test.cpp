@@ -22,6 +22,7 @@
 
 #include "dictionary/files.h"
 #include "dictionary/thread_data.h"
+#include "support/child_process.h"
 #include "support/program.h"
 #include "support/records.h"
 
@@ -30,23 +31,6 @@ using namespace testsupport;
 using dict::FileId;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-// The headless host that also writes every box to a pipe as "title: text" on one line.
-class ReportingHost : public rt::HeadlessHost {
- public:
-  explicit ReportingHost(int fd) : fd_(fd) {}
-  rt::Button showMessage(const rt::MessageBox& box) override {
-    std::string line = box.title + ": " + box.text + "\n";
-    std::replace(line.begin(), line.end() - 1, '\n', ' ');
-    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(101);
-    return HeadlessHost::showMessage(box);
-  }
-
- private:
-  int fd_;
-};
 
 // Three training records in ORDERS.IXD, written directly, the file closed again.
 void makeTrainingFile() {
