@@ -40,7 +40,6 @@ QWidget* makeButton(ControlSite&, ControlWidget& control, QWidget* container) {
   }
   auto* button = new QPushButton(container);
   button->setFlat(def.flat);
-  button->setDefault(def.isDefault);
   return button;
 }
 

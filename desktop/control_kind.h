@@ -42,6 +42,8 @@ class ControlSite {
   virtual int numberOf(const QObject* widget) const = 0;
   // Sends the user's input for this window; nothing while a snapshot is being applied.
   virtual void send(rt::window::Input input) = 0;
+  // Whether the window takes the key (a runtime key code) from every control: its alert keys.
+  virtual bool takesKey(int code) const = 0;
   virtual bool applying() const = 0;
   virtual DesktopHost& host() = 0;
   virtual const DialogUnits& units() const = 0;

@@ -165,22 +165,62 @@ void DesktopHost::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
     auto view = std::make_unique<WindowView>(*this, *snapshot, area);
     if (isFrame && !frameView_) {
       frameView_ = view.get();
-      // A child window brought to the front gains the focus: its procedure may refresh.
-      QObject::connect(frameView_->area(), &QMdiArea::subWindowActivated, frameView_->area(),
-                       [this](QMdiSubWindow* activated) {
-                         if (activated == nullptr) return;
-                         for (const auto& [id, v] : views_) {
-                           if (v->top() != activated) continue;
-                           rw::Input input;
-                           input.kind = rw::Input::Kind::Activated;
-                           input.window = id;
-                           send(input);
-                         }
-                       });
+      QObject::connect(frameView_->area(), &QMdiArea::subWindowActivated, this,
+                       &DesktopHost::activated);
     }
     it = views_.emplace(snapshot->id, std::move(view)).first;
   }
   it->second->apply(std::move(snapshot));
+}
+
+void DesktopHost::activated(QMdiSubWindow* sub) {
+  if (sub == nullptr) return;
+  for (const auto& [id, v] : views_) {
+    if (v->top() != sub) continue;
+    const auto& shown = v->shown();
+    if (shown && !shown->window.acceptsInput) {
+      // A called window stays in front of its caller, which waits for it.
+      if (WindowView* called = calledOver(id)) {
+        QPointer<QMdiSubWindow> front = qobject_cast<QMdiSubWindow*>(called->top());
+        QMetaObject::invokeMethod(
+            this,
+            [front] {
+              if (front && front->mdiArea()) front->mdiArea()->setActiveSubWindow(front);
+            },
+            Qt::QueuedConnection);
+        return;
+      }
+    }
+    // A child window brought to the front gains the focus: its procedure may refresh.
+    rw::Input input;
+    input.kind = rw::Input::Kind::Activated;
+    input.window = id;
+    send(input);
+  }
+}
+
+WindowView* DesktopHost::calledOver(int id) const {
+  WindowView* called = nullptr;
+  // Each window called over the one before, until one takes input; no chain is this long.
+  constexpr int kDeepest = 64;
+  for (int depth = 0, under = id; depth < kDeepest; ++depth) {
+    WindowView* next = nullptr;
+    for (const auto& [other, v] : views_) {
+      if (v->shown() && v->shown()->parent == under && v->shown()->window.visible) next = v.get();
+    }
+    if (!next) break;
+    called = next;
+    if (next->shown()->window.acceptsInput) break;
+    under = next->shown()->id;
+  }
+  return called;
+}
+
+void DesktopHost::focusThread(int thread) {
+  for (const auto& [id, v] : views_) {
+    const auto& shown = v->shown();
+    if (shown && shown->thread == thread && shown->window.acceptsInput) v->takeFocus();
+  }
 }
 
 void DesktopHost::remove(int id) {
@@ -236,16 +276,25 @@ QPrinter& DesktopHost::printer() {
 
 void DesktopHost::finish(const std::shared_ptr<Pending>& pending, rt::Button answer, bool accepted,
                          std::int32_t day) {
-  std::lock_guard lock(mutex_);
-  if (pending->done) return;
-  pending->done = true;
-  pending->answer = answer;
-  pending->accepted = accepted;
-  pending->day = day;
-  // Busy from this moment: whoever waits for every thread to be idle must not see it idle
-  // before it has woken.
-  rt::thread::markBusy(pending->thread);
-  answered_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    if (pending->done) return;
+    pending->done = true;
+    pending->answer = answer;
+    pending->accepted = accepted;
+    pending->day = day;
+    // Busy from this moment: whoever waits for every thread to be idle must not see it idle
+    // before it has woken.
+    rt::thread::markBusy(pending->thread);
+    answered_.notify_all();
+  }
+  // A dialog that has gone leaves the focus with the window of the thread that asked, as a
+  // modal box does, once the platform has let it go.
+  if (pending->dialog) {
+    const int thread = pending->thread;
+    QMetaObject::invokeMethod(
+        this, [this, thread] { focusThread(thread); }, Qt::QueuedConnection);
+  }
 }
 
 bool DesktopHost::waitFor(const std::shared_ptr<Pending>& pending, std::function<void()> open) {

@@ -28,6 +28,7 @@
 class QDialog;
 class QMainWindow;
 class QMdiArea;
+class QMdiSubWindow;
 class QPrinter;
 class QUrl;
 class QWidget;
@@ -116,6 +117,14 @@ class DesktopHost final : public QObject, public rt::Host {
   void applyChanges();
   void apply(std::shared_ptr<const rt::window::WindowSnapshot> snapshot);
   void remove(int id);
+  // The user brought a child window to the front. One that takes no input, under a window
+  // called over it on its thread, sends that window to the front instead.
+  void activated(QMdiSubWindow* sub);
+  // The window called over `id` on its thread that takes input, through any between; null
+  // when none is.
+  WindowView* calledOver(int id) const;
+  // The current window of a program thread takes the focus again (after a box of its own).
+  void focusThread(int thread);
   void openMessage(const rt::MessageBox& box, std::shared_ptr<Pending> pending);
   void openPrintSetup(std::shared_ptr<Pending> pending);
   void openCalendar(const rt::CalendarRequest& request, std::shared_ptr<Pending> pending);

@@ -1,6 +1,9 @@
 // Entries and text boxes: what the user typed goes back as Type once the control is left
-// changed, and the program's value shows again after it.
+// changed, and the program's value shows again after it. The keys the window takes from every
+// control (the history key of a form) go to the program as Key, and so does Enter from an
+// entry, each after the text typed so far.
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -22,8 +25,33 @@ void sendTyped(ControlSite& site, int number, const QString& text) {
   site.send(input);
 }
 
-QWidget* makeEntry(ControlSite&, ControlWidget&, QWidget* container) {
-  return new QLineEdit(container);
+void sendKey(ControlSite& site, int number, int code) {
+  rw::Input input;
+  input.kind = rw::Input::Kind::Key;
+  input.control = number;
+  input.key = code;
+  site.send(input);
+}
+
+QWidget* makeEntry(ControlSite& site, ControlWidget&, QWidget* container) {
+  auto* entry = new QLineEdit(container);
+  site.watch(entry);
+  return entry;
+}
+
+// Enter and the window's keys are the program's: they never edit the entry.
+bool entryEvent(ControlSite& site, ControlWidget& control, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int code = keyCode(*static_cast<QKeyEvent*>(event));
+  if (code == 0 || (code != rw::kKeyEnter && !site.takesKey(code))) return false;
+  auto* entry = static_cast<QLineEdit*>(control.widget);
+  const int number = control.def->number;
+  if (entry->isModified()) {
+    entry->setModified(false);
+    sendTyped(site, number, entry->text());
+  }
+  sendKey(site, number, code);
+  return true;
 }
 
 void connectEntry(ControlSite& site, ControlWidget& control) {
@@ -49,6 +77,8 @@ void applyEntry(ControlSite&, ControlWidget& control, const rw::ControlState& st
 
 QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
   auto* text = new QPlainTextEdit(container);
+  // Tab and Shift+Tab move on to the window's next and previous controls, as from any other.
+  text->setTabChangesFocus(true);
   site.watch(text);
   return text;
 }
@@ -56,11 +86,15 @@ QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
 // A text box has no editing-finished signal: leaving it changed is the end of typing.
 bool textEvent(ControlSite& site, ControlWidget& control, QEvent* event) {
   auto* text = static_cast<QPlainTextEdit*>(control.widget);
-  if (event->type() == QEvent::FocusOut && text->document()->isModified()) {
+  const bool key = event->type() == QEvent::KeyPress;
+  const int code = key ? keyCode(*static_cast<QKeyEvent*>(event)) : 0;
+  const bool taken = code != 0 && site.takesKey(code);
+  if ((event->type() == QEvent::FocusOut || taken) && text->document()->isModified()) {
     text->document()->setModified(false);
     sendTyped(site, control.def->number, text->toPlainText());
   }
-  return false;
+  if (taken) sendKey(site, control.def->number, code);
+  return taken;
 }
 
 void applyText(ControlSite&, ControlWidget& control, const rw::ControlState& state,
@@ -85,7 +119,7 @@ const ControlKind kEntryKind{
     .connect = connectEntry,
     .apply = applyEntry,
     .colors = entryColors,
-    .filter = nullptr,
+    .filter = entryEvent,
     .beneath = false,
     .readOnlyDisables = false,
 };

@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -223,6 +225,8 @@ void WindowView::buildControls(const rw::WindowSnapshot& first) {
     control.widget = makeWidget(control, container);
     if (control.widget) {
       numberOf_[control.widget] = control.def->number;
+      // Entering any control is the program's to know (eventFilter).
+      watch(control.widget);
       const ControlKind& kind = kindOf(control.def->type);
       if (kind.connect) kind.connect(*this, control);
     }
@@ -310,11 +314,35 @@ void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
   } else if (shownOnce_) {
     place(state, false);
   }
-  if (state.focus != 0 && (firstShow || !previous || previous->window.focus != state.focus)) {
+  if (!previous || previous->window.defaultButton != state.defaultButton) {
+    showDefaultButton(previous ? previous->window.defaultButton : 0, state.defaultButton);
+  }
+  if (previous && !previous->window.acceptsInput && state.acceptsInput) {
+    // The window called over it has gone: the focus comes back where the program puts it.
+    takeFocus();
+  } else if (state.focus != 0 &&
+             (firstShow || !previous || previous->window.focus != state.focus)) {
     if (QWidget* focus = control(state.focus)) focus->setFocus(Qt::OtherFocusReason);
   }
   applying_ = false;
   if (const auto kind = std::exchange(report_, std::nullopt)) sendPlaced(*kind);
+}
+
+void WindowView::takeFocus() {
+  if (!shown_ || !top_ || !shown_->window.visible || !shown_->window.acceptsInput) return;
+  QWidget* focus = control(shown_->window.focus);
+  if (!focus) return;
+  // A box or a called window that has gone may leave no window active.
+  if (!top_->window()->isActiveWindow()) top_->window()->activateWindow();
+  if (sub_ && sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() != sub_) {
+    sub_->mdiArea()->setActiveSubWindow(sub_);
+  }
+  focus->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowView::showDefaultButton(int before, int now) {
+  if (auto* button = qobject_cast<QPushButton*>(control(before))) button->setDefault(false);
+  if (auto* button = qobject_cast<QPushButton*>(control(now))) button->setDefault(true);
 }
 
 void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::WindowState* previous) {
@@ -636,6 +664,15 @@ bool WindowView::eventFilter(QObject* watched, QEvent* event) {
   if (it == numberOf_.end() || applying_) return false;
   Control* control = find(it->second);
   if (!control) return false;
+  if (event->type() == QEvent::FocusIn) {
+    // The user entered the control (a click, Tab, a mnemonic); where the focus comes back
+    // to on its own (a window activated, a menu closed) nobody entered anything.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+        reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+      sendInput(*this, rw::Input::Kind::Focus, control->def->number);
+    }
+  }
   const ControlKind& kind = kindOf(control->def->type);
   return kind.filter && kind.filter(*this, *control, event);
 }
@@ -644,6 +681,12 @@ void WindowView::send(rw::Input input) {
   if (applying_) return;
   input.window = id_;
   host_.send(input);
+}
+
+bool WindowView::takesKey(int code) const {
+  if (!shown_) return false;
+  const std::vector<int>& keys = shown_->window.alertKeys;
+  return std::find(keys.begin(), keys.end(), code) != keys.end();
 }
 
 void WindowView::sendPlaced(rw::Input::Kind kind) {

@@ -45,6 +45,9 @@ class WindowView final : public QObject, private ControlSite {
   const std::shared_ptr<const rt::window::WindowSnapshot>& shown() const { return shown_; }
 
   void apply(std::shared_ptr<const rt::window::WindowSnapshot> snapshot);
+  // The control the program gave the focus takes the keyboard focus, and the window comes to
+  // the front with it; nothing while the window takes no input.
+  void takeFocus();
   // The frame's first status zone shows `message`; empty puts the zone's own text back.
   void showZoneMessage(const QString& message);
 
@@ -67,6 +70,8 @@ class WindowView final : public QObject, private ControlSite {
                     const rt::window::ControlState* previous);
   void fitToolbarTexts();
   void applyVisibility();
+  // Shows which button Enter presses.
+  void showDefaultButton(int before, int now);
   bool shownNow(const Control& control) const;
   bool enabledNow(const Control& control) const;
   void place(const rt::window::WindowState& state, bool first);
@@ -81,6 +86,7 @@ class WindowView final : public QObject, private ControlSite {
   Control* find(int number) override;
   int numberOf(const QObject* widget) const override;
   void send(rt::window::Input input) override;
+  bool takesKey(int code) const override;
   bool applying() const override { return applying_; }
   DesktopHost& host() override { return host_; }
   const DialogUnits& units() const override { return units_; }

@@ -338,6 +338,13 @@ void BrowseManager::setButtons() {
     rw::ControlState& s = w.state(select_);
     if (selecting_) {
       s.disabled = !rows;
+      // Enter chooses the highlighted row while there is one.
+      int& pressedByEnter = w.window().defaultButton;
+      if (rows) {
+        pressedByEnter = select_;
+      } else if (pressedByEnter == select_) {
+        pressedByEnter = 0;
+      }
     } else {
       // Outside select mode the Select button is hidden and disabled.
       s.disabled = true;

@@ -300,6 +300,7 @@ Window::Window(const WindowStructure& structure, std::string procedure)
     state.colors = def.colors;
     state.icon = def.icon;
     state.tip = def.tip;
+    if (def.isDefault && window_.defaultButton == 0) window_.defaultButton = def.number;
     controls_.push_back(std::move(state));
   }
   // A sheet shows its first tab until another is chosen.
@@ -486,8 +487,10 @@ void Window::setTimer(int hundredths) {
 }
 
 void Window::addAlertKey(int key) {
-  if (std::find(alertKeys_.begin(), alertKeys_.end(), key) == alertKeys_.end()) {
-    alertKeys_.push_back(key);
+  std::vector<int>& keys = window_.alertKeys;
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+    keys.push_back(key);
+    changed_ = true;  // the host passes the key on from every control
   }
 }
 
@@ -585,8 +588,12 @@ void Window::apply(const Input& input) {
       changed_ = true;
       queue(NewSelection, input.control);
     }
-    const bool alert =
-        std::find(alertKeys_.begin(), alertKeys_.end(), input.key) != alertKeys_.end();
+    const std::vector<int>& keys = window_.alertKeys;
+    const bool alert = std::find(keys.begin(), keys.end(), input.key) != keys.end();
+    if (!alert && input.key == kKeyEnter && pressesDefault(index)) {
+      queue(Accepted, window_.defaultButton);
+      return;
+    }
     queue(alert ? AlertKey : PreAlertKey, input.control, input.key, input.text);
     return;
   }
@@ -695,6 +702,12 @@ void Window::apply(const Input& input) {
     case Kind::Activated:
       break;  // handled above
   }
+}
+
+bool Window::pressesDefault(int from) const {
+  if (from >= 0 && controls_[from].def->type == ControlType::Text) return false;
+  const int index = window_.defaultButton != 0 ? indexOf(window_.defaultButton) : -1;
+  return index >= 0 && !controls_[index].hidden && !controls_[index].disabled;
 }
 
 bool Window::accept() {

@@ -161,6 +161,10 @@ struct WindowState {
   bool acceptsInput = true;  // false while a window called on the same thread runs
   int timer = 0;             // hundredths of a second; 0 none
   int focus = 0;             // control with the focus
+  // The button Enter presses, from any control but a text box; 0 none. It starts as the
+  // structure's default button; the program may give the part to another or to none.
+  int defaultButton = 0;
+  std::vector<int> alertKeys;  // the keys the window takes from every control (addAlertKey)
 };
 
 // What the host receives of a window.
@@ -221,8 +225,10 @@ struct Input {
 //   DoubleClick  selected := row: NewSelection with keyCode() kKeyMouseLeft2.
 //   ChooseTab    the sheet's selected := tab: NewSelection for the sheet (none when that tab
 //                is already the chosen one). The control may be the sheet or the tab.
-//   Key          AlertKey when the window registered the key with addAlertKey, otherwise
-//                PreAlertKey; both with keyCode() and keyText(). `key` is the key's code
+//   Key          AlertKey when the window registered the key with addAlertKey; else Enter
+//                presses the default button when one is shown and enabled (Accepted for it;
+//                not from a text box, where Enter starts a line); otherwise PreAlertKey.
+//                Both alert events come with keyCode() and keyText(). `key` is the key's code
 //                (0 for a character no key code names), `text` the character it types.
 //                A list right-clicked gets kKeyMouseRight with `row` the row under the
 //                mouse, which becomes the selected one first (NewSelection).
@@ -309,6 +315,8 @@ class Window {
     std::string text;
   };
   void apply(const Input& input);
+  // Whether Enter in the control at `from` (an index; -1 none) presses the default button.
+  bool pressesDefault(int from) const;
   void applyPlacement(const Input& input);
   // Takes in the host's newest placement of this window, when one came.
   void takePlacement();
@@ -330,7 +338,6 @@ class Window {
   WindowState window_;
   std::vector<ControlState> controls_;
   std::vector<Binding> bindings_;
-  std::vector<int> alertKeys_;
   std::deque<Pending> pending_;
   std::int64_t timerDue_ = 0;  // program-clock hundredths since day 0
   int timerPeriod_ = 0;        // the period timerDue_ was reckoned with

@@ -380,13 +380,13 @@ TEST_F(DesktopInputTest, UserActionsBecomeInput) {
       {"button click",
        [](DesktopInputTest& t) { QTest::mouseClick(t.widget<QAbstractButton>(3), Qt::LeftButton); },
        expected(Kind::Press, 3)},
-      {"typing into an entry, then Enter",
+      {"typing into an entry, then leaving it",
        [](DesktopInputTest& t) {
          auto* entry = t.widget<QLineEdit>(2);
          entry->setFocus();
          entry->selectAll();
          QTest::keyClicks(entry, "Baker");
-         QTest::keyClick(entry, Qt::Key_Return);
+         t.widget<QTableView>(1)->setFocus();
        },
        expected(Kind::Type, 2, 0, "Baker")},
       {"the next list row by the keyboard",
@@ -479,6 +479,98 @@ TEST_F(DesktopInputTest, UserActionsBecomeInput) {
   }
   // The close box only asks: the window stays until the program closes it.
   EXPECT_TRUE(host.window(window->id())->isVisible());
+}
+
+// What the user does in an entry or a text box, and the inputs it gives, in order. The
+// window takes Ctrl+H from every control.
+TEST_F(DesktopInputTest, EnteringAControlAndTheKeysOfEntriesAndTextBoxes) {
+  window->addAlertKey(rw::kKeyCtrl + 'H');
+  window->publish();
+  ASSERT_TRUE(shows(window->id(), window->snapshot()->version));
+  const int ctrlH = rw::kKeyCtrl + 'H';
+  const struct {
+    const char* name;
+    std::function<void(DesktopInputTest&)> act;
+    std::vector<rw::Input> expected;
+  } cases[] = {
+      {"a click into an entry",
+       [](DesktopInputTest& t) { QTest::mouseClick(t.widget<QLineEdit>(2), Qt::LeftButton); },
+       {expected(Kind::Focus, 2)}},
+      {"a click on a row of a list",
+       [](DesktopInputTest& t) {
+         auto* list = t.widget<QTableView>(1);
+         const QRect row = list->visualRect(list->model()->index(1, 0));
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+       },
+       {expected(Kind::Focus, 1), expected(Kind::Select, 1, 2)}},
+      {"Tab from the entry, Shift+Tab back",
+       [](DesktopInputTest& t) {
+         t.widget<QLineEdit>(2)->setFocus();
+         QTest::keyClick(t.widget<QLineEdit>(2), Qt::Key_Tab);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+       },
+       {expected(Kind::Focus, 3), expected(Kind::Focus, 2)}},
+      {"typing into an entry, then Enter",
+       [](DesktopInputTest& t) {
+         auto* entry = t.widget<QLineEdit>(2);
+         entry->setFocus();
+         entry->selectAll();
+         QTest::keyClicks(entry, "Baker");
+         QTest::keyClick(entry, Qt::Key_Return);
+       },
+       {expected(Kind::Type, 2, 0, "Baker"), expected(Kind::Key, 2, 0, "", rw::kKeyEnter)}},
+      {"the window's key in an entry, after typing",
+       [](DesktopInputTest& t) {
+         auto* entry = t.widget<QLineEdit>(2);
+         entry->setFocus();
+         QTest::keyClicks(entry, "x");
+         QTest::keyClick(entry, Qt::Key_H, Qt::ControlModifier);
+       },
+       {expected(Kind::Type, 2, 0, "Bakerx"), expected(Kind::Key, 2, 0, "", ctrlH)}},
+      {"the window's key in a text box",
+       [](DesktopInputTest& t) {
+         t.widget<QPlainTextEdit>(12)->setFocus();
+         QTest::keyClick(t.widget<QPlainTextEdit>(12), Qt::Key_H, Qt::ControlModifier);
+       },
+       {expected(Kind::Key, 12, 0, "", ctrlH)}},
+      {"Tab in a text box moves on to the next control, the list round the window",
+       [](DesktopInputTest& t) {
+         t.widget<QPlainTextEdit>(12)->setFocus();
+         QTest::keyClick(t.widget<QPlainTextEdit>(12), Qt::Key_Tab);
+       },
+       {expected(Kind::Focus, 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    inputs.clear();
+    c.act(*this);
+    ASSERT_TRUE(pumpUntil([&] { return inputs.size() >= c.expected.size(); })) << "no input";
+    QTest::qWait(20);
+    ASSERT_EQ(inputs.size(), c.expected.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(inputs[i].kind, c.expected[i].kind) << i;
+      EXPECT_EQ(inputs[i].control, c.expected[i].control) << i;
+      EXPECT_EQ(inputs[i].row, c.expected[i].row) << i;
+      EXPECT_EQ(inputs[i].text, c.expected[i].text) << i;
+      EXPECT_EQ(inputs[i].key, c.expected[i].key) << i;
+    }
+  }
+  // The window's key never edits the entry or the text box, nor Tab the text box.
+  EXPECT_EQ(widget<QLineEdit>(2)->text(), QStringLiteral("Bakerx"));
+  EXPECT_EQ(widget<QPlainTextEdit>(12)->toPlainText(), QString());
+}
+
+// The button Enter presses shows as the window's default button, and no other does.
+TEST_F(DesktopInputTest, TheDefaultButtonShows) {
+  auto* ok = widget<QPushButton>(3);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_FALSE(ok->isDefault());
+  for (int button : {3, 0}) {
+    window->window().defaultButton = button;
+    window->publish();
+    ASSERT_TRUE(shows(window->id(), window->snapshot()->version));
+    EXPECT_EQ(ok->isDefault(), button == 3) << button;
+  }
 }
 
 TEST_F(DesktopInputTest, TheDropListOnTheSecondTab) {

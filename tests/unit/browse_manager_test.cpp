@@ -559,7 +559,9 @@ TEST_F(BrowseTest, SelectModeHandsTheChosenRecordToTheCaller) {
       {fw::kSelectRequest, [](BrowseTest& t) { t.row(5, true); }, true, 1},
       {fw::kSelectRequest, [](BrowseTest& t) { t.row(5), t.press("?Select"); }, true, 1},
       {fw::kSelectRequest, [](BrowseTest& t) { t.row(5), t.press("?Close"); }, true, 1},
+      {fw::kSelectRequest, [](BrowseTest& t) { t.row(5), t.key(rw::kKeyEnter); }, true, 1},
       {0, [](BrowseTest& t) { t.row(5), t.press("?Select"); }, false, 0},
+      {0, [](BrowseTest& t) { t.row(5), t.key(rw::kKeyEnter); }, false, 0},
   };
   for (const Case& c : cases) {
     open(
@@ -576,6 +578,25 @@ TEST_F(BrowseTest, SelectModeHandsTheChosenRecordToTheCaller) {
     }
     list->finish();
   }
+}
+
+// In select mode Select is the button Enter presses while the list has rows; with none, Enter
+// chooses nothing.
+TEST_F(BrowseTest, SelectIsTheDefaultButtonWhileTheSelectListHasRows) {
+  open(
+      instructors(), [](int) { return 2; }, fw::kSelectRequest);
+  const int select = list->window().control("?Select");
+  EXPECT_EQ(list->window().window().defaultButton, select);
+  typeKeys("zz");
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(list->window().window().defaultButton, 0);
+  key(rw::kKeyEnter);
+  EXPECT_TRUE(list->pump()) << "Enter closed a list with no rows";
+  key(rw::kKeyBackspace);
+  key(rw::kKeyBackspace);
+  EXPECT_EQ(shown(), kAll);
+  EXPECT_EQ(list->window().window().defaultButton, select);
+  list->finish();
 }
 
 TEST_F(BrowseTest, RangeLimitsKeepTheListToTheirRows) {

@@ -1,5 +1,5 @@
-// Key codes and the inputs that move the focus or open a list's menu, as the window model takes
-// them; the columns a list's format gives.
+// Key codes and the inputs that move the focus, open a list's menu or press the default button,
+// as the window model takes them; the columns a list's format gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +38,11 @@ window P1$QUICKWINDOW
     at 4 4 100 80
   control 2 entry ?NAME
     at 110 4 80 10
+  control 3 button ?OK
+    at 110 20 40 14
+    flags default
+  control 4 text ?NOTES
+    at 110 40 80 40
 end
 )";
 
@@ -86,6 +91,49 @@ TEST(WindowInput, FocusAndTheRightButtonReachTheirControls) {
   click.row = 9;
   EXPECT_EQ(run(w, click), (std::vector<Seen>{{rw::PreAlertKey, 1, rw::kKeyMouseRight}}));
   EXPECT_EQ(w.state(1).selected, 3);
+}
+
+// Enter presses the window's default button from any control but a text box, while that
+// button is shown and enabled; a window that takes Enter as its own key gets the key instead.
+TEST(WindowInput, EnterPressesTheDefaultButton) {
+  std::vector<rw::WindowStructure> structures;
+  std::string error;
+  ASSERT_TRUE(rw::parseStructures("test$keys", kStructure, &structures, &error)) << error;
+  // What differs from a window whose default button is its structure's, shown and enabled.
+  enum Setting { kAsBuilt, kHidden, kDisabled, kNone, kEnterIsAlertKey };
+  constexpr int kShiftEnter = rw::kKeyShift + rw::kKeyEnter;
+  const struct Case {
+    const char* name;
+    Setting setting;
+    int control, key;
+    Seen seen;
+  } cases[] = {
+      {"in a list", kAsBuilt, 1, rw::kKeyEnter, {rw::Accepted, 3, 0}},
+      {"in an entry", kAsBuilt, 2, rw::kKeyEnter, {rw::Accepted, 3, 0}},
+      {"in the window", kAsBuilt, 0, rw::kKeyEnter, {rw::Accepted, 3, 0}},
+      {"in a text box", kAsBuilt, 4, rw::kKeyEnter, {rw::PreAlertKey, 4, rw::kKeyEnter}},
+      {"Shift+Enter", kAsBuilt, 2, kShiftEnter, {rw::PreAlertKey, 2, kShiftEnter}},
+      {"the button hidden", kHidden, 1, rw::kKeyEnter, {rw::PreAlertKey, 1, rw::kKeyEnter}},
+      {"the button disabled", kDisabled, 1, rw::kKeyEnter, {rw::PreAlertKey, 1, rw::kKeyEnter}},
+      {"no default button", kNone, 1, rw::kKeyEnter, {rw::PreAlertKey, 1, rw::kKeyEnter}},
+      {"Enter an alert key", kEnterIsAlertKey, 1, rw::kKeyEnter, {rw::AlertKey, 1, rw::kKeyEnter}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rw::Window w(structures.front(), "Keys");
+    EXPECT_EQ(w.window().defaultButton, 3) << "the structure's default button";
+    if (c.setting == kNone) w.window().defaultButton = 0;
+    w.state(3).hidden = c.setting == kHidden;
+    w.state(3).disabled = c.setting == kDisabled;
+    if (c.setting == kEnterIsAlertKey) w.addAlertKey(rw::kKeyEnter);
+    w.open();
+    rw::Input enter;
+    enter.kind = rw::Input::Kind::Key;
+    enter.window = w.id();
+    enter.control = c.control;
+    enter.key = c.key;
+    EXPECT_EQ(run(w, enter), (std::vector<Seen>{c.seen}));
+  }
 }
 
 }  // namespace
