@@ -35,18 +35,6 @@ namespace rw = rt::window;
 
 namespace {
 
-struct ButtonPair {
-  rt::Button ours;
-  QMessageBox::StandardButton qt;
-};
-
-constexpr ButtonPair kButtons[] = {
-    {rt::kButtonOk, QMessageBox::Ok},         {rt::kButtonYes, QMessageBox::Yes},
-    {rt::kButtonNo, QMessageBox::No},         {rt::kButtonAbort, QMessageBox::Abort},
-    {rt::kButtonRetry, QMessageBox::Retry},   {rt::kButtonIgnore, QMessageBox::Ignore},
-    {rt::kButtonCancel, QMessageBox::Cancel},
-};
-
 QMessageBox::Icon iconOf(rt::BoxIcon icon) {
   switch (icon) {
     case rt::BoxIcon::Information:
@@ -71,25 +59,16 @@ QMessageBox* makeBox(const rt::MessageBox& box, QWidget* parent) {
   dialog->setIcon(iconOf(box.icon));
   unsigned buttons = box.buttons;
   if (buttons == rt::kButtonNone) buttons = rt::kButtonOk;  // a box must have a way out
-  for (const ButtonPair& pair : kButtons) {
-    if (buttons & pair.ours) dialog->addButton(pair.qt);
-  }
-  for (const ButtonPair& pair : kButtons) {
-    if (pair.ours == box.defaultButton && (buttons & pair.ours)) {
-      dialog->setDefaultButton(pair.qt);
-    }
-  }
+  for (const rt::Button button : kBoxButtons)
+    if (buttons & button) dialog->addButton(qtButton(button));
+  if (buttons & box.defaultButton) dialog->setDefaultButton(qtButton(box.defaultButton));
   return dialog;
 }
 
 rt::Button answerOf(const QMessageBox& dialog) {
   QAbstractButton* clicked = dialog.clickedButton();
   if (!clicked) return rt::kButtonNone;
-  const QMessageBox::StandardButton standard = dialog.standardButton(clicked);
-  for (const ButtonPair& pair : kButtons) {
-    if (pair.qt == standard) return pair.ours;
-  }
-  return rt::kButtonNone;
+  return ourButton(dialog.standardButton(clicked));
 }
 
 }  // namespace

@@ -14,6 +14,34 @@
 
 namespace desktop {
 
+namespace {
+
+struct ButtonPair {
+  rt::Button ours;
+  QMessageBox::StandardButton qt;
+};
+constexpr ButtonPair kButtonPairs[] = {
+    {rt::kButtonOk, QMessageBox::Ok},         {rt::kButtonYes, QMessageBox::Yes},
+    {rt::kButtonNo, QMessageBox::No},         {rt::kButtonAbort, QMessageBox::Abort},
+    {rt::kButtonRetry, QMessageBox::Retry},   {rt::kButtonIgnore, QMessageBox::Ignore},
+    {rt::kButtonCancel, QMessageBox::Cancel},
+};
+static_assert(std::size(kButtonPairs) == std::size(kBoxButtons));
+
+}  // namespace
+
+QMessageBox::StandardButton qtButton(rt::Button button) {
+  for (const ButtonPair& pair : kButtonPairs)
+    if (pair.ours == button) return pair.qt;
+  return QMessageBox::NoButton;
+}
+
+rt::Button ourButton(QMessageBox::StandardButton button) {
+  for (const ButtonPair& pair : kButtonPairs)
+    if (pair.qt == button) return pair.ours;
+  return rt::kButtonNone;
+}
+
 namespace rw = rt::window;
 
 QColor toColor(int bgr) {

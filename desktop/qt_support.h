@@ -5,17 +5,28 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <string>
 #include <string_view>
 
+#include "runtime/host.h"
 #include "runtime/window/structure.h"
 
 class QKeyEvent;
 
 namespace desktop {
+
+// A message box's buttons in the runtime's terms and in Qt's; NoButton / kButtonNone for one
+// the other side has not.
+QMessageBox::StandardButton qtButton(rt::Button button);
+rt::Button ourButton(QMessageBox::StandardButton button);
+// Every button a message box can have, in the order boxes show them.
+inline constexpr rt::Button kBoxButtons[] = {rt::kButtonOk,    rt::kButtonYes,   rt::kButtonNo,
+                                             rt::kButtonAbort, rt::kButtonRetry, rt::kButtonIgnore,
+                                             rt::kButtonCancel};
 
 inline QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

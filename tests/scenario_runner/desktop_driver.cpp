@@ -69,29 +69,6 @@ constexpr int kActivationMs = 2000;
 QString qs(std::string_view text) { return desktop::qs(text); }
 std::string str(const QString& text) { return text.toStdString(); }
 
-struct ButtonPair {
-  rt::Button ours;
-  QMessageBox::StandardButton qt;
-};
-constexpr ButtonPair kButtons[] = {
-    {rt::kButtonOk, QMessageBox::Ok},         {rt::kButtonYes, QMessageBox::Yes},
-    {rt::kButtonNo, QMessageBox::No},         {rt::kButtonAbort, QMessageBox::Abort},
-    {rt::kButtonRetry, QMessageBox::Retry},   {rt::kButtonIgnore, QMessageBox::Ignore},
-    {rt::kButtonCancel, QMessageBox::Cancel},
-};
-
-QMessageBox::StandardButton qtButton(rt::Button button) {
-  for (const ButtonPair& pair : kButtons)
-    if (pair.ours == button) return pair.qt;
-  return QMessageBox::NoButton;
-}
-
-rt::Button ourButton(QMessageBox::StandardButton button) {
-  for (const ButtonPair& pair : kButtons)
-    if (pair.qt == button) return pair.ours;
-  return rt::kButtonNone;
-}
-
 QDate toQDate(std::int32_t day) {
   const rt::CivilDate d = rt::civilDate(day);
   return QDate(d.year, d.month, d.day);
@@ -741,7 +718,7 @@ class DesktopDriver final : public Driver {
     QPointer<QWidget> widget = oldestWaiting(record_.boxes, record_.boxWidgets);
     auto* box = qobject_cast<QMessageBox*>(widget.data());
     if (box == nullptr) return "the waiting box is not on the screen";
-    QAbstractButton* pressed = box->button(qtButton(button));
+    QAbstractButton* pressed = box->button(desktop::qtButton(button));
     if (pressed == nullptr) return "the box shows no " + buttonName(button) + " button";
     click(pressed);
     return {};
@@ -978,10 +955,10 @@ class DesktopDriver final : public Driver {
         box.text = str(dialog->text());
         unsigned buttons = 0;
         for (QAbstractButton* b : dialog->buttons())
-          buttons |= ourButton(dialog->standardButton(b));
+          buttons |= desktop::ourButton(dialog->standardButton(b));
         box.buttons = buttons;
         if (QPushButton* d = dialog->defaultButton())
-          box.defaultButton = ourButton(dialog->standardButton(d));
+          box.defaultButton = desktop::ourButton(dialog->standardButton(d));
         break;
       }
     }
