@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "runtime/window/window.h"
 
