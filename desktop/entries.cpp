@@ -45,6 +45,10 @@ void applyEntry(ControlSite&, ControlWidget& control, const rw::ControlState& st
     if (entry->text() != value) entry->setText(value);
   }
   if (!previous || previous->readOnly != state.readOnly) entry->setReadOnly(state.readOnly);
+  // While it holds a refused text, the status bar says why whenever it has the focus.
+  if (!previous || previous->refusal != state.refusal) {
+    entry->setStatusTip(qs(state.refusal.empty() ? control.def->msg : state.refusal));
+  }
 }
 
 QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
@@ -55,7 +59,10 @@ QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
 
 // A text box has no editing-finished signal: leaving it changed is the end of typing.
 bool textEvent(ControlSite& site, ControlWidget& control, QEvent* event) {
-  auto* text = static_cast<QPlainTextEdit*>(control.widget);
+  // One losing the focus as it is destroyed (the frame closing over its window) is a text box
+  // no more: nothing is left to send.
+  auto* text = qobject_cast<QPlainTextEdit*>(control.widget);
+  if (!text) return false;
   if (event->type() == QEvent::FocusOut && text->document()->isModified()) {
     text->document()->setModified(false);
     sendTyped(site, control.def->number, text->toPlainText());
