@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "desktop/control_kind.h"
+#include "desktop/desktop_host.h"
 
 namespace desktop {
 
@@ -37,7 +38,7 @@ void connectEntry(ControlSite& site, ControlWidget& control) {
   });
 }
 
-void applyEntry(ControlSite&, ControlWidget& control, const rw::ControlState& state,
+void applyEntry(ControlSite& site, ControlWidget& control, const rw::ControlState& state,
                 const rw::ControlState* previous, bool dirty) {
   auto* entry = static_cast<QLineEdit*>(control.widget);
   if (!previous || previous->value != state.value || dirty) {
@@ -48,6 +49,7 @@ void applyEntry(ControlSite&, ControlWidget& control, const rw::ControlState& st
   // While it holds a refused text, the status bar says why whenever it has the focus.
   if (!previous || previous->refusal != state.refusal) {
     entry->setStatusTip(qs(state.refusal.empty() ? control.def->msg : state.refusal));
+    if (previous && entry->hasFocus()) site.host().showControlMessage(entry->statusTip());
   }
 }
 

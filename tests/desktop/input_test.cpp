@@ -268,7 +268,7 @@ TEST_F(InputOnTheDesktop, ArrowKeysNeverChooseTheHiddenAnswer) {
 
 // "Feb 31,2024" typed into the action item's completion date and left with Tab: the entry
 // keeps it, takes the focus back with the text selected, and the status bar says why; OK
-// saves nothing and selects it again. A real date is then saved.
+// saves nothing and selects it again. A real date ends the reason and is saved.
 TEST_F(InputOnTheDesktop, AnImpossibleDateIsRefusedWhereItWasTyped) {
   ASSERT_TRUE(startWith([] {
     insert(FileId::Exercise,
@@ -305,9 +305,12 @@ TEST_F(InputOnTheDesktop, AnImpossibleDateIsRefusedWhereItWasTyped) {
   EXPECT_NE(child(QStringLiteral("Record Will Be Changed")), nullptr) << "saved";
   EXPECT_EQ(date->text(), QStringLiteral("Feb 31,2024"));
 
-  typeInto(date, "Feb 29,2024", Qt::Key_Tab);
+  // Mended and ended with Enter, which leaves the focus there: the reason goes.
+  typeInto(date, "Feb 29,2024", Qt::Key_Return);
   ASSERT_TRUE(
       pumpUntil([&] { return valueOf("UpdateAction", "?ACT:COMPLETEDDATE:4") == "Feb 29,2024"; }));
+  EXPECT_TRUE(pumpUntil([&] { return !statusMessage().startsWith(QStringLiteral("Invalid")); }))
+      << statusMessage().toStdString();
   click(widgetOf("UpdateAction", "?OK"));
   ASSERT_TRUE(
       pumpUntil([&] { return child(QStringLiteral("Record Will Be Changed")) == nullptr; }));
