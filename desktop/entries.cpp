@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include "desktop/control_kind.h"
+#include "desktop/desktop_host.h"
 
 namespace desktop {
 
@@ -65,7 +66,7 @@ void connectEntry(ControlSite& site, ControlWidget& control) {
   });
 }
 
-void applyEntry(ControlSite&, ControlWidget& control, const rw::ControlState& state,
+void applyEntry(ControlSite& site, ControlWidget& control, const rw::ControlState& state,
                 const rw::ControlState* previous, bool dirty) {
   auto* entry = static_cast<QLineEdit*>(control.widget);
   if (!previous || previous->value != state.value || dirty) {
@@ -73,6 +74,11 @@ void applyEntry(ControlSite&, ControlWidget& control, const rw::ControlState& st
     if (entry->text() != value) entry->setText(value);
   }
   if (!previous || previous->readOnly != state.readOnly) entry->setReadOnly(state.readOnly);
+  // While it holds a refused text, the status bar says why whenever it has the focus.
+  if (!previous || previous->refusal != state.refusal) {
+    entry->setStatusTip(qs(state.refusal.empty() ? control.def->msg : state.refusal));
+    if (previous && entry->hasFocus()) site.host().showControlMessage(entry->statusTip());
+  }
 }
 
 QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
@@ -85,7 +91,10 @@ QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
 
 // A text box has no editing-finished signal: leaving it changed is the end of typing.
 bool textEvent(ControlSite& site, ControlWidget& control, QEvent* event) {
-  auto* text = static_cast<QPlainTextEdit*>(control.widget);
+  // One losing the focus as it is destroyed (the frame closing over its window) is a text box
+  // no more: nothing is left to send.
+  auto* text = qobject_cast<QPlainTextEdit*>(control.widget);
+  if (!text) return false;
   const bool key = event->type() == QEvent::KeyPress;
   const int code = key ? keyCode(*static_cast<QKeyEvent*>(event)) : 0;
   const bool taken = code != 0 && site.takesKey(code);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -215,6 +216,9 @@ PrintPreview::PrintPreview(const rt::PreviewRequest& request, QWidget* parent)
   ofPages_ = new QLabel(QStringLiteral(" of %1 ").arg(pageCount()), toolbar);
   toolbar->addWidget(ofPages_);
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { showPage(page); });
+  // The paging keys page in it as they do anywhere in the window (eventFilter).
+  pageBox_->installEventFilter(this);
+  for (QLineEdit* edit : pageBox_->findChildren<QLineEdit*>()) edit->installEventFilter(this);
 
   toolbar->addSeparator();
   toolbar->addWidget(new QLabel(QStringLiteral(" Zoom "), toolbar));
@@ -408,6 +412,27 @@ void PrintPreview::done(int result) {
 bool PrintPreview::eventFilter(QObject* watched, QEvent* event) {
   // The fitting zooms follow the window's size.
   if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize) refresh();
+  // In the page box the paging keys page as they do anywhere in the preview, not along the
+  // number typed or ten at a time: the box claims them from the shortcuts (which a disabled
+  // command would leave to it) and runs their command.
+  const QEvent::Type type = event->type();
+  const bool inPageBox = pageBox_ && (watched == pageBox_ || watched->parent() == pageBox_);
+  if (inPageBox && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    static constexpr struct {
+      Qt::Key key;
+      Command command;
+    } kPaging[] = {{Qt::Key_Home, Command::First},
+                   {Qt::Key_End, Command::Last},
+                   {Qt::Key_PageUp, Command::Previous},
+                   {Qt::Key_PageDown, Command::Next}};
+    for (const auto& paging : kPaging) {
+      if (key->key() != paging.key || key->modifiers() != Qt::NoModifier) continue;
+      event->accept();
+      if (type == QEvent::KeyPress) run(paging.command);
+      return true;
+    }
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -321,8 +322,18 @@ void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
     // The window called over it has gone: the focus comes back where the program puts it.
     takeFocus();
   } else if (state.focus != 0 &&
-             (firstShow || !previous || previous->window.focus != state.focus)) {
-    if (QWidget* focus = control(state.focus)) focus->setFocus(Qt::OtherFocusReason);
+             (firstShow || !previous || previous->window.focus != state.focus ||
+              previous->window.focusRequests != state.focusRequests)) {
+    if (QWidget* focus = control(state.focus)) {
+      focus->setFocus(Qt::OtherFocusReason);
+      // A text the program refused is selected whole, and the status bar says why.
+      const rw::ControlState* focused = shown_->control(state.focus);
+      if (auto* entry = qobject_cast<QLineEdit*>(focus);
+          entry && focused && !focused->refusal.empty()) {
+        entry->selectAll();
+        host_.showControlMessage(qs(focused->refusal));
+      }
+    }
   }
   applying_ = false;
   if (const auto kind = std::exchange(report_, std::nullopt)) sendPlaced(*kind);

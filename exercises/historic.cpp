@@ -146,6 +146,9 @@ HistoricWindow::Handled HistoricWindow::takeAccepted() {
     print(withouthistory);
   } else if (control == w.control("?CALENDAR")) {
     pickDate();
+  } else if (control == w.control("?DATESEARCH")) {
+    // A typed date, accepted, refills the list as a date chosen in the calendar does.
+    resetComponents(true);
   }
   return kContinue;
 }

@@ -167,7 +167,7 @@ bool FormController::acceptAll() {
     const rt::window::ControlState& state = std::as_const(w).state(def.number);
     if (state.hidden || state.disabled || state.readOnly) continue;
     if (!w.update(def.number)) {
-      w.window().focus = def.number;
+      w.select(def.number);
       return false;
     }
   }

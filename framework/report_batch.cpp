@@ -10,12 +10,13 @@ std::int64_t ReportBatch::programClock() {
   return std::int64_t{now.day} * kHundredthsPerDay + now.time;
 }
 
-int ReportBatch::tick(const std::function<bool()>& take) {
+int ReportBatch::tick(const std::function<bool()>& take, const std::function<bool()>& yield) {
   const std::int64_t started = clock_();
   int taken = 0;
   for (;;) {
     // The records taken in this tick, from its start, reach the batch size.
     while (taken < recordsPerCycle) {
+      if (yield && yield()) return taken;
       if (!take()) return taken;
       ++taken;
     }

@@ -142,7 +142,8 @@ bool ReportController::openReport() {
 }
 
 void ReportController::takeBatch() {
-  (void)batch.tick([this] { return takeOne(); });
+  // Cancel, the close box or a close-down waiting ends the batch before the next record.
+  (void)batch.tick([this] { return takeOne(); }, [this] { return window().inputWaiting(); });
 }
 
 bool ReportController::takeOne() {
@@ -169,6 +170,8 @@ void ReportController::showProgress(int percent) {
   rw::Window& w = window();
   if (thermometer_ != 0) w.state(thermometer_).progress = percent;
   if (percent_ != 0) w.state(percent_).value = percentText(percent);
+  // Each new percentage shows at once, not only between batches: at most a hundred.
+  w.publish();
 }
 
 ReportController::Handled ReportController::takeCloseEvent() {

@@ -11,7 +11,8 @@
 //   timer     every 10 hundredths: one batch of records, each through takeRecord() (which
 //             prints the detail) and then the next read. After the last record: response 1,
 //             the timer stops and the window closes; a read that fails: its message,
-//             response 2.
+//             response 2. The user's input ends a batch before its next record (Cancel is
+//             taken at once), and each new percentage is shown as soon as it is reached.
 //   closing   with response 1 the preview shows the finished pages; Cancel (response 2), an
 //             empty or a failed run show none. The preview's places are kept in the INI file
 //             under "_PreviewWindow_" and "_PreviewAskPagesWindow_".

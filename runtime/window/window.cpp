@@ -11,6 +11,7 @@
 
 #include "runtime/clock.h"
 #include "runtime/host.h"
+#include "runtime/picture.h"
 #include "runtime/thread/threads.h"
 
 namespace rt::window {
@@ -137,6 +138,26 @@ constexpr EventName kEventNames[] = {
     {Completed, "EVENT:Completed"},
 };
 constexpr std::string_view kEventPrefix = "EVENT:";
+
+// A radio the window as laid out does not reach: it lies beyond the right or bottom edge.
+bool liesOutside(const ControlDef& def, const Rect& window) {
+  return def.type == ControlType::Radio && window.width > 0 && window.height > 0 &&
+         (def.at.x >= window.width || def.at.y >= window.height);
+}
+
+// Why a control refused what the user typed, for the user: its picture's reason (a date
+// with an example of one), else a plain word.
+std::string refusalOf(const ControlDef& def, std::string_view typed) {
+  std::string why;
+  if (const std::optional<Picture> picture = Picture::parse(def.picture)) {
+    double value = 0;
+    if (!parseInput(*picture, typed, &value, &why) && picture->kind == PictureKind::Date) {
+      why += ": type a date such as " + format(*picture, static_cast<double>(today())) +
+             ", or leave it blank";
+    }
+  }
+  return why.empty() ? std::string("Invalid entry") : why;
+}
 
 const ControlState* findControl(const std::vector<ControlState>& controls, int number) {
   for (const ControlState& control : controls) {
@@ -294,7 +315,7 @@ Window::Window(const WindowStructure& structure, std::string procedure)
     ControlState state;
     state.def = &def;
     state.text = def.text;
-    state.hidden = def.hidden;
+    state.hidden = def.hidden || liesOutside(def, structure.at);
     state.disabled = def.disabled;
     state.readOnly = def.readOnly;
     state.colors = def.colors;
@@ -442,9 +463,53 @@ void Window::display(int control) {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     if (control != 0 && controls_[i].def->number != control) continue;
     if (!bindings_[i].display) continue;
+    // The user's refused text stays until the program puts a value of its own there.
+    if (control == 0 && !controls_[i].refusal.empty()) continue;
     controls_[i].value = bindings_[i].display();
+    controls_[i].refusal.clear();
     changed_ = true;
   }
+}
+
+void Window::select(int control) {
+  window_.focus = control;
+  ++window_.focusRequests;
+  changed_ = true;
+}
+
+int Window::refusedControl() const {
+  for (std::size_t i = 0; i < controls_.size(); ++i)
+    if (!controls_[i].refusal.empty() && canTakeFocus(static_cast<int>(i)))
+      return controls_[i].def->number;
+  return 0;
+}
+
+bool Window::canTakeFocus(int index) const {
+  if (controls_[index].readOnly) return false;
+  for (int at = index, depth = 0; at >= 0 && depth < 16; ++depth) {
+    const ControlState& state = controls_[at];
+    if (state.hidden || state.disabled) return false;
+    const int holder = indexOf(state.def->parent);
+    if (holder < 0) return true;
+    // What lies on a tab can take the focus only while its tab is the chosen one.
+    if (controls_[holder].def->type == ControlType::Tab) {
+      const int sheet = controls_[holder].def->parent;
+      int tab = 0;
+      for (int i = 0; i <= holder; ++i)
+        if (controls_[i].def->type == ControlType::Tab && controls_[i].def->parent == sheet) ++tab;
+      const int sheetIndex = indexOf(sheet);
+      if (sheetIndex >= 0 && controls_[sheetIndex].selected != tab) return false;
+    }
+    at = holder;
+  }
+  return true;
+}
+
+bool Window::inputWaiting() const {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.windows.find(id_);
+  return it != r.windows.end() && !it->second.inbox.empty();
 }
 
 bool Window::update(int control) {
@@ -461,6 +526,21 @@ bool Window::commit(int index) {
   if (binding.display) controls_[index].value = binding.display();
   changed_ = true;
   return taken;
+}
+
+bool Window::commitTyped(int index) {
+  ControlState& control = controls_[index];
+  const Binding& binding = bindings_[index];
+  changed_ = true;
+  if (binding.update && !binding.update(control.value)) {
+    // Refused where it was typed: the text stays for the user to mend, selected.
+    control.refusal = refusalOf(*control.def, control.value);
+    select(control.def->number);
+    return false;
+  }
+  control.refusal.clear();
+  if (binding.display) control.value = binding.display();
+  return true;
 }
 
 void Window::queue(int event, int control, int key, std::string text) {
@@ -599,6 +679,10 @@ void Window::apply(const Input& input) {
   }
 
   if (input.kind == Kind::Focus) {
+    if (const int refused = refusedControl(); refused != 0 && refused != input.control) {
+      select(refused);  // the focus goes back to the text the program refused
+      return;
+    }
     window_.focus = input.control;
     changed_ = true;
     queue(Selected, input.control);
@@ -643,7 +727,7 @@ void Window::apply(const Input& input) {
     case Kind::Type:
       if (control.readOnly) break;
       control.value = input.text;
-      queue(commit(index) ? Accepted : Rejected, number);
+      queue(commitTyped(index) ? Accepted : Rejected, number);
       break;
     case Kind::Select:
     case Kind::DoubleClick: {
@@ -723,7 +807,6 @@ bool Window::accept() {
       return false;
     }
     takePlacement();
-    checkTimer();
     if (!pending_.empty()) {
       Pending next = std::move(pending_.front());
       pending_.pop_front();
@@ -751,6 +834,14 @@ bool Window::accept() {
       } else {
         queue(item.event, item.control);
       }
+      continue;
+    }
+
+    // Nothing of the user's waits: the timer's turn, once the host shows what the last one
+    // did.
+    checkTimer();
+    if (!pending_.empty()) {
+      publish();
       continue;
     }
 

@@ -138,6 +138,9 @@ struct ControlState {
   int selected = 0;  // list row (from 1), chosen tab (from 1), choice, radio; 0 none
   int progress = 0;  // progress bar, 0..100
   std::shared_ptr<const ListRows> rows;
+  // Why the program refused the text `value` shows, which the user typed ("Invalid date: ...");
+  // empty while the control shows what the program holds.
+  std::string refusal;
 };
 
 struct WindowState {
@@ -165,6 +168,9 @@ struct WindowState {
   // structure's default button; the program may give the part to another or to none.
   int defaultButton = 0;
   std::vector<int> alertKeys;  // the keys the window takes from every control (addAlertKey)
+  // Counts the program's selections of a control (Window::select): at each the host puts the
+  // focus on `focus` again, even when it was there already.
+  unsigned focusRequests = 0;
 };
 
 // What the host receives of a window.
@@ -217,9 +223,12 @@ struct Input {
 //   Press        Accepted for the control; a check toggles its value ("1" or "0"), a radio
 //                selects itself in its option group (the group's value becomes the radio's
 //                choice, or its text) and the event is the group's. Hidden or disabled
-//                controls ignore it.
-//   Type         value := text, put back through the binding: Accepted; when the binding
-//                refuses it the value is shown again from the binding: Rejected.
+//                controls ignore it; a radio that lies outside its window as laid out is
+//                hidden, so that no click or key can choose an answer the user cannot see.
+//   Type         value := text, put back through the binding: Accepted. When the binding
+//                refuses it, the control keeps the text the user typed with the refusal
+//                (why, from the control's picture), is selected (Window::select) and gets
+//                Rejected: nothing of it reaches the program until a text it takes is typed.
 //   Select       selected := row: NewSelection; a drop list also takes the row's choice as
 //                its value and gets Accepted (or Rejected) after it.
 //   DoubleClick  selected := row: NewSelection with keyCode() kKeyMouseLeft2.
@@ -232,7 +241,9 @@ struct Input {
 //                (0 for a character no key code names), `text` the character it types.
 //                A list right-clicked gets kKeyMouseRight with `row` the row under the
 //                mouse, which becomes the selected one first (NewSelection).
-//   Focus        the window's focus := the control: Selected.
+//   Focus        the window's focus := the control: Selected. While a control the user can
+//                reach holds a refused text it keeps the focus: it is selected again, with
+//                no event.
 //   Close        CloseWindow.
 //   Placed       the window's place and state are taken over, then Maximized, Iconized or
 //                Restored when the state changed, Moved when the position changed, Sized
@@ -269,6 +280,14 @@ class Window {
   void close();
   bool isOpen() const { return open_; }
 
+  // The program selects a control: the focus goes there, and the host puts it there again even
+  // when it had it (after a refused text, a check that failed).
+  void select(int control);
+  // True while the user's input, or an event posted to the window, waits to be taken: a long
+  // piece of work in a handler (a report's batch) stops there to let the window take it.
+  // The window's thread only.
+  bool inputWaiting() const;
+
   // Controls by number; the number of a use name (any case), 0 when there is none.
   int control(std::string_view use) const;
   ControlState& state(int control);  // marks the window changed
@@ -276,14 +295,18 @@ class Window {
   WindowState& window();  // marks the window changed
   const WindowState& window() const { return window_; }
   void bind(int control, Binding binding);
-  // Refreshes the value of one bound control, or of all (0), from its binding.
+  // Refreshes the value of one bound control, or of all (0), from its binding. All of them
+  // leave a control holding a refused text as the user typed it; naming it replaces that text.
   void display(int control = 0);
   // Puts a control's shown value back through its binding; false when it was refused.
   bool update(int control);
 
   // The event loop: waits for the next event of this window and returns true, or false when
-  // the window is closed or the program is ending (the window then closes itself). Before
-  // waiting, the host gets a new snapshot when anything changed. Waiting counts as idle. On
+  // the window is closed or the program is ending (the window then closes itself). The
+  // user's input and posted events come first; a due timer's event only when none waits, and
+  // after the host got a new snapshot, so that the window shows what each timer event did
+  // (a report's progress between batches). Before waiting, the host gets a new snapshot when
+  // anything changed. Waiting counts as idle. On
   // a thread that is not a program thread it never waits: it returns false when nothing is
   // queued, and the window stays open.
   //
@@ -323,6 +346,12 @@ class Window {
   void queue(int event, int control, int key = 0, std::string text = {});
   int indexOf(int control) const;  // into controls_; -1 when there is none
   bool commit(int index);          // update through the binding, or show the bound value again
+  // A typed text put back through the binding; refused, the control keeps it with why.
+  bool commitTyped(int index);
+  // The control holding a refused text that the user can reach; 0 none. One on a tab not
+  // chosen, hidden or disabled keeps its text but not the focus.
+  int refusedControl() const;
+  bool canTakeFocus(int index) const;  // index into controls_
   void checkTimer();
   bool timerDue() const;
   int waitLimit() const;  // how long a wait may last, in milliseconds; -1: no timer

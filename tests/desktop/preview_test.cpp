@@ -303,6 +303,36 @@ TEST_F(PreviewTest, OpensOnPageOneAndPagesAndZooms) {
   EXPECT_TRUE(answer->previewPlace.maximized);
 }
 
+// While the page box has the keyboard's focus, Home and End go to the first and last page and
+// Page Up and Page Down page, as they do anywhere else in the preview.
+TEST_F(PreviewTest, PagingKeysWorkInThePageBox) {
+  rt::PreviewRequest request;
+  request.pages = pagesOf(kReports[0], 150);  // four pages
+  ASSERT_TRUE(request.pages);
+  ASSERT_EQ(request.pages->pages.size(), 4u);
+  const auto answer = preview(request, [&](PrintPreview& p) {
+    p.pageBox()->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return p.pageBox()->hasFocus(); }));
+    const struct Step {
+      Qt::Key key;
+      int page;
+    } steps[] = {{Qt::Key_End, 4}, {Qt::Key_PageUp, 3}, {Qt::Key_Home, 1}, {Qt::Key_PageDown, 2},
+                 {Qt::Key_End, 4}, {Qt::Key_End, 4},    {Qt::Key_Home, 1}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(static_cast<int>(step.key));
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      QTest::keyClick(focus, step.key);
+      EXPECT_EQ(p.currentPage(), step.page);
+      EXPECT_EQ(p.pageBox()->value(), step.page);
+      EXPECT_TRUE(p.pageBox()->hasFocus()) << "the page box keeps the focus";
+    }
+    p.action(Command::Exit)->trigger();
+  });
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->printed.empty());
+}
+
 // Each way to print sends its pages to the printer the print set-up chose, here a PDF file,
 // and ends the preview.
 TEST_F(PreviewTest, PrintsTheChosenPagesThroughTheHostsPrinter) {

@@ -1,11 +1,13 @@
 // The report manager over the course list's progress window and report: "No Records" for an
-// empty file, the file's own message when the first read fails, Cancel between batches, and a
-// run to the end that hands its pages to the preview.
+// empty file, the file's own message when the first read fails, Cancel between batches and
+// before the next record, and a run to the end that hands its pages to the preview.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
@@ -52,6 +54,15 @@ class DrivenReport : public fw::ReportController {
   }
   std::string percentShown() { return window().state(window().control("?PROGRESS:PCTTEXT")).value; }
 
+  // Called after each record's detail is printed, before the next read.
+  std::function<void()> afterRecord;
+
+ protected:
+  void takeRecord() override {
+    ReportController::takeRecord();
+    if (afterRecord) afterRecord();
+  }
+
  private:
   bool finished_ = false;
 };
@@ -81,8 +92,9 @@ class ReportRunTest : public testsupport::ProgramTest {
     courses.close();
   }
 
-  // The course list's report, each timer tick taking `perTick` records.
-  void open(int perTick = 1000) {
+  // The course list's report, each timer tick taking `perTick` records; every batch takes a
+  // whole time slice unless `clock` says otherwise.
+  void open(int perTick = 1000, fw::ReportBatch::Clock clock = nullptr) {
     auto& courses = dict::relate(FileId::Courses);
     process = std::make_unique<fw::RecordProcess>(courses, dict::cou1::keycourses,
                                                   dict::cou1::COURSES, step);
@@ -96,8 +108,9 @@ class ReportRunTest : public testsupport::ProgramTest {
     ASSERT_TRUE(report->report()->bind("?COU1:COURSES", [] {
       return std::string(rt::clip(dict::record(FileId::Courses).text(dict::cou1::COURSES)));
     }));
-    // Every batch takes one time slice: the batch size stays as it is.
-    report->batch = fw::ReportBatch([this] { return ticks += 100; });
+    // By default every batch takes one time slice: the batch size stays as it is.
+    report->batch = fw::ReportBatch(
+        clock ? std::move(clock) : fw::ReportBatch::Clock([this] { return ticks += 100; }));
     report->batch.recordsPerCycle = perTick;
     report->start();
   }
@@ -160,6 +173,37 @@ TEST_F(ReportRunTest, CancelBetweenBatchesEndsWithNoPreview) {
   EXPECT_EQ(report->pages(), nullptr);
   EXPECT_TRUE(host.previews().empty());
   EXPECT_TRUE(takeShown().empty());
+}
+
+// Cancel is taken before the next record is read, whenever it is pressed: waiting when the
+// timer comes due, or pressed while a batch runs. Each record here costs a hundredth of a
+// second, so a batch left alone would go on for half a slice, some fifty records.
+TEST_F(ReportRunTest, CancelIsTakenBeforeTheNextRecord) {
+  const struct Case {
+    const char* what;
+    int cancelAfter;  // records printed in the batch before Cancel is pressed; -1 before it
+    int recordsRead;  // when the run ended, the first (read at opening) included
+  } cases[] = {
+      {"pressed before the timer came due", -1, 1},
+      {"pressed during a batch", 5, 6},
+  };
+  addCourses(200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    report.reset();
+    process.reset();
+    open(/*perTick=*/1, [this] { return std::int64_t{process->recordsProcessed}; });
+    int printed = 0;
+    report->afterRecord = [&] {
+      if (++printed == c.cancelAfter) report->cancel();
+    };
+    if (c.cancelAfter < 0) report->cancel();
+    EXPECT_FALSE(tick()) << "the window closed";
+    EXPECT_EQ(process->recordsProcessed, c.recordsRead);
+    EXPECT_EQ(report->response, fw::kRequestCancelled);
+    EXPECT_EQ(report->pages(), nullptr);
+  }
+  EXPECT_TRUE(host.previews().empty());
 }
 
 TEST_F(ReportRunTest, ARunToTheEndPreviewsItsPagesAndKeepsThePreviewsPlace) {

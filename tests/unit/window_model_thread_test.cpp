@@ -321,7 +321,7 @@ TEST_F(WindowThreadTest, InputsBecomeEventsAndChangeControls) {
        0,
        {"EVENT:Rejected ?NAME bound=initial"},
        kName,
-       "initial",
+       "bad",
        0},
       {"select row", Kind::Select, kList, "", 2, 0, {"EVENT:NewSelection ?LIST"}, kList, "", 2},
       {"select beyond rows", Kind::Select, kList, "", 4, 0, {}, kList, "", 0},
