@@ -10,6 +10,7 @@
 
 #include "desktop/control_kind.h"
 #include "desktop/desktop_host.h"
+#include "runtime/picture.h"
 
 namespace desktop {
 
@@ -34,8 +35,12 @@ void sendKey(ControlSite& site, int number, int code) {
   site.send(input);
 }
 
-QWidget* makeEntry(ControlSite& site, ControlWidget&, QWidget* container) {
+QWidget* makeEntry(ControlSite& site, ControlWidget& control, QWidget* container) {
   auto* entry = new QLineEdit(container);
+  // A text entry takes no more characters than its picture shows, as its field holds them.
+  if (const auto picture = rt::Picture::parse(control.def->picture);
+      picture && picture->kind == rt::PictureKind::Text && picture->width > 0)
+    entry->setMaxLength(picture->width);
   site.watch(entry);
   return entry;
 }
