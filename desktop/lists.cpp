@@ -130,9 +130,38 @@ QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container)
   return list;
 }
 
+// Notes the row highlighted when a mouse button goes down on the list's rows, before the list
+// moves its highlight for it.
+class PressWatcher : public QObject {
+ public:
+  explicit PressWatcher(QTableView* list) : QObject(list), list_(list) {
+    list->viewport()->installEventFilter(this);
+  }
+  int rowBefore() const { return rowBefore_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress)
+      rowBefore_ = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
+    return false;
+  }
+
+ private:
+  QTableView* list_;
+  int rowBefore_ = -1;
+};
+
 void connectList(ControlSite& site, ControlWidget& control) {
   const int number = control.def->number;
   auto* list = static_cast<QTableView*>(control.widget);
+  // A click on the highlighted row is a selection too, as on any list of the program's: the
+  // highlight does not move, so the click itself tells the program.
+  auto* presses = new PressWatcher(list);
+  QObject::connect(list, &QAbstractItemView::pressed, list,
+                   [&site, number, presses](const QModelIndex& index) {
+                     if (index.isValid() && index.row() == presses->rowBefore())
+                       sendInput(site, rw::Input::Kind::Select, number, index.row() + 1);
+                   });
   QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
                    [&site, number](const QModelIndex& current, const QModelIndex&) {
                      if (!current.isValid()) return;

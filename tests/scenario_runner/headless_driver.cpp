@@ -255,6 +255,8 @@ class HeadlessDriver final : public Driver {
   std::string type(int window, const ControlView& control, const std::string& text) override {
     leaveEdit(window, control.def->number);
     edit_.reset();
+    // Typing goes to the control with the focus, as keys do.
+    if (std::string why = focusOn(window, control); !why.empty()) return why;
     Input in = input(Input::Kind::Type, window, control);
     in.text = text;
     return send(in);
