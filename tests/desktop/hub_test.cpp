@@ -174,6 +174,9 @@ class HubOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost>
     const auto change = buttonsTipped(hub, "Edit record");
     ASSERT_EQ(change.size(), 2u);
     for (int side = 0; side < 2; ++side) {
+      // The hub takes input again once its thread has it back from the last form; a click
+      // before that meets a disabled window, as a user's would.
+      ASSERT_TRUE(pumpUntil([&] { return hub->widget()->isEnabled(); }));
       QTest::mouseClick(change[side], Qt::LeftButton);
       QMdiSubWindow* form = waitForChild(QStringLiteral("Changing a Member Record"));
       ASSERT_NE(form, nullptr) << "the form never showed";
@@ -187,6 +190,7 @@ class HubOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost>
     }
     const auto close = buttonsTipped(hub, "Close window");
     ASSERT_EQ(close.size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return hub->widget()->isEnabled(); }));
     QTest::mouseClick(close[0], Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return child(QStringLiteral("Crew Ledger")) == nullptr; }));
   }
