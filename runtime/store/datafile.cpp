@@ -414,9 +414,13 @@ ErrorCode DataFile::setJournal(const char* journal) {
   bool right = false;
   if (code == kNoError && journalIs(journal, &right) != kNoError) return error_.code;
   if (right) return kNoError;
+  const bool busy = code == kNoError || (error_.driverCode & 0xFF) == SQLITE_BUSY;
+  // A rollback journal is safe anywhere: a file others keep so (copies using the folder over a
+  // network share) stays so here.
+  if (busy && sqlite3_stricmp(journal, "wal") == 0) return succeed();
   // Leaving the write-ahead log needs the file to itself: another copy of the program has it
   // open in the log's mode, which is safe on one computer only. This copy may read it.
-  if (code == kNoError || (error_.driverCode & 0xFF) == SQLITE_BUSY)
+  if (busy)
     return fail(kAccessDenied, SQLITE_BUSY,
                 path_ +
                     " is on a network share, where it cannot be written while another "

@@ -129,6 +129,28 @@ TEST_F(NetworkShareTest, AFileAnotherProgramKeepsInTheLogIsReadOnlyWithTheReason
   EXPECT_EQ(journalOf("CUSTOMER.IXD"), "delete");
 }
 
+TEST_F(NetworkShareTest, ALocalCopyKeepsTheRollbackJournalOthersAreReadingIn) {
+  onShare(true);
+  {
+    DataFile made(customers);
+    ASSERT_EQ(made.create(), kNoError);
+    ASSERT_EQ(made.open(OpenMode::ReadWrite), kNoError);
+    ASSERT_EQ(addMember(made, 1), kNoError);
+  }
+  // A copy over the share is reading; a copy on the server's own disk opens the file.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("CUSTOMER.IXD", &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM CUSTOMER", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  onShare(false);
+  DataFile local(customers);
+  ASSERT_EQ(local.open(OpenMode::ReadWrite), kNoError) << local.lastError().driverText;
+  EXPECT_EQ(journalOf("CUSTOMER.IXD"), "delete");
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_close(other), SQLITE_OK);
+  EXPECT_EQ(addMember(local, 2), kNoError);
+}
+
 }  // namespace
 
 namespace {
