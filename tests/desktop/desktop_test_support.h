@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 #include <functional>
 #include <string_view>
 
@@ -19,6 +20,14 @@ inline bool pumpUntil(const std::function<bool()>& done) {
     QTest::qWait(5);
   }
   return true;
+}
+
+// Waits a while for `widget` to take input, as a user waits for a window whose thread is still
+// busy (after a form closes, its list takes input once its thread has it back): a click before
+// then meets a disabled window and is lost. A widget kept disabled is clicked all the same.
+inline void awaitEnabled(QWidget* widget) {
+  QDeadlineTimer deadline(5000);
+  while (!widget->isEnabled() && !deadline.hasExpired()) QTest::qWait(5);
 }
 
 // A screenshot's path in the build folder of the desktop tests.

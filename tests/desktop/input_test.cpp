@@ -160,10 +160,12 @@ class InputOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHos
 
   static void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
+    desktoptest::awaitEnabled(widget);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   }
   static void clickRow(QTableView* list, int row, bool twice = false) {
     ASSERT_NE(list, nullptr);
+    desktoptest::awaitEnabled(list);
     const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     // The second click that makes it double.
@@ -383,7 +385,9 @@ TEST_F(InputOnTheDesktop, AFormStaysInFrontOfItsList) {
   QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, titleBar / 2));
   QTest::qWait(50);
   EXPECT_TRUE(formInFront()) << "after a click on the list's title bar";
-  clickRow(table, 0);
+  // On purpose while the list takes no input.
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                    table->visualRect(table->model()->index(0, 0)).center());
   QTest::qWait(50);
   EXPECT_TRUE(formInFront()) << "after a click on the list's rows";
 

@@ -140,6 +140,7 @@ class ProgressAndEntriesOnTheDesktop : public desktoptest::RunningProgram<Record
   }
   void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
+    desktoptest::awaitEnabled(widget);
     QTest::mouseClick(widget, Qt::LeftButton);
   }
   // A key pressed where the keyboard's focus is, as the user presses it.
