@@ -3,10 +3,15 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <vector>
 
 #include "desktop/control_kind.h"
+#include "runtime/window/list_format.h"
 
 namespace desktop {
 
@@ -14,8 +19,28 @@ namespace rw = rt::window;
 
 namespace {
 
-QWidget* makeDropList(ControlSite&, ControlWidget&, QWidget* container) {
-  return new QComboBox(container);
+// A drop list whose format heads its column shows that header above the rows it drops down.
+QWidget* makeDropList(ControlSite&, ControlWidget& control, QWidget* container) {
+  auto* box = new QComboBox(container);
+  const std::vector<rw::ListColumn> columns = rw::parseListFormat(control.def->format);
+  if (!columns.empty() && !columns.front().header.empty()) {
+    auto* view = new QTreeView(box);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    box->setView(view);
+    if (auto* model = qobject_cast<QStandardItemModel*>(box->model())) {
+      model->setHorizontalHeaderLabels({qs(columns.front().header)});
+    }
+    view->setHeaderHidden(false);
+    QPalette palette = view->header()->palette();
+    const QColor text = toColor(columns.front().headerText);
+    const QColor background = toColor(columns.front().headerBackground);
+    if (text.isValid()) palette.setColor(QPalette::ButtonText, text);
+    if (background.isValid()) palette.setColor(QPalette::Button, background);
+    view->header()->setPalette(palette);
+  }
+  return box;
 }
 
 void connectDropList(ControlSite& site, ControlWidget& control) {
@@ -65,6 +90,14 @@ void dropListColors(ControlSite&, ControlWidget& control, const rw::Colors& colo
   if (text.isValid()) palette.setColor(QPalette::ButtonText, text);
   if (background.isValid()) palette.setColor(QPalette::Button, background);
   control.widget->setPalette(palette);
+  // The rows dropped down take the field's colours too (white on 292929 in the dark forms).
+  QAbstractItemView* view = static_cast<QComboBox*>(control.widget)->view();
+  QPalette rows = view->palette();
+  if (text.isValid()) rows.setColor(QPalette::Text, text);
+  if (background.isValid()) rows.setColor(QPalette::Base, background);
+  const QColor selected = toColor(colors.selectedBackground);
+  if (selected.isValid()) rows.setColor(QPalette::Highlight, selected);
+  view->setPalette(rows);
 }
 
 QWidget* makeOption(ControlSite&, ControlWidget& control, QWidget* container) {

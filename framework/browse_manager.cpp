@@ -1,9 +1,12 @@
 #include "framework/browse_manager.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "framework/browse_search.h"
 #include "runtime/host.h"
+#include "runtime/picture.h"
 #include "runtime/store/record_scope.h"
 #include "runtime/text.h"
 #include "runtime/window/list_format.h"
@@ -56,6 +59,22 @@ std::size_t lastCharacterLength(const std::string& s) {
   std::size_t n = 1;
   while (n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
   return n;
+}
+
+// The number of UTF-8 characters in `s`.
+std::size_t characterCount(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The search text as its display shows it: no more characters than the display's text
+// picture holds (s20: the first 20); the whole text when the display has no such picture.
+std::string shownSearch(const rw::ControlState& display, const std::string& search) {
+  if (!display.def) return search;
+  const std::optional<rt::Picture> picture = rt::Picture::parse(display.def->picture);
+  if (!picture || picture->kind != rt::PictureKind::Text) return search;
+  return std::string(rt::clip(rt::format(*picture, search)));
 }
 
 }  // namespace
@@ -172,6 +191,12 @@ void BrowseManager::refresh(rt::store::Position primary) {
   setUp();
   if (failed_ || order_ == 0) return;
   fill(primary, highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0);
+}
+
+void BrowseManager::refreshAroundHighlight() {
+  // The highlighted record keeps the highlight wherever the new search puts it; gone from
+  // the list, its row's place does.
+  refresh(highlight_ >= 0 ? rows_[highlight_].primary : 0);
 }
 
 std::vector<rt::expr::Value> BrowseManager::rangeValues(const BrowseOrder& order) const {
@@ -356,8 +381,10 @@ void BrowseManager::setButtons() {
 void BrowseManager::showSearch() {
   if (order_ == 0) return;
   const OrderState& o = orders_[order_ - 1];
-  if (o.settings.locator == LocatorKind::Filter && o.locatorControl != 0)
-    window_.window().state(o.locatorControl).value = o.search;
+  if (o.settings.locator == LocatorKind::Filter && o.locatorControl != 0) {
+    rw::ControlState& display = window_.window().state(o.locatorControl);
+    display.value = shownSearch(display, o.search);
+  }
 }
 
 void BrowseManager::moveHighlight(int row) {
@@ -465,9 +492,9 @@ bool BrowseManager::takeKey(int key, const std::string& text) {
 void BrowseManager::typeIntoLocator(const std::string& character) {
   OrderState& o = orders_[order_ - 1];
   // Characters beyond the locator's room are dropped.
-  if (o.search.size() + character.size() > kLocatorSearchLimit) return;
+  if (characterCount(o.search) + characterCount(character) > kLocatorSearchLimit) return;
   o.search += character;
-  refresh();
+  refreshAroundHighlight();
   showSearch();
 }
 
@@ -476,7 +503,7 @@ void BrowseManager::backspaceLocator() {
   OrderState& o = orders_[order_ - 1];
   if (o.settings.locator != LocatorKind::Filter || o.search.empty()) return;
   o.search.erase(o.search.size() - lastCharacterLength(o.search));
-  refresh();
+  refreshAroundHighlight();
   showSearch();
 }
 

@@ -36,7 +36,7 @@ namespace fw {
 // The title of a list's popup menu.
 inline constexpr const char* kBrowsePopupTitle = "Browse Actions";
 
-// The longest search text a filter locator keeps, in bytes.
+// The longest search text a filter locator keeps, in characters (not bytes).
 inline constexpr std::size_t kLocatorSearchLimit = 39;
 
 class BrowseManager : public WindowComponent {
@@ -95,6 +95,8 @@ class BrowseManager : public WindowComponent {
   // Tells the view the fields the list reads (BrowseSettings::readsShownFields).
   void readShownFields();
   void fill(rt::store::Position target, std::size_t fallback);
+  // Refills under a new search text, the highlight staying on its record where it is shown.
+  void refreshAroundHighlight();
   // Builds the view's filter from the order's filter and its search text.
   bool applyFilter(const OrderState& order);
   bool applyRange(const BrowseOrder& order);

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -278,7 +280,9 @@ window INPUTS
     parent 4
   control 8 droplist ?TEAM
     at 10 90 80 12
+    format "80L(2)|M~Teams~HT(000000H)HB(DCDCDCH)@s20@"
     choices "Red" "Blue" "Green"
+    color FFFFFFH 292929H FFFFFFH 4A2E0AH
     parent 7
   control 9 option ?KIND
     at 210 70 80 40
@@ -590,6 +594,21 @@ TEST_F(DesktopInputTest, TheDropListOnTheSecondTab) {
   EXPECT_EQ(inputs.front().kind, Kind::Select);
   EXPECT_EQ(inputs.front().control, 8);
   EXPECT_EQ(inputs.front().row, 1);
+
+  // The rows it drops down stand under the format's header, in the header's colours, and
+  // take the field's own colours.
+  auto* view = qobject_cast<QTreeView*>(team->view());
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->isHeaderHidden());
+  EXPECT_EQ(team->model()->headerData(0, Qt::Horizontal), QStringLiteral("Teams"));
+  EXPECT_EQ(view->header()->palette().color(QPalette::Button), QColor(0xDC, 0xDC, 0xDC));
+  EXPECT_EQ(view->header()->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+  EXPECT_EQ(view->palette().color(QPalette::Base), QColor(0x29, 0x29, 0x29));
+  EXPECT_EQ(view->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0xFF));
+  team->showPopup();
+  QTest::qWait(50);
+  EXPECT_TRUE(view->window()->grab().save(screenshotPath("drop-list-popup.png")));
+  team->hidePopup();
 }
 
 TEST_F(DesktopInputTest, SnapshotsUpdateTheSameWidgets) {

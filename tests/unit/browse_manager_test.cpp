@@ -164,12 +164,56 @@ TEST_F(BrowseTest, TheFilterLocatorNarrowsTheListAsTyped) {
   }
 }
 
-TEST_F(BrowseTest, TheSearchTextKeepsItsFirst39Characters) {
+// The limit counts characters, whatever their bytes; the display shows as many as its
+// picture holds (s20), the search itself goes on with all of them.
+TEST_F(BrowseTest, TheSearchTextKeepsItsFirst39CharactersAndShowsTwenty) {
+  for (const char* character : {"x", "\u00e9", "\u6025"}) {
+    SCOPED_TRACE(character);
+    open(instructors());
+    for (int i = 0; i < 40; ++i) key(rw::keyOfCharacter(U'x'), character);
+    std::string kept, displayed;
+    for (int i = 0; i < 39; ++i) kept += character;
+    for (int i = 0; i < 20; ++i) displayed += character;
+    EXPECT_EQ(browse->searchText(1), kept);
+    EXPECT_EQ(search(), displayed);
+    EXPECT_TRUE(shown().empty());
+    // Backspace takes one whole character off the text the display shows.
+    for (int i = 0; i < 20; ++i) key(rw::kKeyBackspace);
+    EXPECT_EQ(search(), displayed.substr(0, displayed.size() / 20 * 19));
+    list->finish();
+  }
+}
+
+// The highlighted record stays highlighted as the search narrows and widens the list while
+// it is among the rows; once gone, the highlight keeps its place.
+TEST_F(BrowseTest, TheHighlightFollowsItsRecordThroughTheSearch) {
   open(instructors());
-  typeKeys(std::string(40, 'x'));
-  EXPECT_EQ(browse->searchText(1), std::string(39, 'x'));
-  EXPECT_EQ(search(), std::string(39, 'x'));
-  EXPECT_TRUE(shown().empty());
+  row(3);  // Brown
+  ASSERT_EQ(highlightedLastName(), "Brown");
+  const struct Step {
+    const char* typed;  // a key; "" is Backspace
+    Names rows;
+    const char* highlighted;
+  } steps[] = {
+      {"b", {"Baker", "Brown", "O'Brien"}, "Brown"},
+      {"r", {"Brown", "O'Brien"}, "Brown"},
+      {"", {"Baker", "Brown", "O'Brien"}, "Brown"},
+      {"", kAll, "Brown"},
+      {"o", {"Brown", "O'Brien", "Smith-Jones", "St. John"}, "Brown"},
+      {"'", {"O'Brien"}, "O'Brien"},
+      {"", {"Brown", "O'Brien", "Smith-Jones", "St. John"}, "O'Brien"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    if (*s.typed) {
+      typeKeys(s.typed);
+    } else {
+      key(rw::kKeyBackspace);
+    }
+    EXPECT_EQ(shown(), s.rows);
+    EXPECT_EQ(highlightedLastName(), s.highlighted);
+    EXPECT_EQ(shown().at(browse->highlighted() - 1), s.highlighted);
+  }
 }
 
 TEST_F(BrowseTest, BackspaceOnAnEmptySearchChangesNothing) {

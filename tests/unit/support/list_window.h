@@ -37,6 +37,7 @@ window P1$QUICKWINDOW
     parent 2
   control 5 string ?FILTERENTRY:1
     at 8 170 100 10
+    picture "s20"
   control 6 button ?Insert
     text "&Insert"
   control 7 button ?Change
