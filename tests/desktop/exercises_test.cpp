@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -402,6 +403,15 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
     })) << participations
         << " participations, " << never << " never exercised";
     expectInside(historic, "historic-" + scheme);
+    // Eight tabs on a sheet 228 units wide: each whole in sight, none behind a scroll arrow.
+    for (QTabWidget* sheet : historic->findChildren<QTabWidget*>()) {
+      const QTabBar* bar = sheet->tabBar();
+      EXPECT_FALSE(sheet->usesScrollButtons());
+      for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_LE(bar->tabRect(i).right(), sheet->width()) << bar->tabText(i).toStdString();
+        EXPECT_GE(bar->tabRect(i).left(), 0) << bar->tabText(i).toStdString();
+      }
+    }
     shot(historic, "historic-" + scheme);
     QTest::mouseClick(buttonTipped(historic, "Close Window"), Qt::LeftButton);
 
