@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
@@ -64,10 +65,12 @@ class ListDelegate final : public QStyledItemDelegate {
       }
       QStyledItemDelegate::paint(painter, indented, index);
     }
-    if (column && column->rightBorder) {
+    if (column && (column->rightBorder || column->underlined)) {
       painter->save();
       painter->setPen(option.palette.color(QPalette::Mid));
-      painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+      if (column->rightBorder) painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+      if (column->underlined)
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
       painter->restore();
     }
   }
@@ -76,10 +79,69 @@ class ListDelegate final : public QStyledItemDelegate {
   DialogUnits units_;
 };
 
-// A table that moves as a list does: Home and End go to the first and the last row.
+// A table that moves as a list does: Home and End go to the first and the last row. Its
+// fixed first columns stay in place when it scrolls sideways: a second table showing only
+// them lies over its left edge and follows it up and down. That table takes no input of its
+// own; a click on it reaches the list's row beneath.
 class ListView final : public QTableView {
  public:
   using QTableView::QTableView;
+
+  // Keeps the first `count` columns in place, with their headers when the list shows headers;
+  // call once the model and its columns are set.
+  void fixFirstColumns(int count, bool headers) {
+    if (count <= 0 || !model()) return;
+    fixed_ = count;
+    auto* pinned = new QTableView(this);
+    pinned_ = pinned;
+    pinned->setObjectName(QStringLiteral("fixedColumns"));
+    pinned->setModel(model());
+    pinned->setSelectionModel(selectionModel());
+    pinned->setItemDelegate(itemDelegate());
+    pinned->setSelectionBehavior(SelectRows);
+    pinned->setFocusPolicy(Qt::NoFocus);
+    pinned->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pinned->setFrameShape(QFrame::NoFrame);
+    pinned->setShowGrid(false);
+    pinned->setWordWrap(false);
+    pinned->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinned->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinned->verticalHeader()->hide();
+    pinned->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pinned->verticalHeader()->setMinimumSectionSize(1);
+    pinned->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    pinned->horizontalHeader()->setVisible(headers);
+    pinned->horizontalHeader()->setHighlightSections(false);
+    pinned->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    for (int c = 0; c < model()->columnCount(); ++c) {
+      if (c < count) {
+        pinned->setColumnWidth(c, columnWidth(c));
+      } else {
+        pinned->setColumnHidden(c, true);
+      }
+    }
+    connect(horizontalHeader(), &QHeaderView::sectionResized, pinned,
+            [this](int section, int, int size) {
+              if (section >= fixed_) return;
+              pinned_->setColumnWidth(section, size);
+              placePinned();
+            });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, pinned->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, pinned,
+            [this] { placePinned(); });
+    placePinned();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    placePinned();
+  }
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    placePinned();
+  }
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
@@ -90,6 +152,23 @@ class ListView final : public QTableView {
     }
     return QTableView::moveCursor(action, modifiers);
   }
+
+ private:
+  void placePinned() {
+    if (!pinned_) return;
+    int width = 0;
+    for (int c = 0; c < fixed_; ++c) width += columnWidth(c);
+    // Unscrolled, the list shows those columns where they stand anyway.
+    pinned_->setVisible(horizontalScrollBar()->value() > 0);
+    pinned_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    pinned_->setGeometry(frameWidth(), frameWidth(), width,
+                         viewport()->height() + horizontalHeader()->height());
+    pinned_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    pinned_->raise();
+  }
+
+  QTableView* pinned_ = nullptr;
+  int fixed_ = 0;
 };
 
 QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container) {
@@ -126,6 +205,9 @@ QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container)
                                  column->resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
   }
   header->setVisible(headers);
+  int fixed = 0;
+  while (model->column(fixed) && model->column(fixed)->fixed) ++fixed;
+  list->fixFirstColumns(fixed, headers);
   site.watch(list);
   return list;
 }

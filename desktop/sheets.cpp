@@ -1,7 +1,10 @@
 // Tab sheets and their tabs. A tab is a page of its sheet; what lies on it is placed on the
 // window and shows while the tab is chosen (the window view decides, window_view.cpp).
+#include <QEvent>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "desktop/control_kind.h"
 
@@ -11,8 +14,47 @@ namespace rw = rt::window;
 
 namespace {
 
+// The smallest point size a sheet's tabs take to fit its width; below it tab texts get
+// unreadable, and the texts are shortened instead.
+constexpr qreal kSmallestTabPoints = 6.0;
+
+// Every tab of a sheet stays in sight at the sheet's width, with no scroll arrows: a tab
+// behind an arrow is one the user does not know is there. The tabs take the sheet's own font
+// when they fit in it, else the largest smaller size in which they do.
+class FittingTabs : public QTabWidget {
+ public:
+  explicit FittingTabs(QWidget* parent) : QTabWidget(parent) {
+    setUsesScrollButtons(false);
+    tabBar()->setElideMode(Qt::ElideRight);
+  }
+  void fit() {
+    QTabBar* bar = tabBar();
+    QFont font = this->font();
+    const qreal designed = font.pointSizeF() > 0 ? font.pointSizeF() : 8.0;
+    for (qreal points = designed;; points -= 0.5) {
+      font.setPointSizeF(std::max(points, kSmallestTabPoints));
+      bar->setFont(font);
+      if (points <= kSmallestTabPoints || bar->sizeHint().width() <= width()) break;
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTabWidget::resizeEvent(event);
+    fit();
+  }
+  void changeEvent(QEvent* event) override {
+    QTabWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fit();
+  }
+  void tabInserted(int index) override {
+    QTabWidget::tabInserted(index);
+    fit();
+  }
+};
+
 QWidget* makeSheet(ControlSite&, ControlWidget&, QWidget* container) {
-  return new QTabWidget(container);
+  return new FittingTabs(container);
 }
 
 void connectSheet(ControlSite& site, ControlWidget& control) {
@@ -77,6 +119,7 @@ void applyTab(ControlSite& site, ControlWidget& control, const rw::ControlState&
   tabs->setTabText(control.tabIndex, qs(state.text));
   tabs->setTabToolTip(control.tabIndex, qs(state.tip));
   tabs->setTabEnabled(control.tabIndex, !state.disabled);
+  if (auto* fitting = dynamic_cast<FittingTabs*>(tabs)) fitting->fit();
 }
 
 void tabColors(ControlSite&, ControlWidget&, const rw::Colors&) {}

@@ -143,8 +143,14 @@ std::vector<ListColumn> parseListFormat(std::string_view format) {
       i = skipDelimited(format, i + 2, ')', &inside);
       if (current != nullptr)
         (text ? current->headerText : current->headerBackground) = colorIn(inside);
-    } else if (c == '|' || c == 'M') {
-      if (current != nullptr) (c == '|' ? current->rightBorder : current->resizable) = true;
+    } else if (c == '|' || c == 'M' || c == '_' || c == 'F') {
+      if (current != nullptr) {
+        bool ListColumn::*flag = c == '|'   ? &ListColumn::rightBorder
+                                 : c == 'M' ? &ListColumn::resizable
+                                 : c == '_' ? &ListColumn::underlined
+                                            : &ListColumn::fixed;
+        current->*flag = true;
+      }
       ++i;
     } else if (c == '@') {
       i = skipDelimited(format, i, '@', &inside);

@@ -21,13 +21,16 @@ struct ListColumn {
   char headerAlignment = 'L';      // as `alignment`; the column's own unless the header gives one
   bool rightBorder = false;        // '|'
   bool resizable = false;          // 'M'
+  bool underlined = false;         // '_': a line under the header and each of its cells
+  bool fixed = false;              // 'F': stays in place when the list scrolls sideways
   int headerText = kDefaultColor;  // blue-green-red; kDefaultColor: the list's own
   int headerBackground = kDefaultColor;
 };
 
 // Columns begin with a width and an alignment letter, with an indent in brackets right after;
 // the header stands between '~', followed by its own alignment where it differs ("~No.~C(0)");
-// '|' draws a border on the column's right, 'M' lets the user resize it, HT(colour) and
+// '|' draws a border on the column's right, 'M' lets the user resize it, '_' underlines it,
+// 'F' keeps it in place when the list scrolls sideways (a fixed column), HT(colour) and
 // HB(colour) give the header's text and background, '@' marks the picture. Only a column's
 // first header and picture count, and a group's header and modifiers ("[...]|~Group~") are not
 // its last column's. An unclosed mark takes the rest of the format. A format with no column is

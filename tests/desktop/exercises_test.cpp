@@ -22,6 +22,8 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -402,6 +404,15 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
     })) << participations
         << " participations, " << never << " never exercised";
     expectInside(historic, "historic-" + scheme);
+    // Eight tabs on a sheet 228 units wide: each whole in sight, none behind a scroll arrow.
+    for (QTabWidget* sheet : historic->findChildren<QTabWidget*>()) {
+      const QTabBar* bar = sheet->tabBar();
+      EXPECT_FALSE(sheet->usesScrollButtons());
+      for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_LE(bar->tabRect(i).right(), sheet->width()) << bar->tabText(i).toStdString();
+        EXPECT_GE(bar->tabRect(i).left(), 0) << bar->tabText(i).toStdString();
+      }
+    }
     shot(historic, "historic-" + scheme);
     QTest::mouseClick(buttonTipped(historic, "Close Window"), Qt::LeftButton);
 
@@ -411,6 +422,27 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
     auto* table = actions->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 3; }));
+    {
+      // Scrolled sideways, the exercise name stays at the list's left edge, beside the rest.
+      auto* fixed = table->findChild<QTableView*>(QStringLiteral("fixedColumns"));
+      ASSERT_NE(fixed, nullptr) << "the first column is not kept in place";
+      // The user widens the second column past the list's edge.
+      table->setColumnWidth(1, table->width() * 2);
+      QTest::qWait(20);
+      table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+      ASSERT_GT(table->horizontalScrollBar()->value(), 0) << "the list does not scroll sideways";
+      QTest::qWait(20);
+      EXPECT_TRUE(fixed->isVisible());
+      EXPECT_EQ(fixed->x(), table->frameWidth());
+      EXPECT_EQ(fixed->width(), table->columnWidth(0));
+      EXPECT_EQ(fixed->model()->index(0, 0).data().toString(),
+                QStringLiteral("Harbour Ammonia Release").left(
+                    fixed->model()->index(0, 0).data().toString().size()));
+      shot(actions, "actions-scrolled-" + scheme);
+      table->horizontalScrollBar()->setValue(0);
+      QTest::qWait(20);
+      EXPECT_FALSE(fixed->isVisible());
+    }
     expectInside(actions, "actions-" + scheme);
     shot(actions, "actions-" + scheme);
 

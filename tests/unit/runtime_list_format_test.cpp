@@ -26,6 +26,8 @@ struct Column {
   Column& indent(int units) { return c.indent = units, *this; }
   Column& border() { return c.rightBorder = true, *this; }
   Column& resizable() { return c.resizable = true, *this; }
+  Column& underlined() { return c.underlined = true, *this; }
+  Column& fixed() { return c.fixed = true, *this; }
   Column& headerText(int bgr) { return c.headerText = bgr, *this; }
   Column& headerBackground(int bgr) { return c.headerBackground = bgr, *this; }
 };
@@ -39,6 +41,8 @@ void expectColumn(const rw::ListColumn& seen, const rw::ListColumn& wanted) {
   EXPECT_EQ(seen.headerAlignment, wanted.headerAlignment);
   EXPECT_EQ(seen.rightBorder, wanted.rightBorder);
   EXPECT_EQ(seen.resizable, wanted.resizable);
+  EXPECT_EQ(seen.underlined, wanted.underlined);
+  EXPECT_EQ(seen.fixed, wanted.fixed);
   EXPECT_EQ(seen.headerText, wanted.headerText);
   EXPECT_EQ(seen.headerBackground, wanted.headerBackground);
 }
@@ -102,6 +106,21 @@ TEST(ListFormat, AGroupsHeaderAndModifiersAreNotItsLastColumns) {
   for (const Case& c : cases) expectColumns(c.format, c.columns);
 }
 
+TEST(ListFormat, UnderlinedAndFixedColumnsAreTheirOwn) {
+  const Case cases[] = {
+      // A fixed first column; the next is neither fixed nor underlined.
+      {"40L(2)|MF~Name~@s40@40L(2)|M~Asset~@s40@",
+       {Column("Name", 40).picture("s40").indent(2).border().resizable().fixed(),
+        Column("Asset", 40).picture("s40").indent(2).border().resizable()}},
+      {"46L(4)|M_F~Ex Name~@s40@46L(4)|M_~Entry~@D3B@",
+       {Column("Ex Name", 46).picture("s40").indent(4).border().resizable().underlined().fixed(),
+        Column("Entry", 46).picture("D3B").indent(4).border().resizable().underlined()}},
+      // Marks inside a header or a picture are text, not modifiers.
+      {"40R~F_~@n_6@", {Column("F_", 40, 'R').picture("n_6")}},
+  };
+  for (const Case& c : cases) expectColumns(c.format, c.columns);
+}
+
 TEST(ListFormat, HeaderColoursAreBlueGreenRedOrNone) {
   const Case cases[] = {
       {"80L(2)|M_~Course~HT(FFFFFFH)HB(262626H)@s60@",
@@ -110,6 +129,7 @@ TEST(ListFormat, HeaderColoursAreBlueGreenRedOrNone) {
             .indent(2)
             .border()
             .resizable()
+            .underlined()
             .headerText(0xFFFFFF)
             .headerBackground(0x262626)}},
       // The second column: its own header text, not the first one's background.
