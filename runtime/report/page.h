@@ -6,7 +6,7 @@
 // each page's boxes first, then its images, its lines and last its texts. A text is drawn in
 // its font from `left` at the top of its box, on one line, clipped to its box; `left` already
 // holds the alignment, measured with fonts.h, so an output needs no measuring of its own (it
-// draws with kerning off, as measured).
+// draws with kerning off, as measured, each run in the face fonts.h chose for it and no other).
 //
 // A finished model is immutable and shared by pointer: any thread may read it.
 #pragma once
@@ -27,6 +27,9 @@ struct PageText {
   int color = 0;
   Align align = Align::Left;
   std::string text;
+  // The parts drawn in other faces than the font's first (fonts.h), each from left + x; empty
+  // when the first face draws the whole text.
+  std::vector<TextRun> runs;
 };
 
 struct PageLine {

@@ -364,7 +364,7 @@ Report::Fragment Report::layout(BandKind kind) const {
     const int color = d.color == kNoColor ? 0 : d.color;
     const auto addText = [&](std::string text, Rect box) {
       PageText& t = f.items.texts.emplace_back();
-      t.width = textWidth(c.resolved, text);
+      t.width = measureText(c.resolved, text, &t.runs);
       if (box.width == 0) box.width = t.width;
       if (box.height == 0) box.height = c.lineHeight;
       t.box = box;

@@ -418,3 +418,61 @@ TEST(ReportPages, InstructorNamesTakeTheReportsSizeInTheirOwnFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chinese, Cyrillic and accented texts on the course list (right-aligned in 52 to 4052 of the
+// body, Segoe UI 8) and the certificate (the member's name centred in 615 to 7334, Arial 16
+// bold italic): each measured in the face that draws it, so it stands whole in its box where
+// its alignment puts it. An ideograph is one em: 8000/72 thousandths at 8 points.
+TEST(ReportPages, TextsInAnyScriptStandWhereTheirAlignmentPutsThem) {
+  struct Case {
+    const char* module;
+    const char* label;
+    const char* use;
+    std::string text;
+    int width;
+    int boxLeft, boxRight;
+    rt::report::Align align;
+    bool ownFace;  // drawn in a face other than Liberation Sans
+  };
+  const Case cases[] = {
+      {"crewledger$crewledger004", "P7$REPORT", "?COU1:COURSES",
+       "\u6025\u6551\u8BAD\u7EC3\u8BFE\u7A0B", 667, 250 + 52, 250 + 4052, rt::report::Align::Right,
+       true},
+      {"crewledger$crewledger004", "P7$REPORT", "?COU1:COURSES",
+       "\u041F\u0435\u0440\u0432\u0430\u044F \u043F\u043E\u043C\u043E\u0449\u044C", 825, 250 + 52,
+       250 + 4052, rt::report::Align::Right, false},
+      {"crewledger$crewledger004", "P7$REPORT", "?COU1:COURSES", "Zo\u00EB \u00C5ngstr\u00F6m", 698,
+       250 + 52, 250 + 4052, rt::report::Align::Right, false},
+      {"crewledger$crewledger002", "P38$EPORT", "?ORD:NAME", "\u674E\u8001\u5E08", 667, 250 + 615,
+       250 + 615 + 6719, rt::report::Align::Center, true},
+      {"crewledger$crewledger002", "P38$EPORT", "?ORD:NAME",
+       "\u041F\u0435\u0442\u0440\u043E\u0432\u0430, \u0410\u043D\u043D\u0430", 1686, 250 + 615,
+       250 + 615 + 6719, rt::report::Align::Center, false},
+      {"crewledger$crewledger002", "P38$EPORT", "?ORD:NAME", "\u00C5ngstr\u00F6m, Zo\u00EB", 1568,
+       250 + 615, 250 + 615 + 6719, rt::report::Align::Center, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ReportStructure* s = rt::report::findReport(c.module, c.label);
+    ASSERT_NE(s, nullptr);
+    Report report(*s);
+    ASSERT_TRUE(report.bind(c.use, [&] { return c.text; }));
+    report.open();
+    report.printDetail();
+    const auto model = report.close();
+    const PageText* t = find(model->pages.at(0), c.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, c.width);
+    EXPECT_EQ(t->box.x, c.boxLeft);
+    EXPECT_EQ(t->box.x + t->box.width, c.boxRight);
+    EXPECT_EQ(t->align, c.align);
+    EXPECT_EQ(t->left, c.align == rt::report::Align::Right
+                           ? c.boxRight - c.width
+                           : c.boxLeft + (c.boxRight - c.boxLeft - c.width) / 2);
+    EXPECT_EQ(!t->runs.empty(), c.ownFace);
+  }
+}
+
+}  // namespace
