@@ -87,7 +87,7 @@ void paintPage(QPainter& painter, const rr::PageModel& model, const rr::Page& pa
   for (const rr::PageText& text : page.texts) {
     if (text.font < 0 || text.font >= static_cast<int>(model.fonts.size())) continue;
     const rr::Font& font = model.fonts[static_cast<std::size_t>(text.font)];
-    const double baseline = text.box.y + rr::ascent(font);
+    const double baseline = text.box.y + text.drop + rr::ascent(font);
     painter.setPen(colorOf(text.color));
     // On one line from its left edge, its top at the top of its box, cut off at the box; each
     // part in its own face from where the engine measured it to start.

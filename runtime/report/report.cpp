@@ -388,10 +388,7 @@ Report::Fragment Report::layout(BandKind kind) const {
         t.width = measureText(fonts_[static_cast<std::size_t>(t.font)], text, &t.runs);
       }
       if (t.font != c.font) {
-        const int drop = std::min(
-            ascent(c.resolved) - ascent(fonts_[static_cast<std::size_t>(t.font)]), box.height);
-        box.y += drop;
-        box.height -= drop;
+        t.drop = ascent(c.resolved) - ascent(fonts_[static_cast<std::size_t>(t.font)]);
       }
       t.box = box;
       t.left = leftOf(box, t.width, d.align);

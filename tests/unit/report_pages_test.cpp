@@ -518,8 +518,8 @@ end
     if (c.size > 6) {
       EXPECT_LE(t.width, c.boxWidth);
     }
-    EXPECT_EQ(t.box.y + rt::report::ascent(font), 1040 + rt::report::ascent(bold12));
-    EXPECT_EQ(t.box.y + t.box.height, 1040 + 210);
+    EXPECT_EQ(t.box, (rt::report::Rect{1000, 1040, c.boxWidth, 210}));
+    EXPECT_EQ(t.box.y + t.drop + rt::report::ascent(font), 1040 + rt::report::ascent(bold12));
   }
 }
 
@@ -577,7 +577,8 @@ TEST(ReportPages, ExerciseReportLabelsFitBeforeTheirValues) {
     EXPECT_EQ(l->left, 250 + places[i].x);
     EXPECT_LE(l->left + l->width + blank, v->left) << "runs into its value";
     const rt::report::Font& font = fontOf(*model, *l);
-    EXPECT_EQ(l->box.y + rt::report::ascent(font), v->box.y + rt::report::ascent(designed))
+    EXPECT_EQ(l->box.y + l->drop + rt::report::ascent(font),
+              v->box.y + rt::report::ascent(designed))
         << "not on its value's baseline";
     // The largest size that fits: one point larger would not.
     if (font.size < 12) {
