@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "desktop/desktop_host.h"
 #include "dictionary/thread_data.h"
 #include "exercises/procedures.h"
 #include "members/procedures.h"
 #include "runtime/host.h"
+#include "runtime/regional.h"
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
 
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
   // Only the program ends the program: a last window closing (a message box shown before the
   // frame) must not stop the event loop under it.
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // The short date and the time follow the user's regional settings (the locale's LC_TIME); a
+  // locale the system does not have keeps US English.
+  if (auto regional = rt::localeFormats("")) rt::setRegionalFormats(std::move(*regional));
 
   desktop::DesktopHost host;
   rt::setHost(&host);

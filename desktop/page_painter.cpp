@@ -7,6 +7,9 @@
 #include <QPen>
 #include <QPrinter>
 #include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
 
 #include "desktop/qt_support.h"
 
@@ -33,15 +36,18 @@ QString fileName(const QPrinter& printer) {
 
 }  // namespace
 
-QFont reportFont(const rr::Font& font, int dpi) {
-  QFont f(QStringLiteral("Liberation Sans"));
+QFont reportFont(const rr::Font& font, int dpi, int face) {
+  const rr::Face drawn = rr::face(face < 0 ? rr::firstFace(font) : face);
+  QFont f(QString::fromUtf8(drawn.family));
   // A point is 1000/72 thousandths of an inch; Qt turns points into dots at the device's dpi.
   f.setPointSizeF(font.size * 1000.0 / std::max(dpi, 1));
-  f.setBold(font.bold);
-  f.setItalic(font.italic);
+  f.setBold(drawn.bold);
+  f.setItalic(drawn.italic);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferNoHinting);
-  f.setStyleStrategy(QFont::PreferOutline);
+  // The engine chose the face for every character: a glyph from another family would not be
+  // as wide as measured.
+  f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::NoFontMerging));
   return f;
 }
 
@@ -67,19 +73,34 @@ void paintPage(QPainter& painter, const rr::PageModel& model, const rr::Page& pa
     painter.setPen(QPen(colorOf(line.color), kLineWidth, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(line.x1, line.y1), QPointF(line.x2, line.y2));
   }
-  int fontIndex = -1;
-  for (const rr::PageText& text : page.texts) {
-    if (text.font != fontIndex && text.font >= 0 &&
-        text.font < static_cast<int>(model.fonts.size())) {
-      fontIndex = text.font;
-      painter.setFont(reportFont(model.fonts[static_cast<std::size_t>(fontIndex)], dpi));
+  // The fonts of this page, made once per report font and face.
+  std::map<std::pair<int, int>, QFont> fonts;
+  const auto fontOf = [&](int fontIndex, int face) -> const QFont& {
+    const auto key = std::make_pair(fontIndex, face);
+    auto found = fonts.find(key);
+    if (found == fonts.end()) {
+      const rr::Font& font = model.fonts[static_cast<std::size_t>(fontIndex)];
+      found = fonts.emplace(key, reportFont(font, dpi, face)).first;
     }
-    const rr::Font& font =
-        fontIndex >= 0 ? model.fonts[static_cast<std::size_t>(fontIndex)] : rr::Font{};
+    return found->second;
+  };
+  for (const rr::PageText& text : page.texts) {
+    if (text.font < 0 || text.font >= static_cast<int>(model.fonts.size())) continue;
+    const rr::Font& font = model.fonts[static_cast<std::size_t>(text.font)];
+    const double baseline = text.box.y + text.drop + rr::ascent(font);
     painter.setPen(colorOf(text.color));
-    // On one line from its left edge, its top at the top of its box, cut off at the box.
+    // On one line from its left edge, its top at the top of its box, cut off at the box; each
+    // part in its own face from where the engine measured it to start.
     painter.setClipRect(rectOf(text.box));
-    painter.drawText(QPointF(text.left, text.box.y + rr::ascent(font)), qs(text.text));
+    if (text.runs.empty()) {
+      painter.setFont(fontOf(text.font, -1));
+      painter.drawText(QPointF(text.left, baseline), qs(text.text));
+    }
+    for (const rr::TextRun& run : text.runs) {
+      painter.setFont(fontOf(text.font, run.face));
+      painter.drawText(QPointF(text.left + run.x, baseline),
+                       qs(std::string_view(text.text).substr(run.begin, run.end - run.begin)));
+    }
     painter.setClipping(false);
   }
   painter.restore();

@@ -14,11 +14,12 @@ class QPrinter;
 
 namespace desktop {
 
-// The font a report text is drawn in: Liberation Sans (the face the report engine measures
-// every report font with) in the model's size and style, kerning off, unhinted, so that a
-// text drawn from its left edge ends where the engine measured it. Sized for a painter that
-// draws in thousandths of an inch on a device of `dpi` dots to the inch.
-QFont reportFont(const rt::report::Font& font, int dpi);
+// The font a part of a report text is drawn in: `face` (fonts.h; -1: the font's first face,
+// Liberation Sans, which the report engine measures every report font with) in the model's
+// size and exactly the face's style, kerning off, unhinted, and never another family in its
+// place, so that a text drawn from its left edge ends where the engine measured it. Sized for
+// a painter that draws in thousandths of an inch on a device of `dpi` dots to the inch.
+QFont reportFont(const rt::report::Font& font, int dpi, int face = -1);
 
 // Paints `page` of `model` with the paper's top-left corner at the painter's origin, `scale`
 // device pixels to the thousandth of an inch. Draws what the model holds (boxes, images,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/date.h"
+#include "runtime/regional.h"
 
 namespace rt {
 
@@ -26,12 +27,16 @@ const char* const kDateLayouts[19] = {
     "mmmm d, yyyy", "dd/mm/yy", "dd/mm/yyyy",        "dd mmm yy",
     "dd mmm yyyy",  "yy/mm/dd", "yyyy/mm/dd",        "yymmdd",
     "yyyymmdd",     "mm/yy",    "mm/yyyy",           "yy/mm",
-    "yyyy/mm",      "m/d/yyyy", "wwww, mmmm d, yyyy"};
+    "yyyy/mm",      "m/d/yyyy", "wwww, mmmm d, yyyy"};  // D17: see formatDate
 
 // Layouts of the time pictures T1..T8: h hours (one letter bare, two padded), mm minutes,
 // ss seconds, xm AM or PM (and hours on the 12-hour clock).
 const char* const kTimeLayouts[9] = {nullptr,  "hh:mm",     "hhmm",    "h:mmxm",    "hh:mm:ss",
                                      "hhmmss", "h:mm:ssxm", "h:mm xm", "h:mm:ss xm"};
+
+// The pictures that follow the regional settings (regional.h): the short date and the time.
+constexpr int kRegionalDate = 17;
+constexpr int kRegionalTime = 7;
 
 constexpr int kMaxTextWidth = 65535;
 constexpr int kMaxNumberWidth = 64;
@@ -342,6 +347,10 @@ std::string numberAsText(double value) {
 
 std::string formatDate(const Picture& p, std::int32_t day) {
   if (day <= 0) return std::string();
+  if (p.style == kRegionalDate) {
+    const RegionalFormats regional = regionalFormats();
+    return formatDatePattern(regional.shortDate, day, regional);
+  }
   const CivilDate c = civilDate(day);
   const std::string_view layout = kDateLayouts[p.style];
   std::string out;
@@ -385,6 +394,10 @@ std::string formatDate(const Picture& p, std::int32_t day) {
 
 std::string formatTime(const Picture& p, std::int32_t time) {
   if (time <= 0) return std::string();
+  if (p.style == kRegionalTime) {
+    const RegionalFormats regional = regionalFormats();
+    return formatTimePattern(regional.time, time, regional);
+  }
   const ClockTime t = clockTime(time);
   const std::string_view layout = kTimeLayouts[p.style];
   const bool twelveHour = layout.find('x') != std::string_view::npos;
@@ -479,6 +492,12 @@ bool parseDate(const Picture& p, std::string_view typed, std::int32_t& day, std:
   for (char ch : std::string_view(kDateLayouts[p.style])) {
     if ((ch == 'm' || ch == 'd' || ch == 'y') && order.find(ch) == std::string::npos) {
       order += ch;
+    }
+  }
+  if (p.style == kRegionalDate) {
+    // Typed in the order the regional short date shows, where it shows all three.
+    if (std::string regional = dateOrder(regionalFormats().shortDate); regional.size() == 3) {
+      order = std::move(regional);
     }
   }
 

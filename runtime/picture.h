@@ -32,8 +32,9 @@
 //   D4 "March 14, 2024"  D5 "14/03/24"  D6 "14/03/2024"  D7 "14 Mar 24"  D8 "14 Mar 2024"
 //   D9 "24/03/14"  D10 "2024/03/14"  D11 "240314"  D12 "20240314"  D13 "03/24"  D14 "03/2024"
 //   D15 "24/03"  D16 "2024/03"
-//   D17 and D18 are the short and long date of the regional settings. The program runs with one
-//   fixed set, that of US English: D17 "3/14/2024", D18 "Thursday, March 14, 2024".
+//   D17 is the short date of the regional settings (regional.h), US English "3/14/2024" until
+//   the program sets others; typed D17 dates are read in its order. D18 is the long date of
+//   US English: "Thursday, March 14, 2024".
 //   No date (0 or below) shows blank, with or without B.
 //   Typed dates: the parts in the picture's order, separated by any of "/-., " or, for all-digit
 //   input, packed (6 digits with a two-digit year, 8 with a four-digit year). A month may also be
@@ -44,8 +45,8 @@
 //
 // Time  Tn[B], n from 1 to 8 (times as in date.h; 0 is no time and shows blank):
 //   T1 "09:05"  T2 "0905"  T3 "9:05AM"  T4 "09:05:03"  T5 "090503"  T6 "9:05:03AM"
-//   T7 and T8 are the short and long time of the regional settings (US English): T7 "9:05 AM",
-//   T8 "9:05:03 AM".
+//   T7 is the time of the regional settings (regional.h), US English "9:05 AM" until the
+//   program sets others. T8 is the long time of US English: "9:05:03 AM".
 //   Typed times: "h:mm" or "h:mm:ss" (any of ":. " between the parts), or packed digits
 //   ("905", "0905", "090503"), with an optional AM/PM (or A/P); without it hours run 0-23.
 //   Blank input is no time.
@@ -64,9 +65,6 @@
 namespace rt {
 
 enum class PictureKind { Text, Number, Date, Time, Pattern };
-
-// The order of day, month and year in the regional short date (D17): 0 month-day-year.
-constexpr int kRegionalShortDateOrder = 0;
 
 struct Picture {
   PictureKind kind = PictureKind::Text;

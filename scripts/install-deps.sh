@@ -10,6 +10,10 @@ packages=(
   # and the offscreen platform the desktop tests run on), and the free fonts that stand in
   # for the program's own with the same metrics.
   qt6-base-dev fonts-liberation fonts-dejavu-core
+  # The faces a report text falls back on where Liberation Sans has no glyph, in every style:
+  # other alphabets and symbols, Chinese, Japanese and Korean, emoji. The build reads their
+  # widths (tools/font-metrics) and the desktop draws with them.
+  fonts-dejavu-extra fonts-noto-cjk fonts-symbola
   # pdftoppm, to look at the pages the preview prints into PDF files as images.
   poppler-utils
   # Workbooks written as .xlsx files; unzip reads them back in the tests.

@@ -1,5 +1,6 @@
 #include "runtime/report/fonts.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/report/font_widths.h"
@@ -8,9 +9,7 @@ namespace rt::report {
 
 namespace {
 
-const FaceWidths& faceOf(const Font& font) {
-  return kFaces[(font.bold ? 1 : 0) + (font.italic ? 2 : 0)];
-}
+int styleOf(const Font& font) { return (font.bold ? 1 : 0) + (font.italic ? 2 : 0); }
 
 // The next code point of a UTF-8 text from *at, which moves past it; a malformed byte reads as
 // U+FFFD, one byte at a time.
@@ -39,17 +38,62 @@ char32_t nextCodePoint(std::string_view s, std::size_t* at) {
   return c;
 }
 
-int advance(const FaceWidths& face, char32_t c) {
-  for (const CodeRange& r : kCodeRanges) {
-    if (c >= r.first && c <= r.last) return face.widths[r.base + static_cast<int>(c - r.first)];
-  }
-  return face.averageWidth;
+// Characters that take no room of their own and are drawn with the one before them: combining
+// accents (the shaper puts them on their letter, or composes the two into the accented letter
+// of the same width), and the invisible format characters.
+bool takesNoRoom(char32_t c) {
+  struct Span {
+    char32_t first, last;
+  };
+  static constexpr Span kSpans[] = {
+      {0x0300, 0x036F},    // combining diacritical marks
+      {0x200B, 0x200F},    // zero-width space, non-joiner, joiner, direction marks
+      {0x202A, 0x202E},    // direction embeddings and overrides
+      {0x2060, 0x2064},    // word joiner, invisible operators
+      {0xFE00, 0xFE0F},    // variation selectors (text or emoji presentation)
+      {0xFEFF, 0xFEFF},    // zero-width no-break space
+      {0xE0000, 0xE007F},  // tags
+      {0xE0100, 0xE01EF},  // variation selectors supplement
+  };
+  if (c < kSpans[0].first) return false;
+  return std::any_of(std::begin(kSpans), std::end(kSpans),
+                     [c](const Span& s) { return c >= s.first && c <= s.last; });
 }
 
-// Font units of a face at a size, in thousandths of an inch (72 points to the inch).
-int toThousandths(const Font& font, const FaceWidths& face, std::int64_t units) {
-  const std::int64_t den = 72LL * face.unitsPerEm;
-  return static_cast<int>((units * font.size * 1000 + den / 2) / den);
+// The advance of c in the face; false when the face has no glyph for it.
+bool advanceIn(const FaceMetrics& face, char32_t c, std::uint32_t* advance) {
+  const AdvanceRange* end = face.ranges + face.rangeCount;
+  const AdvanceRange* r = std::upper_bound(
+      face.ranges, end, c, [](char32_t v, const AdvanceRange& range) { return v < range.first; });
+  if (r == face.ranges) return false;
+  --r;
+  if (c > r->last) return false;
+  *advance = r->advance;
+  return true;
+}
+
+struct Glyph {
+  int face;
+  std::uint32_t advance;
+};
+
+// Which face of the style's chain draws c, and how wide. `previous`: the face of the
+// character before it (-1 at the start of a text).
+Glyph glyphOf(int style, char32_t c, int previous) {
+  const int* chain = kChains[style];
+  if (c >= 0x20 && c <= 0x7E) return {chain[0], kAsciiAdvances[style][c - 0x20]};
+  if (takesNoRoom(c)) return {previous < 0 ? chain[0] : previous, 0};
+  for (int i = 0; i < kChainLength; ++i) {
+    std::uint32_t advance = 0;
+    if (advanceIn(kFaceMetrics[chain[i]], c, &advance)) return {chain[i], advance};
+  }
+  return {chain[0], kFaceMetrics[chain[0]].missing};
+}
+
+// A length in 1/65536 em at the font's size, in thousandths of an inch (72 points to the inch).
+int toThousandths(const Font& font, std::int64_t em) {
+  constexpr std::int64_t den = 72LL * kEmUnits;
+  return static_cast<int>((em * font.size * 1000 + den / 2) / den);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -62,17 +106,20 @@ std::string_view trimEnd(std::string_view s) {
 // Appends the lines of one paragraph (a text without line ends).
 void wrapParagraph(const Font& font, std::string_view p, int width,
                    std::vector<std::string>* lines) {
-  const FaceWidths& face = faceOf(font);
+  const int style = styleOf(font);
   std::size_t pos = 0;
   if (p.empty()) lines->emplace_back();
   while (pos < p.size()) {
     // The longest run of whole characters from pos that fits, at least one character.
     std::size_t fitEnd = pos;
-    std::int64_t units = 0;
+    std::int64_t em = 0;
+    int previous = -1;
     for (std::size_t at = pos; at < p.size();) {
       std::size_t next = at;
-      units += advance(face, nextCodePoint(p, &next));
-      if (toThousandths(font, face, units) > width && at > pos) break;
+      const Glyph g = glyphOf(style, nextCodePoint(p, &next), previous);
+      previous = g.face;
+      em += g.advance;
+      if (g.advance > 0 && toThousandths(font, em) > width && at > pos) break;
       fitEnd = at = next;
     }
     if (fitEnd == p.size()) {
@@ -92,32 +139,53 @@ void wrapParagraph(const Font& font, std::string_view p, int width,
 
 }  // namespace
 
-int textWidth(const Font& font, std::string_view text) {
-  const FaceWidths& face = faceOf(font);
-  // Printable ASCII, most of any report's text, is the table's first range: looked up at once.
-  const CodeRange& ascii = kCodeRanges[0];
-  std::int64_t units = 0;
+Face face(int index) {
+  const FaceMetrics& f = kFaceMetrics[std::clamp(index, 0, kFaceCount - 1)];
+  return {f.family, f.bold, f.italic};
+}
+
+int firstFace(const Font& font) { return kChains[styleOf(font)][0]; }
+
+int measureText(const Font& font, std::string_view text, std::vector<TextRun>* runs) {
+  const int style = styleOf(font);
+  const int first = kChains[style][0];
+  if (runs) runs->clear();
+  std::int64_t em = 0;
+  int previous = -1;
   for (std::size_t at = 0; at < text.size();) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c >= ascii.first && c <= ascii.last) {
-      units += face.widths[ascii.base + static_cast<int>(c - ascii.first)];
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t start = at;
+    Glyph g{first, 0};
+    // Printable ASCII, most of any report's text, is in the first face: looked up at once.
+    if (byte >= 0x20 && byte <= 0x7E) {
+      g.advance = kAsciiAdvances[style][byte - 0x20];
       ++at;
     } else {
-      units += advance(face, nextCodePoint(text, &at));
+      g = glyphOf(style, nextCodePoint(text, &at), previous);
     }
+    if (runs && g.face != previous) {
+      if (g.face != first && runs->empty() && start > 0) {
+        runs->push_back({0, start, first, 0});  // what came before, all in the first face
+      }
+      if (g.face != first || !runs->empty()) {
+        if (!runs->empty()) runs->back().end = start;
+        runs->push_back({start, text.size(), g.face, toThousandths(font, em)});
+      }
+    }
+    previous = g.face;
+    em += g.advance;
   }
-  return toThousandths(font, face, units);
+  return toThousandths(font, em);
 }
+
+int textWidth(const Font& font, std::string_view text) { return measureText(font, text, nullptr); }
 
 int lineHeight(const Font& font) {
-  const FaceWidths& face = faceOf(font);
-  return toThousandths(font, face, face.ascender + face.descender);
+  const FaceMetrics& f = kFaceMetrics[firstFace(font)];
+  return toThousandths(font, static_cast<std::int64_t>(f.ascender) + f.descender);
 }
 
-int ascent(const Font& font) {
-  const FaceWidths& face = faceOf(font);
-  return toThousandths(font, face, face.ascender);
-}
+int ascent(const Font& font) { return toThousandths(font, kFaceMetrics[firstFace(font)].ascender); }
 
 std::vector<std::string> wrapText(const Font& font, std::string_view text, int width) {
   std::vector<std::string> lines;

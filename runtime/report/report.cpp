@@ -104,6 +104,8 @@ struct Report::Control {
   const ReportControl* def = nullptr;
   int font = 0;  // into fonts_
   Font resolved;
+  // A fitting string's fonts, into fonts_: the designed size first, then each point smaller.
+  std::vector<int> fitFonts;
   int lineHeight = 0;
   Value value;
   bool textSet = false;
@@ -133,15 +135,26 @@ Report::Report(const ReportStructure& structure) : structure_(&structure) {
       c.resolved = own;
       if (c.resolved.size == 0) c.resolved.size = band.font.size ? band.font.size : reportFont.size;
       c.lineHeight = lineHeight(c.resolved);
-      const auto found = std::find(fonts_.begin(), fonts_.end(), c.resolved);
-      c.font = static_cast<int>(found - fonts_.begin());
-      if (found == fonts_.end()) fonts_.push_back(c.resolved);
+      c.font = fontIndex(c.resolved);
+      if (def.fit) {
+        for (Font smaller = c.resolved; smaller.size >= std::min(c.resolved.size, kSmallestFitSize);
+             --smaller.size) {
+          c.fitFonts.push_back(fontIndex(smaller));
+        }
+      }
       controls.push_back(std::move(c));
     }
   }
 }
 
 Report::~Report() = default;
+
+int Report::fontIndex(const Font& font) {
+  const auto found = std::find(fonts_.begin(), fonts_.end(), font);
+  const int index = static_cast<int>(found - fonts_.begin());
+  if (found == fonts_.end()) fonts_.push_back(font);
+  return index;
+}
 
 bool Report::bind(std::string_view use, Value value) {
   bool found = false;
@@ -364,12 +377,21 @@ Report::Fragment Report::layout(BandKind kind) const {
     const int color = d.color == kNoColor ? 0 : d.color;
     const auto addText = [&](std::string text, Rect box) {
       PageText& t = f.items.texts.emplace_back();
-      t.width = textWidth(c.resolved, text);
+      t.width = measureText(c.resolved, text, &t.runs);
       if (box.width == 0) box.width = t.width;
       if (box.height == 0) box.height = c.lineHeight;
+      t.font = c.font;
+      // Too wide in the designed size: the largest smaller size that fits, on the designed
+      // baseline, so that it still lines up with the texts beside it.
+      for (std::size_t i = 1; i < c.fitFonts.size() && t.width > box.width; ++i) {
+        t.font = c.fitFonts[i];
+        t.width = measureText(fonts_[static_cast<std::size_t>(t.font)], text, &t.runs);
+      }
+      if (t.font != c.font) {
+        t.drop = ascent(c.resolved) - ascent(fonts_[static_cast<std::size_t>(t.font)]);
+      }
       t.box = box;
       t.left = leftOf(box, t.width, d.align);
-      t.font = c.font;
       t.color = color;
       t.align = d.align;
       t.text = std::move(text);

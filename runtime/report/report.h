@@ -27,6 +27,9 @@
 // - A control shows, by the first that applies: the text setText() gave it; the page number;
 //   its count; its bound value through its picture; the structure's text. A value formatted
 //   through a picture loses its surrounding blanks (a text picture only its trailing ones).
+// - A string marked `fit` whose text is wider than its box prints in the largest smaller size
+//   that fits, point by point (at least kSmallestFitSize), its baseline where the designed size
+//   has it.
 // - A text box wraps its text to its width (fonts.h); it shows the lines its height holds (at
 //   least one), or all of them when it grows: the band grows with it, and the controls below
 //   it move down.
@@ -84,6 +87,7 @@ class Report {
   void closeGroup();
   void printFlowing(BandKind kind, bool tallies);
   void printAt(BandKind kind);
+  int fontIndex(const Font& font);  // into fonts_, added when new
   int bandHeight(BandKind kind) const;
   Fragment layout(BandKind kind) const;
   void place(Fragment& fragment, int dx, int dy, int below);

@@ -291,7 +291,7 @@ class Parser : public structure_text::StatementParser {
     return false;
   }
 
-  // Band flags: split. Control flags: pagenumber (strings), grow (text boxes).
+  // Band flags: split. Control flags: pagenumber and fit (strings), grow (text boxes).
   bool flags(const std::vector<Token>& t, std::string* why) {
     if (!band_ || t.size() < 2) return wrongCount("flags", "band or control flags", why);
     for (std::size_t i = 1; i < t.size(); ++i) {
@@ -303,6 +303,8 @@ class Parser : public structure_text::StatementParser {
         flag = &control_->pageNumber;
       } else if (w == "grow" && control_->type == ControlType::Text) {
         flag = &control_->grow;
+      } else if (w == "fit" && control_->type == ControlType::String) {
+        flag = &control_->fit;
       }
       if (t[i].quoted || !flag) {
         *why = "unknown " + std::string(control_ ? "control" : "band") + " flag " + quote(w);

@@ -53,7 +53,11 @@ struct ReportControl {
   CountReset count = CountReset::None;  // not None: a count of the detail lines printed
   bool pageNumber = false;              // shows the page's number
   bool grow = false;                    // a text box that grows to show all its lines
+  // A string whose text does not fit its box in the designed size prints in the largest
+  // smaller size that fits (whole points, down to kSmallestFitSize), on the designed baseline.
+  bool fit = false;
 };
+constexpr int kSmallestFitSize = 6;
 
 enum class BandKind { Form, Header, Detail, GroupHeader, GroupFooter, Footer };
 constexpr int kBandKinds = 6;

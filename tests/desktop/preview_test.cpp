@@ -20,7 +20,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <atomic>
@@ -157,6 +159,191 @@ TEST(PagePainter, DrawsEachTextWhereTheEngineMeasuredIt) {
       EXPECT_LE(from, t->left * px + 3);
       EXPECT_LE(to, (t->left + t->width) * px + 1);
       EXPECT_GE(to, (t->left + t->width) * px - 4);
+    }
+  }
+}
+
+// Texts in other scripts than Latin, as the course list (right-aligned) and the certificate
+// (names centred, instructors right-aligned) print them. Each report's first page renders as
+// preview-scripts-*.png and prints into preview-scripts-*.pdf.
+struct ScriptReport {
+  const char* module;
+  const char* label;
+  const char* name;                                         // of the output files
+  std::vector<std::pair<const char*, std::string>> values;  // use name, value
+  std::vector<std::string> checked;  // texts of the page to find where measured
+};
+
+std::shared_ptr<const rr::PageModel> pagesOf(const ScriptReport& c) {
+  const rr::ReportStructure* s = rr::findReport(c.module, c.label);
+  if (!s) return nullptr;
+  rr::Report report(*s);
+  for (const auto& [use, value] : c.values) {
+    if (!report.bind(use, [value] { return value; })) return nullptr;
+  }
+  report.open();
+  report.printDetail();
+  return report.close();
+}
+
+// The words of a PDF page as poppler reads them, with their boxes in points.
+struct PdfWord {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+std::vector<PdfWord> pdfWords(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+  std::vector<PdfWord> words;
+  for (auto m = word.globalMatch(html); m.hasNext();) {
+    const QRegularExpressionMatch w = m.next();
+    words.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                     w.captured(4).toDouble(), w.captured(5).toStdString()});
+  }
+  return words;
+}
+
+// Page 1 of a PDF file as poppler renders it at `dpi`; a null image when it cannot.
+QImage pdfPage(const QString& pdf, int dpi) {
+  const QString prefix = pdf.chopped(4) + QStringLiteral("-poppler");
+  QProcess p;
+  p.start(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+           QStringLiteral("-singlefile"), pdf, prefix});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QImage();
+  return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(PagePainter, TextsInAnyScriptPrintWhereTheEngineMeasuredThem) {
+  const std::string kChinese = "\u6025\u6551\u8BAD\u7EC3\u8BFE\u7A0B";  // 急救训练课程
+  const std::string kTeacher = "\u674E\u8001\u5E08";                    // 李老师
+  const std::string kCyrillic =
+      "\u041F\u0435\u0440\u0432\u0430\u044F \u043F\u043E\u043C\u043E"
+      "\u0449\u044C";  // Первая помощь
+  const std::string kPetrova =
+      "\u041F\u0435\u0442\u0440\u043E\u0432\u0430, "
+      "\u0410\u043D\u043D\u0430";  // Петрова, Анна
+  const std::string kAccented = "S\u00E9curit\u00E9 \u00E0 la pi\u00E8ce";
+  const std::string kZoe = "\u00C5ngstr\u00F6m, Zo\u00EB";
+  const std::string kEmoji = "Ambulance \U0001F691";
+  const ScriptReport reports[] = {
+      {"crewledger$crewledger004",
+       "P7$REPORT",
+       "courses-chinese",
+       {{"?COU1:COURSES", kChinese}},
+       {kChinese}},
+      {"crewledger$crewledger004",
+       "P7$REPORT",
+       "courses-cyrillic",
+       {{"?COU1:COURSES", kCyrillic}},
+       {kCyrillic}},
+      {"crewledger$crewledger004",
+       "P7$REPORT",
+       "courses-accented",
+       {{"?COU1:COURSES", kAccented}},
+       {kAccented}},
+      {"crewledger$crewledger004",
+       "P7$REPORT",
+       "courses-emoji",
+       {{"?COU1:COURSES", kEmoji}},
+       {kEmoji}},
+      {"crewledger$crewledger002",
+       "P38$EPORT",
+       "certificate-chinese",
+       {{"?ORD:NAME", kTeacher}, {"?ORD:INSTRUCTOR", kPetrova}, {"?ORD:TRANINIG", kChinese}},
+       {kTeacher, kPetrova, kChinese}},
+      {"crewledger$crewledger002",
+       "P38$EPORT",
+       "certificate-latin",
+       {{"?ORD:NAME", kZoe}, {"?ORD:INSTRUCTOR", kTeacher}, {"?ORD:TRANINIG", kAccented}},
+       {kZoe, kTeacher, kAccented}},
+  };
+  constexpr int kDpi = 150;
+  constexpr double px = kDpi / 1000.0;
+  constexpr double pt = 72 / 1000.0;
+  for (const ScriptReport& c : reports) {
+    SCOPED_TRACE(c.name);
+    const auto model = pagesOf(c);
+    ASSERT_TRUE(model && model->pages.size() == 1u);
+    const rr::Page& page = model->pages[0];
+
+    QImage image(model->paperWidth * kDpi / 1000, model->paperHeight * kDpi / 1000,
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(kDpi * 10000 / 254);
+    image.setDotsPerMeterY(kDpi * 10000 / 254);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      desktop::paintPage(painter, *model, page, px);
+    }
+    EXPECT_TRUE(image.save(outputPath(QStringLiteral("preview-scripts-%1.png").arg(c.name))));
+
+    const QString pdf = outputPath(QStringLiteral("preview-scripts-%1.pdf").arg(c.name));
+    QFile::remove(pdf);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    std::string error;
+    ASSERT_TRUE(desktop::printPages(printer, *model, {1}, &error)) << error;
+    const std::vector<PdfWord> words = pdfWords(pdf);
+    ASSERT_FALSE(words.empty()) << "pdftotext read nothing from " << pdf.toStdString();
+    const QImage printed = pdfPage(pdf, kDpi);
+    ASSERT_EQ(printed.size(), image.size());
+
+    for (const std::string& text : c.checked) {
+      SCOPED_TRACE(text);
+      const rr::PageText* t = find(page, text);
+      ASSERT_NE(t, nullptr);
+      // The whole text in its box, where its alignment puts it.
+      const int right = t->box.x + t->box.width;
+      EXPECT_GE(t->left, t->box.x);
+      EXPECT_LE(t->left + t->width, right);
+      if (t->align == rr::Align::Right) {
+        EXPECT_EQ(t->left + t->width, right);
+      } else if (t->align == rr::Align::Center) {
+        EXPECT_EQ(t->left, t->box.x + (t->box.width - t->width) / 2);
+      }
+
+      // Drawn: ink from the left edge the engine gave to the width it measured.
+      const auto [from, to] = inkIn(image, t->box, px);
+      EXPECT_GE(from, t->left * px - 1);
+      EXPECT_LE(from, t->left * px + 3);
+      EXPECT_LE(to, (t->left + t->width) * px + 1);
+      EXPECT_GE(to, (t->left + t->width) * px - 4);
+
+      // Printed: the PDF page, as poppler renders it, has the same ink.
+      const auto [pdfFrom, pdfTo] = inkIn(printed, t->box, px);
+      EXPECT_GE(pdfFrom, t->left * px - 1);
+      EXPECT_LE(pdfFrom, t->left * px + 3);
+      EXPECT_LE(pdfTo, (t->left + t->width) * px + 1);
+      EXPECT_GE(pdfTo, (t->left + t->width) * px - 4);
+
+      // And poppler reads the characters back (compatibility forms folded: a font may name an
+      // ideograph's glyph by its radical's code), in words from where the text starts to where
+      // it was measured to end. It reads none outside the Basic Multilingual Plane back from
+      // the PDF Qt writes, so a text with an emoji is held to its ink alone.
+      std::string read;
+      double first = 1e9, last = -1;
+      for (const PdfWord& w : words) {
+        const double middle = (w.yMin + w.yMax) / 2, centre = (w.xMin + w.xMax) / 2;
+        if (middle < t->box.y * pt || middle > (t->box.y + t->box.height) * pt) continue;
+        if (centre < t->box.x * pt || centre > right * pt) continue;
+        read += (read.empty() ? "" : " ") + w.text;
+        first = std::min(first, w.xMin);
+        last = std::max(last, w.xMax);
+      }
+      const auto folded = [](const std::string& s) {
+        return QString::fromStdString(s).normalized(QString::NormalizationForm_KC).toStdString();
+      };
+      if (QString::fromStdString(text).toUcs4().size() == QString::fromStdString(text).size()) {
+        EXPECT_EQ(folded(read), folded(text));
+        EXPECT_NEAR(first, t->left * pt, 0.5);
+        EXPECT_NEAR(last, (t->left + t->width) * pt, 0.5);
+      }
     }
   }
 }

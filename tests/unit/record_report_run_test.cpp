@@ -14,6 +14,7 @@
 #include "framework/record_process.h"
 #include "framework/report_controller.h"
 #include "runtime/clock.h"
+#include "runtime/regional.h"
 #include "runtime/text.h"
 #include "support/program.h"
 
@@ -224,6 +225,40 @@ TEST_F(ReportRunTest, ARunToTheEndPreviewsItsPagesAndKeepsThePreviewsPlace) {
   EXPECT_EQ(details, 5);
   EXPECT_TRUE(previews[0].request.maximize);
   EXPECT_EQ(fw::iniManager().fetch(fw::kPreviewSection, "Maximize"), "Yes");
+}
+
+// The footers show the moment the report opened in the short date and the time of the
+// regional settings, whatever they are (here set by the test, as the desktop sets the locale's).
+TEST_F(ReportRunTest, FootersShowTheRegionalShortDateAndTime) {
+  struct Case {
+    rt::RegionalFormats formats;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {{}, "3/14/2024", "10:00 AM"},
+      {{"%d.%m.%Y", "%T", "", ""}, "14.03.2024", "10:00:00"},
+      {{"%d/%m/%y", "%H:%M", "am", "pm"}, "14/03/24", "10:00"},
+  };
+  addCourses(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    rt::setRegionalFormats(c.formats);
+    const std::size_t before = host.previews().size();
+    open();
+    EXPECT_FALSE(tick());
+    const auto previews = host.previews();
+    ASSERT_EQ(previews.size(), before + 1);
+    std::vector<std::string> footer;
+    for (const auto& text : previews.back().request.pages->pages.at(0).texts) {
+      if (text.box.y >= 10500) footer.push_back(text.text);
+    }
+    EXPECT_EQ(footer, (std::vector<std::string>{"Date:", c.date, "Time:", c.time, "Records:", "1",
+                                                "Page 1"}));
+    report.reset();
+    process.reset();
+  }
+  rt::setRegionalFormats({});
 }
 
 }  // namespace

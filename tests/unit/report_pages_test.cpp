@@ -418,3 +418,194 @@ TEST(ReportPages, InstructorNamesTakeTheReportsSizeInTheirOwnFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chinese, Cyrillic and accented texts on the course list (right-aligned in 52 to 4052 of the
+// body, Segoe UI 8) and the certificate (the member's name centred in 615 to 7334, Arial 16
+// bold italic): each measured in the face that draws it, so it stands whole in its box where
+// its alignment puts it. An ideograph is one em: 8000/72 thousandths at 8 points.
+TEST(ReportPages, TextsInAnyScriptStandWhereTheirAlignmentPutsThem) {
+  struct Case {
+    const char* module;
+    const char* label;
+    const char* use;
+    std::string text;
+    int width;
+    int boxLeft, boxRight;
+    rt::report::Align align;
+    bool ownFace;  // drawn in a face other than Liberation Sans
+  };
+  const Case cases[] = {
+      {"crewledger$crewledger004", "P7$REPORT", "?COU1:COURSES",
+       "\u6025\u6551\u8BAD\u7EC3\u8BFE\u7A0B", 667, 250 + 52, 250 + 4052, rt::report::Align::Right,
+       true},
+      {"crewledger$crewledger004", "P7$REPORT", "?COU1:COURSES",
+       "\u041F\u0435\u0440\u0432\u0430\u044F \u043F\u043E\u043C\u043E\u0449\u044C", 825, 250 + 52,
+       250 + 4052, rt::report::Align::Right, false},
+      {"crewledger$crewledger004", "P7$REPORT", "?COU1:COURSES", "Zo\u00EB \u00C5ngstr\u00F6m", 698,
+       250 + 52, 250 + 4052, rt::report::Align::Right, false},
+      {"crewledger$crewledger002", "P38$EPORT", "?ORD:NAME", "\u674E\u8001\u5E08", 667, 250 + 615,
+       250 + 615 + 6719, rt::report::Align::Center, true},
+      {"crewledger$crewledger002", "P38$EPORT", "?ORD:NAME",
+       "\u041F\u0435\u0442\u0440\u043E\u0432\u0430, \u0410\u043D\u043D\u0430", 1686, 250 + 615,
+       250 + 615 + 6719, rt::report::Align::Center, false},
+      {"crewledger$crewledger002", "P38$EPORT", "?ORD:NAME", "\u00C5ngstr\u00F6m, Zo\u00EB", 1568,
+       250 + 615, 250 + 615 + 6719, rt::report::Align::Center, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ReportStructure* s = rt::report::findReport(c.module, c.label);
+    ASSERT_NE(s, nullptr);
+    Report report(*s);
+    ASSERT_TRUE(report.bind(c.use, [&] { return c.text; }));
+    report.open();
+    report.printDetail();
+    const auto model = report.close();
+    const PageText* t = find(model->pages.at(0), c.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, c.width);
+    EXPECT_EQ(t->box.x, c.boxLeft);
+    EXPECT_EQ(t->box.x + t->box.width, c.boxRight);
+    EXPECT_EQ(t->align, c.align);
+    EXPECT_EQ(t->left, c.align == rt::report::Align::Right
+                           ? c.boxRight - c.width
+                           : c.boxLeft + (c.boxRight - c.boxLeft - c.width) / 2);
+    EXPECT_EQ(!t->runs.empty(), c.ownFace);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const rt::report::Font& fontOf(const PageModel& model, const PageText& t) {
+  return model.fonts.at(static_cast<std::size_t>(t.font));
+}
+
+// A fitting string prints in its designed size when its text fits, else in the largest smaller
+// size that does (the smallest, 6 points, when none does), on the designed baseline.
+TEST(ReportPages, AFittingStringTakesTheLargestSizeThatFits) {
+  const rt::report::Font bold12{"Arial", 12, true, false};
+  const std::string text = "Exercise:";
+  const int at12 = rt::report::textWidth(bold12, text);
+  const int at10 = rt::report::textWidth({"Arial", 10, true, false}, text);
+  struct Case {
+    int boxWidth;
+    int size;
+  };
+  const Case cases[] = {{at12, 12}, {at12 - 1, 11}, {at10, 10}, {at10 - 1, 9}, {10, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.boxWidth);
+    const ReportStructure s = parse(R"(report FIT
+  at 0 1000 8000 1000
+  font Arial 10
+  band detail
+    at 0 0 8000 300
+    control string ?NAME
+      at 1000 40 )" + std::to_string(c.boxWidth) +
+                                    R"( 210
+      font Arial 12 bold
+      flags fit
+end
+)");
+    Report report(s);
+    const auto model = run(report, {text});
+    const PageText& t = model->pages.at(0).texts.at(0);
+    const rt::report::Font& font = fontOf(*model, t);
+    EXPECT_EQ(font, (rt::report::Font{"Arial", c.size, true, false}));
+    EXPECT_EQ(t.width, rt::report::textWidth(font, text));
+    if (c.size > 6) {
+      EXPECT_LE(t.width, c.boxWidth);
+    }
+    EXPECT_EQ(t.box, (rt::report::Rect{1000, 1040, c.boxWidth, 210}));
+    EXPECT_EQ(t.box.y + t.drop + rt::report::ascent(font), 1040 + rt::report::ascent(bold12));
+  }
+}
+
+// The exercise report's labels keep their places and end a blank short of their values; the
+// assessment questions are in the labels' size, bold Segoe UI 12, where they fit before the
+// answers, and in the largest size that fits where they do not.
+TEST(ReportPages, ExerciseReportLabelsFitBeforeTheirValues) {
+  const ReportStructure* s = rt::report::findReport("crewledger$crewledger003", "P17$REPORT");
+  ASSERT_NE(s, nullptr);
+  Report report(*s);
+  const std::pair<const char*, const char*> values[] = {
+      {"?EXE:ASSET", "Harbour Tug"},
+      {"?EXE:REF", "EX-24"},
+      {"?EXE:TYPE", "North Pier"},
+      {"?EXE:TEAM", "Blue Watch"},
+      {"?EXE:COORDINATOR", "Lee St. Clair"},
+      {"?EXE:NAME", "Harbour Rescue Drill"},
+      {"?EXE:START", "09:00"},
+      {"?EXE:STOP", "11:30"},
+      {"?PAT:NAME", "Baker"},
+      {"?PAT:EXNAME", "Harbour Rescue Drill"},
+  };
+  for (const auto& [use, value] : values) {
+    ASSERT_TRUE(report.bind(use, [value] { return std::string(value); })) << use;
+  }
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_TRUE(report.bind("?EXE:A" + std::to_string(i), [] { return std::string("Yes"); }));
+  }
+  report.open();
+  report.printDetail();
+  const auto model = report.close();
+  ASSERT_EQ(model->pages.size(), 1u);
+  const Page& page = model->pages[0];
+  const rt::report::Font designed{"Segoe UI", 12, true, false};
+  const int blank = rt::report::textWidth(designed, " ");
+
+  // The page header stands at 250 across and down.
+  const std::pair<const char*, const char*> rows[] = {
+      {"Asset:", "Harbour Tug"},     {"Ref:", "EX-24"},
+      {"Location:", "North Pier"},   {"Team:", "Blue Watch"},
+      {"Coord/s:", "Lee St. Clair"}, {"Exercise:", "Harbour Rescue Drill"},
+      {"Start:", "09:00"},           {"Stop:", "11:30"},
+  };
+  const struct {
+    const char* label;
+    int x;
+  } places[] = {{"Asset:", 62},   {"Ref:", 4865},      {"Location:", 62}, {"Team:", 4865},
+                {"Coord/s:", 62}, {"Exercise:", 4865}, {"Start:", 2135},  {"Stop:", 3323}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& [label, value] = rows[i];
+    SCOPED_TRACE(label);
+    const PageText* l = find(page, label);
+    const PageText* v = find(page, value);
+    ASSERT_TRUE(l && v);
+    EXPECT_EQ(l->left, 250 + places[i].x);
+    EXPECT_LE(l->left + l->width + blank, v->left) << "runs into its value";
+    const rt::report::Font& font = fontOf(*model, *l);
+    EXPECT_EQ(l->box.y + l->drop + rt::report::ascent(font),
+              v->box.y + rt::report::ascent(designed))
+        << "not on its value's baseline";
+    // The largest size that fits: one point larger would not.
+    if (font.size < 12) {
+      rt::report::Font larger = font;
+      ++larger.size;
+      EXPECT_GT(l->left + rt::report::textWidth(larger, label) + blank, v->left);
+    } else {
+      EXPECT_EQ(font, designed);
+    }
+  }
+
+  int questions = 0, inDesignedSize = 0;
+  for (const PageText& t : page.texts) {
+    if (t.text.size() < 10 || t.text.back() != '?') continue;
+    SCOPED_TRACE(t.text);
+    ++questions;
+    const rt::report::Font& font = fontOf(*model, t);
+    const int answer = 250 + 4396;
+    EXPECT_EQ(t.left, 250 + 62);
+    EXPECT_LE(t.left + t.width + blank, answer);
+    const bool fits = t.left + rt::report::textWidth(designed, t.text) + blank <= answer;
+    EXPECT_EQ(font == designed, fits);
+    if (font == designed) ++inDesignedSize;
+    EXPECT_GE(font.size, 9);
+  }
+  EXPECT_EQ(questions, 10);
+  EXPECT_EQ(inDesignedSize, 7);  // all but the three longest
+}
+
+}  // namespace
