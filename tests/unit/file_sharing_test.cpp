@@ -61,6 +61,20 @@ class NetworkShareTest : public ProgramTest {
     setText(f.buffer(), "CUS:LASTNAME", "Cole");
     return f.add();
   }
+  // CUSTOMER.IXD with one member, made on the file system the probe says, and closed again.
+  void makeMembersFile() {
+    DataFile made(customers);
+    ASSERT_EQ(made.create(), kNoError);
+    ASSERT_EQ(made.open(OpenMode::ReadWrite), kNoError);
+    ASSERT_EQ(addMember(made, 1), kNoError);
+  }
+  // Another program (a plain connection) with the file open; in a read transaction when asked.
+  static sqlite3* otherProgram(const char* sql) {
+    sqlite3* other = nullptr;
+    EXPECT_EQ(sqlite3_open_v2("CUSTOMER.IXD", &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    return other;
+  }
   const FileLayout& customers = dict::layoutOf(dict::FileId::Customer);
 };
 
@@ -92,17 +106,9 @@ TEST_F(NetworkShareTest, FilesKeepARollbackJournalThereAndTheLogElsewhere) {
 }
 
 TEST_F(NetworkShareTest, AFileAnotherProgramKeepsInTheLogIsReadOnlyWithTheReason) {
-  {
-    DataFile made(customers);
-    ASSERT_EQ(made.create(), kNoError);
-    ASSERT_EQ(made.open(OpenMode::ReadWrite), kNoError);
-    ASSERT_EQ(addMember(made, 1), kNoError);
-  }
-  // Another program (here a plain connection) has the file open in the log's mode.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2("CUSTOMER.IXD", &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM CUSTOMER", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  makeMembersFile();
+  // Another program has the file open in the log's mode.
+  sqlite3* other = otherProgram("SELECT count(*) FROM CUSTOMER");
   onShare(true);
 
   DataFile direct(customers);
@@ -131,17 +137,9 @@ TEST_F(NetworkShareTest, AFileAnotherProgramKeepsInTheLogIsReadOnlyWithTheReason
 
 TEST_F(NetworkShareTest, ALocalCopyKeepsTheRollbackJournalOthersAreReadingIn) {
   onShare(true);
-  {
-    DataFile made(customers);
-    ASSERT_EQ(made.create(), kNoError);
-    ASSERT_EQ(made.open(OpenMode::ReadWrite), kNoError);
-    ASSERT_EQ(addMember(made, 1), kNoError);
-  }
+  makeMembersFile();
   // A copy over the share is reading; a copy on the server's own disk opens the file.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2("CUSTOMER.IXD", &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM CUSTOMER", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  sqlite3* other = otherProgram("BEGIN; SELECT count(*) FROM CUSTOMER");
   onShare(false);
   DataFile local(customers);
   ASSERT_EQ(local.open(OpenMode::ReadWrite), kNoError) << local.lastError().driverText;
