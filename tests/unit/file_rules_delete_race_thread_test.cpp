@@ -36,18 +36,7 @@ TEST_F(DeleteRaceThreadTest, ADeleteAndATrainingSaveOnTwoThreadsNeverBothGoThrou
   deleter.join();
   for (int fd : {pipes.numbers[0], pipes.numbers[1], pipes.ready[0], pipes.ready[1]}) ::close(fd);
 
-  // How the races went, for whoever looks: both outcomes are allowed.
-  RecordProperty("trainingSaved", saved.done);
-  RecordProperty("membersDeleted", deleted.done);
-  SCOPED_TRACE("saved " + std::to_string(saved.done) + ", refused " +
-               std::to_string(saved.refused) + "; deleted " + std::to_string(deleted.done) +
-               ", refused " + std::to_string(deleted.refused));
-  ASSERT_EQ(saved.fault, 0);
-  ASSERT_EQ(deleted.fault, 0);
-  EXPECT_EQ(race::orphans(), 0);
-  // Each member either kept its training record and stayed, or went and took none along.
-  EXPECT_EQ(saved.done, deleted.refused);
-  EXPECT_EQ(saved.refused, deleted.done);
+  race::expectOutcome(saved, deleted);
   // Each refusal said why, and nothing else was shown.
   int restricted = 0;
   int memberGone = 0;

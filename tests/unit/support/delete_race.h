@@ -7,11 +7,13 @@
 // Whichever side wins, no training record may be left whose member was deleted.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "dictionary/files.h"
@@ -151,6 +153,22 @@ inline int orphans() {
   while (training.next() == rt::store::kNoError)
     if (!numbers.contains(training.buffer().number(dict::ord::CUSTNUMBER))) ++lost;
   return lost;
+}
+
+// What both sides of a race must come to, whoever won each member: no fault, no training
+// record without its member, and each member either kept with its training record or gone
+// without one. The tallies are recorded for whoever looks.
+inline void expectOutcome(const Tally& saved, const Tally& deleted) {
+  ::testing::Test::RecordProperty("trainingSaved", saved.done);
+  ::testing::Test::RecordProperty("membersDeleted", deleted.done);
+  SCOPED_TRACE("saved " + std::to_string(saved.done) + ", refused " +
+               std::to_string(saved.refused) + "; deleted " + std::to_string(deleted.done) +
+               ", refused " + std::to_string(deleted.refused));
+  ASSERT_EQ(saved.fault, 0);
+  ASSERT_EQ(deleted.fault, 0);
+  EXPECT_EQ(orphans(), 0);
+  EXPECT_EQ(saved.done, deleted.refused);
+  EXPECT_EQ(saved.refused, deleted.done);
 }
 
 }  // namespace testsupport::race
