@@ -62,6 +62,9 @@ void FormController::bindFields() {
 
 void FormController::prepare() {
   historyKey = settings_.historyKey;
+  // Taken from the moment the window shows: a key pressed before the form's first event would
+  // otherwise be typed into the entry.
+  window().addAlertKey(historyKey);
   insertAction = settings_.insertAction;
   cancelAction = settings_.cancelAction;
   addFile(primary);
@@ -111,7 +114,6 @@ WindowController::Handled FormController::prepareRequest() {
 void FormController::afterOpen() {
   if (request == kViewRequest) setViewMode();
   for (auto& list : dropLists_) list->fill();
-  window().addAlertKey(historyKey);
 }
 
 void FormController::setViewMode() {
