@@ -190,15 +190,9 @@ void WindowView::buildWindow(const rw::WindowSnapshot& first, QMdiArea* area) {
     top_ = client_;
   }
   const QSize designed(units_.toX(first.window.at.width), units_.toY(first.window.at.height));
-  // The designed size is the least a resizable window gets; other windows keep it.
-  if (resizable) {
-    const QSize least = first.structure ? QSize(units_.toX(first.structure->at.width),
-                                                units_.toY(first.structure->at.height))
-                                        : designed;
-    client_->setMinimumSize(least);
-  } else {
-    client_->setFixedSize(designed);
-  }
+  // A resizable window takes its least size as the program gives it (applyWindow); other
+  // windows keep their designed size.
+  if (!resizable) client_->setFixedSize(designed);
   client_->resize(designed);
 }
 
@@ -321,9 +315,8 @@ void WindowView::apply(std::shared_ptr<const rw::WindowSnapshot> snapshot) {
   if (previous && !previous->window.acceptsInput && state.acceptsInput) {
     // The window called over it has gone: the focus comes back where the program puts it.
     takeFocus();
-  } else if (state.focus != 0 &&
-             (firstShow || !previous || previous->window.focus != state.focus ||
-              previous->window.focusRequests != state.focusRequests)) {
+  } else if (state.focus != 0 && (firstShow || !previous || previous->window.focus != state.focus ||
+                                  previous->window.focusRequests != state.focusRequests)) {
     if (QWidget* focus = control(state.focus)) {
       focus->setFocus(Qt::OtherFocusReason);
       // A text the program refused is selected whole, and the status bar says why.
@@ -374,6 +367,16 @@ void WindowView::applyWindow(const rw::WindowSnapshot& snapshot, const rw::Windo
     if (text.isValid()) palette.setColor(QPalette::WindowText, text);
     if (background.isValid()) palette.setColor(QPalette::Window, background);
     client_->setPalette(palette);
+  }
+  if (!frame_ && structure_ && structure_->resizable &&
+      (first || previous->minimumWidth != state.minimumWidth ||
+       previous->minimumHeight != state.minimumHeight)) {
+    // Without a least size of the program's, the designed size is the least.
+    const int width = state.minimumWidth > 0 ? state.minimumWidth : structure_->at.width;
+    const int height = state.minimumHeight > 0 ? state.minimumHeight : structure_->at.height;
+    client_->setMinimumSize(units_.toX(width), units_.toY(height));
+    // The sub-window keeps no least size of its own: dragged smaller, it would cut its client.
+    if (sub_) sub_->setMinimumSize(sub_->minimumSizeHint());
   }
   // A window under one called on its thread takes no input; its title bar still moves it.
   if (frame_) {
@@ -441,6 +444,9 @@ void WindowView::applyControl(Control& control, const rw::ControlState& state,
     return;
   }
   if (control.widget == toolbar_) return;
+  // Where the window's resizer has laid it out.
+  if (!control.onToolbar && (!previous || !sameRect(previous->at, state.at)))
+    control.widget->setGeometry(units_.toPixels(state.at));
   const QSignalBlocker block(control.widget);
   if (!previous || previous->tip != state.tip) control.widget->setToolTip(qs(state.tip));
   if (!previous || !sameColors(previous->colors, state.colors)) {
@@ -575,9 +581,15 @@ void WindowView::placeFirst(const rw::WindowState& state) {
     }
     return;
   }
-  client_->resize(
-      notLarger(QSize(units_.toX(state.at.width), units_.toY(state.at.height)), screenSize(top_)));
-  if (sub_) sub_->adjustSize();
+  const QSize wanted =
+      notLarger(QSize(units_.toX(state.at.width), units_.toY(state.at.height)), screenSize(top_));
+  client_->resize(wanted);
+  if (sub_) {
+    // The sub-window fits itself around its client, which has no layout to ask: it may shrink
+    // to the client's least size, so it is given the difference back.
+    sub_->adjustSize();
+    if (client_->size() != wanted) sub_->resize(sub_->size() + (wanted - client_->size()));
+  }
   if (stored) {
     top_->move(stored->topLeft());
     return;

@@ -62,6 +62,7 @@ void FormController::bindFields() {
 
 void FormController::prepare() {
   historyKey = settings_.historyKey;
+  resize = settings_.resize;
   // Taken from the moment the window shows: a key pressed before the form's first event would
   // otherwise be typed into the entry.
   window().addAlertKey(historyKey);

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "framework/window_resizer.h"
+
 namespace fw {
 
 // INSERTACTION: what follows a successful insert.
@@ -81,6 +83,8 @@ struct FormSettings {
   std::span<const std::string_view> viewDisabled;
   std::string_view okControl = "?OK";
   std::string_view cancelControl = "?CANCEL";
+  // How the form's controls follow its size.
+  ResizeSettings resize = {};
 };
 
 }  // namespace fw

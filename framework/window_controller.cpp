@@ -76,7 +76,9 @@ WindowController::Handled WindowController::init() {
   window_->open();
   opened = true;
   afterOpen();
+  resizer_.attach(*window_, resize);
   restorePosition();
+  resizer_.layOut();
   // The first reset: lists choose their order and fill.
   resetComponents(true);
   return kContinue;
@@ -129,6 +131,7 @@ WindowController::Handled WindowController::takeWindowEvent() {
       resetComponents(true);
       return kContinue;
     case Event::Sized:
+      resizer_.layOut();
       // The first size after opening is the window taking its place, not the user's.
       if (sizedSinceOpen_) resetComponents(true);
       sizedSinceOpen_ = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/relation_manager.h"
+#include "framework/window_resizer.h"
 #include "runtime/window/window.h"
 
 namespace fw {
@@ -83,6 +84,9 @@ class WindowController {
   // Whether a tab chosen on a sheet refills every list (a forced reset), or only the lists whose
   // order it changes: a window of two large lists sets it false.
   bool tabResetForced = true;
+  // How the window's controls follow its size, when its structure lets the user resize it;
+  // set in prepare() to differ from the default.
+  ResizeSettings resize;
 
   // Files the procedure opens, in its order, through their relation managers.
   void addFile(FileRelationManager& file) { files_.push_back(&file); }
@@ -142,6 +146,7 @@ class WindowController {
   std::unique_ptr<rt::window::Window> window_;
   std::vector<FileRelationManager*> files_;
   std::vector<WindowComponent*> components_;
+  WindowResizer resizer_;
   bool sizedSinceOpen_ = false;
   bool nameOnList_ = false;
   bool eventSpent_ = false;  // the event being taken met a record gone; no component takes it

@@ -13,6 +13,10 @@ namespace members {
 
 namespace {
 
+// The member form may be made smaller than designed: its controls scale with it.
+constexpr fw::ResizeSettings kMemberFormLeast{
+    .strategy = fw::ResizeStrategy::kScale, .minimumWidth = 214, .minimumHeight = 188};
+
 namespace cus = dict::cus;
 namespace ord = dict::ord;
 using dict::FileId;
@@ -165,6 +169,7 @@ void runMemberForm(const MemberFormScheme& scheme) {
       .fields = kFields,
       .calendars = {},
       .viewDisabled = {},
+      .resize = kMemberFormLeast,
   };
   MemberForm form(settings, scheme);
   form.run();

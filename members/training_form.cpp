@@ -13,6 +13,10 @@ namespace members {
 
 namespace {
 
+// The training form may be made smaller than designed: its controls scale with it.
+constexpr fw::ResizeSettings kTrainingFormLeast{
+    .strategy = fw::ResizeStrategy::kScale, .minimumWidth = 275, .minimumHeight = 157};
+
 namespace ord = dict::ord;
 namespace cus = dict::cus;
 namespace emp = dict::emp;
@@ -70,6 +74,7 @@ fw::FormSettings settingsOf(const TrainingScheme& scheme) {
       .fields = kFields,
       .calendars = kCalendars,
       .viewDisabled = kViewDisabled,
+      .resize = kTrainingFormLeast,
   };
 }
 

@@ -314,6 +314,7 @@ Window::Window(const WindowStructure& structure, std::string procedure)
   for (const ControlDef& def : structure.controls) {
     ControlState state;
     state.def = &def;
+    state.at = def.at;
     state.text = def.text;
     state.hidden = def.hidden || liesOutside(def, structure.at);
     state.disabled = def.disabled;
@@ -619,12 +620,20 @@ void Window::applyPlacement(const Input& input) {
     // A place the program gave the window stands (the host may have shown it before that
     // place reached it), and a maximised or minimised window keeps the place it returns to.
     if (window_.positioned || input.maximized || input.minimized) return;
+    const bool sized = input.at.width != window_.at.width || input.at.height != window_.at.height;
     window_.at = input.at;
     window_.positioned = true;
+    // Shown at another size than asked, the window lays its controls out for the one it has.
+    if (sized) queue(Sized, 0);
     return;
   }
   const WindowState before = window_;
   window_.at = input.at;
+  // No host gives a window less than its least size; a smaller one asked for gets that.
+  if (!input.maximized && !input.minimized) {
+    window_.at.width = std::max(window_.at.width, window_.minimumWidth);
+    window_.at.height = std::max(window_.at.height, window_.minimumHeight);
+  }
   window_.positioned = true;
   window_.maximized = input.maximized;
   window_.minimized = input.minimized;

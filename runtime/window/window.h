@@ -127,6 +127,9 @@ struct ListRows {
 // The state of one control, as the program sets it and the host shows it.
 struct ControlState {
   const ControlDef* def = nullptr;
+  // Where the control stands now, in dialog units: where it was designed until the window's
+  // resizer lays it out for another size.
+  Rect at;
   std::string text;   // caption of a button, prompt, tab, box, window text
   std::string value;  // what an entry, string, text box or drop list shows
   bool hidden = false;
@@ -150,6 +153,10 @@ struct WindowState {
   std::vector<std::string> status;  // status bar zones, from zone 1
   int toolbarFill = kDefaultColor;
   Rect at;  // current position and size, dialog units
+  // The least size the user may give a resizable window, dialog units; 0 none. Set by the
+  // window's resizer.
+  int minimumWidth = 0;
+  int minimumHeight = 0;
   // True once `at` holds a position of its own (restored from the INI file, moved by the
   // user, or where the host first showed it); until then the window opens at its first
   // position: centred when its structure says so, else where the host places new windows.

@@ -708,8 +708,20 @@ class DesktopDriver final : public Driver {
         top->showNormal();
         break;
     }
-    // The window tells the program where it is once the move has come to rest.
+    // The window tells the program where it is once the move has come to rest; its controls
+    // stand where the program lays them out for that size once a snapshot of that size shows.
     QTest::qWait(kPlacedSettleMs);
+    if (p.kind != Placement::Kind::Move && p.kind != Placement::Kind::Minimize) {
+      QTest::qWaitFor(
+          [&] {
+            QWidget* now = desktop_.window(window);
+            const Snapshot shown = desktop_.shown(window);
+            if (now == nullptr || !shown) return true;
+            const rw::Rect at = placeOf(now);
+            return shown->window.at.width == at.width && shown->window.at.height == at.height;
+          },
+          kActivationMs);
+    }
     return {};
   }
 
@@ -814,6 +826,7 @@ class DesktopDriver final : public Driver {
                   QWidget* widget, QWidget* top, const QWidget* area, ControlView* v) const {
     v->visible = widget->isVisibleTo(top);
     v->enabled = widget == area || widget->isEnabledTo(area);
+    v->at = desktop::DialogUnits::of(top->font()).fromPixels(widget->geometry());
     if (auto* entry = qobject_cast<QLineEdit*>(widget)) {
       v->text = str(entry->text());
       v->readOnly = entry->isReadOnly();

@@ -36,6 +36,7 @@ struct ControlView {
   bool readOnly = false;
   std::size_t rows = 0;  // a list's rows, a drop list's choices
   int selected = 0;      // the row a list highlights, a drop list's choice, a sheet's tab; 0 none
+  rt::window::Rect at;   // where it stands in its window, dialog units
 };
 
 // The logs of what the host showed, oldest first, numbered in one sequence.

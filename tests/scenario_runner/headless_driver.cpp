@@ -216,6 +216,7 @@ class HeadlessDriver final : public Driver {
       v.readOnly = c.readOnly;
       v.rows = c.rows ? c.rows->size() : c.def->choices.size();
       v.selected = c.selected;
+      v.at = c.at;
       out.push_back(std::move(v));
     }
     return out;

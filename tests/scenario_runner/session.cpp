@@ -1123,6 +1123,23 @@ Session::Outcome Session::expectPosition(const Command& c) {
                    std::to_string(at.height));
 }
 
+Session::Outcome Session::expectPlace(const Command& c) {
+  const auto& a = c.args;
+  std::string why;
+  const std::optional<Target> w = targetForReading(&why);
+  if (!w) return check(c, false, why);
+  const ControlView* control = w->control(a[0].text);
+  if (control == nullptr)
+    return check(c, false,
+                 "the window " + describeWindow(w->window) + " has no control " + a[0].text);
+  const rt::window::Rect& at = control->at;
+  const bool held = at.x == *integerOf(a[1].text) && at.y == *integerOf(a[2].text) &&
+                    at.width == *integerOf(a[3].text) && at.height == *integerOf(a[4].text);
+  return check(c, held,
+               a[0].text + " is at " + std::to_string(at.x) + " " + std::to_string(at.y) + ", " +
+                   std::to_string(at.width) + " by " + std::to_string(at.height));
+}
+
 Session::Outcome Session::expectSelected(const Command& c) {
   std::string why;
   const std::optional<Target> w = targetForReading(&why);

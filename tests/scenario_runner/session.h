@@ -82,6 +82,7 @@ class Session {
   Outcome expectWallpaper(const Command& c);
   Outcome expectListValue(const Command& c);
   Outcome expectPosition(const Command& c);
+  Outcome expectPlace(const Command& c);
   Outcome expectSelected(const Command& c);
   Outcome expectHeader(const Command& c);
   Outcome expectFocus(const Command& c);

@@ -232,6 +232,12 @@ std::span<const Verb> verbTable() {
             (a.size() == 2 || (isInteger(a[2]) && isInteger(a[3])));
    },
    &S::expectPosition},
+  {"expect place", "expect place ?USE X Y WIDTH HEIGHT",
+   [](const Args& a) {
+     return a.size() == 5 && isUseName(a[0]) && isInteger(a[1]) && isInteger(a[2]) &&
+            isInteger(a[3]) && isInteger(a[4]);
+   },
+   &S::expectPlace},
   {"expect workbooks", "expect workbooks N",
    [](const Args& a) { return a.size() == 1 && isInteger(a[0]); }, &S::expectWorkbooks},
   {"expect workbook", "expect workbook N",
