@@ -142,15 +142,14 @@ class Layout {
     out_.resize(n);
     holder_.assign(n, -1);
     for (std::size_t i = 0; i < n; ++i) holder_[i] = holderOf(i);
-    groupAcross_ = touchingGroups(/*alongX=*/true);
-    groupDown_ = touchingGroups(/*alongX=*/false);
+    rows_ = touchingRows();
   }
 
   std::vector<Rect> run() {
     for (;;) {
       placed_.assign(s_.controls.size(), false);
       for (std::size_t i = 0; i < s_.controls.size(); ++i) place(i);
-      if (!partGroupsThatOverlap()) return std::move(out_);
+      if (!partRowsThatOverlap()) return std::move(out_);
     }
   }
 
@@ -190,59 +189,56 @@ class Layout {
     return best;
   }
 
-  // Groups of controls that keep their size along an axis and touch along it, side by side in
-  // the same area: each group moves as one.
-  std::vector<int> touchingGroups(bool alongX) const {
+  // Rows of controls that keep their width and touch side by side in the same area (a row of
+  // buttons, a prompt beside its search line): each row moves across as one.
+  std::vector<int> touchingRows() const {
     const std::size_t n = s_.controls.size();
-    std::vector<int> group(n);
-    std::iota(group.begin(), group.end(), 0);
+    std::vector<int> row(n);
+    std::iota(row.begin(), row.end(), 0);
     const auto root = [&](int i) {
-      while (group[i] != i) i = group[i] = group[group[i]];
+      while (row[i] != i) i = row[i] = row[row[i]];
       return i;
     };
     for (std::size_t i = 0; i < n; ++i) {
       const ControlDef& a = s_.controls[i];
-      if (staysPut(s_, a) || stretches(a, alongX, strategy_)) continue;
+      if (staysPut(s_, a) || stretches(a, true, strategy_)) continue;
       for (std::size_t j = i + 1; j < n; ++j) {
         const ControlDef& b = s_.controls[j];
-        if (holder_[i] != holder_[j] || staysPut(s_, b) || stretches(b, alongX, strategy_))
-          continue;
-        const Span a1 = alongX ? across(a.at) : down(a.at), b1 = alongX ? across(b.at) : down(b.at);
-        const Span a2 = alongX ? down(a.at) : across(a.at), b2 = alongX ? down(b.at) : across(b.at);
-        const bool sideBySide = a2.start < b2.end() && b2.start < a2.end();
-        const int gap = std::max(b1.start - a1.end(), a1.start - b1.end());
+        if (holder_[i] != holder_[j] || staysPut(s_, b) || stretches(b, true, strategy_)) continue;
+        const bool sideBySide = a.at.y < b.at.y + b.at.height && b.at.y < a.at.y + a.at.height;
+        const int gap = std::max(b.at.x - (a.at.x + a.at.width), a.at.x - (b.at.x + b.at.width));
         if (sideBySide && gap <= kTouching)
-          group[root(static_cast<int>(j))] = root(static_cast<int>(i));
+          row[root(static_cast<int>(j))] = root(static_cast<int>(i));
       }
     }
-    for (std::size_t i = 0; i < n; ++i) group[i] = root(static_cast<int>(i));
-    // A group moves as one only where it is one row (or column) with nothing else in it:
-    // otherwise its members move alone, so that nothing comes to overlap.
+    for (std::size_t i = 0; i < n; ++i) row[i] = root(static_cast<int>(i));
+    // A row moves as one only where nothing else stands within it: otherwise its members move
+    // alone, so that nothing comes to overlap.
     for (std::size_t i = 0; i < n; ++i)
-      if (group[i] == static_cast<int>(i) && !oneRow(group, i, alongX))
+      if (row[i] == static_cast<int>(i) && !clearRow(row, i))
         for (std::size_t j = 0; j < n; ++j)
-          if (group[j] == static_cast<int>(i)) group[j] = static_cast<int>(j);
-    return group;
+          if (row[j] == static_cast<int>(i)) row[j] = static_cast<int>(j);
+    return row;
   }
 
-  // Two controls that stood apart and now overlap, one of them moved with a group: its
-  // members move alone from now on (alone, a control keeps clear of every other). True when a
-  // group was parted, and the layout is to be made again.
-  bool partGroupsThatOverlap() {
+  // Two controls that stood apart and now overlap, one of them moved with a row: its members
+  // move alone from now on (alone, a control keeps clear of every other). True when a row was
+  // parted, and the layout is to be made again.
+  bool partRowsThatOverlap() {
     const auto apart = [](const Rect& a, const Rect& b) {
       return a.width == 0 || a.height == 0 || b.width == 0 || b.height == 0 ||
              a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
              b.y + b.height <= a.y;
     };
     bool parted = false;
-    const auto part = [&](std::vector<int>& group, std::size_t i) {
-      const int lead = group[i];
+    const auto part = [&](std::size_t i) {
+      const int lead = rows_[i];
       bool alone = true;
-      for (std::size_t k = 0; k < group.size(); ++k)
-        if (k != i && group[k] == lead) alone = false;
+      for (std::size_t k = 0; k < rows_.size(); ++k)
+        if (k != i && rows_[k] == lead) alone = false;
       if (alone) return;
-      for (std::size_t k = 0; k < group.size(); ++k)
-        if (group[k] == lead) group[k] = static_cast<int>(k);
+      for (std::size_t k = 0; k < rows_.size(); ++k)
+        if (rows_[k] == lead) rows_[k] = static_cast<int>(k);
       parted = true;
     };
     const std::size_t n = s_.controls.size();
@@ -251,43 +247,38 @@ class Layout {
       for (std::size_t j = i + 1; j < n; ++j) {
         if (staysPut(s_, s_.controls[j])) continue;
         if (!apart(s_.controls[i].at, s_.controls[j].at) || apart(out_[i], out_[j])) continue;
-        for (std::vector<int>* group : {&groupAcross_, &groupDown_}) {
-          part(*group, i);
-          part(*group, j);
-        }
+        part(i);
+        part(j);
       }
     }
     return parted;
   }
 
-  // Whether the group led by `lead` lies side by side along the axis, with no other control
-  // (but the boxes and sheets that hold its members) within the area it covers.
-  bool oneRow(const std::vector<int>& group, std::size_t lead, bool alongX) const {
+  // Whether the row led by `lead` lies side by side, with no other control (but the boxes and
+  // sheets that hold its members, and what never shows) within the area it covers.
+  bool clearRow(const std::vector<int>& row, std::size_t lead) const {
     Rect area{};
-    int across0 = 0, across1 = 0;
+    int top = 0, bottom = 0;
     bool any = false;
-    for (std::size_t j = 0; j < group.size(); ++j) {
-      if (group[j] != static_cast<int>(lead)) continue;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (row[j] != static_cast<int>(lead)) continue;
       const Rect& r = s_.controls[j].at;
-      const Span other = alongX ? down(r) : across(r);
       if (!any) {
         area = r;
-        across0 = other.start;
-        across1 = other.end();
+        top = r.y;
+        bottom = r.y + r.height;
         any = true;
         continue;
       }
       const int x0 = std::min(area.x, r.x), y0 = std::min(area.y, r.y);
       area = {x0, y0, std::max(area.x + area.width, r.x + r.width) - x0,
               std::max(area.y + area.height, r.y + r.height) - y0};
-      across0 = std::max(across0, other.start);
-      across1 = std::min(across1, other.end());
+      top = std::max(top, r.y);
+      bottom = std::min(bottom, r.y + r.height);
     }
-    if (across0 >= across1) return false;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      // What never shows stands in nobody's way.
-      if (group[k] == static_cast<int>(lead) || staysPut(s_, s_.controls[k]) ||
-          s_.controls[k].hidden)
+    if (top >= bottom) return false;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (row[k] == static_cast<int>(lead) || staysPut(s_, s_.controls[k]) || s_.controls[k].hidden)
         continue;
       const Rect& r = s_.controls[k].at;
       const bool meets = r.x < area.x + area.width && area.x < r.x + r.width &&
@@ -297,13 +288,13 @@ class Layout {
     return true;
   }
 
-  // The span a group of kept controls covers as designed.
-  Span groupSpan(const std::vector<int>& group, std::size_t i, bool alongX) const {
+  // The span a row of kept controls covers across, as designed.
+  Span rowSpan(std::size_t i) const {
     int start = 0, end = 0;
     bool any = false;
-    for (std::size_t j = 0; j < group.size(); ++j) {
-      if (group[j] != group[i]) continue;
-      const Span sj = alongX ? across(s_.controls[j].at) : down(s_.controls[j].at);
+    for (std::size_t j = 0; j < rows_.size(); ++j) {
+      if (rows_[j] != rows_[i]) continue;
+      const Span sj = across(s_.controls[j].at);
       start = any ? std::min(start, sj.start) : sj.start;
       end = any ? std::max(end, sj.end()) : sj.end();
       any = true;
@@ -315,8 +306,10 @@ class Layout {
     const ControlDef& def = s_.controls[i];
     const Span item = alongX ? across(def.at) : down(def.at);
     if (stretches(def, alongX, strategy_)) return scaled(item, from, to);
-    const std::vector<int>& group = alongX ? groupAcross_ : groupDown_;
-    const Span whole = groupSpan(group, i, alongX);
+    // Down the window each control keeps its own place, so that a prompt stays beside its
+    // entry whatever stands above or below either.
+    if (!alongX) return kept(item, from, to);
+    const Span whole = rowSpan(i);
     const Span moved = kept(whole, from, to);
     return {moved.start + (item.start - whole.start), item.length};
   }
@@ -347,8 +340,7 @@ class Layout {
   std::vector<bool> placed_;
   std::vector<Rect> out_;
   std::vector<int> holder_;
-  std::vector<int> groupAcross_;
-  std::vector<int> groupDown_;
+  std::vector<int> rows_;  // per control, the first of the row of touching controls it is in
 };
 
 }  // namespace

@@ -186,6 +186,12 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     QTest::qWait(80);
     EXPECT_TRUE(window->grab().save(screenshotPath("exercises-" + name + ".png"))) << name;
   }
+  // The window half as large again, laid out for it.
+  void enlargedShot(QMdiSubWindow* window, const std::string& name) {
+    EXPECT_TRUE(desktoptest::shootResized(window, window->widget()->size() * 3 / 2,
+                                          "exercises-" + name + "-enlarged.png"))
+        << name;
+  }
   // Every shown control lies inside the window, but the "Imp. Required" radios, which the
   // form places beyond its right edge.
   static void expectInside(QMdiSubWindow* sub, const std::string& name) {
@@ -233,6 +239,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 1; }));
     shot(exercises, "list-" + scheme);
+    enlargedShot(exercises, "list-" + scheme);
 
     QTest::mouseClick(buttonTipped(exercises, "Change the Record"), Qt::LeftButton);
     QMdiSubWindow* form = waitForChild(QStringLiteral("Record Will Be Changed"));
@@ -243,6 +250,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
       if (tabs->count() == 4) right = tabs;
     ASSERT_NE(right, nullptr);
     shot(form, "form-objectives-" + scheme);
+    enlargedShot(form, "form-objectives-" + scheme);
     right->setCurrentIndex(1);
     QTest::qWait(50);
     shot(form, "form-scenario-" + scheme);
@@ -294,10 +302,12 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     ASSERT_NE(participant, nullptr) << "the participant form never showed";
     expectInside(participant, "participant-" + scheme);
     shot(participant, "participant-" + scheme);
+    enlargedShot(participant, "participant-" + scheme);
     QTest::mouseClick(buttonTipped(participant, "Select a member"), Qt::LeftButton);
     QMdiSubWindow* picker = waitForChild(QStringLiteral("Select Exercise Participants"));
     ASSERT_NE(picker, nullptr) << "the picker never showed";
     shot(picker, "picker-" + scheme);
+    enlargedShot(picker, "picker-" + scheme);
     QAbstractButton* close = buttonTipped(picker, "Close Window");
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
@@ -436,8 +446,8 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
       EXPECT_EQ(fixed->x(), table->frameWidth());
       EXPECT_EQ(fixed->width(), table->columnWidth(0));
       EXPECT_EQ(fixed->model()->index(0, 0).data().toString(),
-                QStringLiteral("Harbour Ammonia Release").left(
-                    fixed->model()->index(0, 0).data().toString().size()));
+                QStringLiteral("Harbour Ammonia Release")
+                    .left(fixed->model()->index(0, 0).data().toString().size()));
       shot(actions, "actions-scrolled-" + scheme);
       table->horizontalScrollBar()->setValue(0);
       QTest::qWait(20);

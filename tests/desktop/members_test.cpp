@@ -133,6 +133,12 @@ class MembersOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopH
   void shot(QWidget* window, const std::string& name) {
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().save(screenshotPath("lists-" + name + ".png"))) << name;
+    // And half as large again, laid out for it.
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(desktoptest::shootResized(sub, sub->widget()->size() * 3 / 2,
+                                          "lists-" + name + "-enlarged.png"))
+        << name;
   }
 
   // Adds the case's record through the form, narrows the list to it, and closes the list.
@@ -195,6 +201,11 @@ class MembersOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopH
     QTest::qWait(50);
     const QImage image = form->grab().toImage();
     EXPECT_TRUE(image.save(screenshotPath(std::string("forms-") + c.shot + ".png")));
+    // At its least size, and half as large again.
+    EXPECT_TRUE(desktoptest::shootResized(form, form->widget()->minimumSize(),
+                                          std::string("forms-") + c.shot + "-least.png"));
+    EXPECT_TRUE(desktoptest::shootResized(form, form->widget()->size() * 3 / 2,
+                                          std::string("forms-") + c.shot + "-enlarged.png"));
     QAbstractButton* cancel = buttonTipped(form, c.cancelTip);
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
