@@ -590,6 +590,19 @@ Session::Outcome Session::chooseWindow(const Command& c) {
   return Outcome::Done;
 }
 
+std::optional<Session::Target> Session::controlForReading(const Command& c,
+                                                          const ControlView** control,
+                                                          std::string* why) const {
+  std::optional<Target> w = targetForReading(why);
+  if (!w) return std::nullopt;
+  *control = w->control(c.args[0].text);
+  if (*control == nullptr) {
+    *why = "the window " + describeWindow(w->window) + " has no control " + c.args[0].text;
+    return std::nullopt;
+  }
+  return w;
+}
+
 std::optional<Session::Target> Session::controlForAction(const Command& c,
                                                          const ControlView** control,
                                                          std::string* why) const {
@@ -1081,12 +1094,9 @@ Session::Outcome Session::expectListValue(const Command& c) {
   const std::string what = c.verb.substr(std::string_view("expect ").size());
   const auto& a = c.args;
   std::string why;
-  const std::optional<Target> w = targetForReading(&why);
+  const ControlView* control = nullptr;
+  const std::optional<Target> w = controlForReading(c, &control, &why);
   if (!w) return check(c, false, why);
-  const ControlView* control = w->control(a[0].text);
-  if (control == nullptr)
-    return check(c, false,
-                 "the window " + describeWindow(w->window) + " has no control " + a[0].text);
   if (what == "value")
     return check(c, trimmed(control->text) == trimmed(a[1].text),
                  a[0].text + " shows " + quote(control->text));
@@ -1126,12 +1136,9 @@ Session::Outcome Session::expectPosition(const Command& c) {
 Session::Outcome Session::expectPlace(const Command& c) {
   const auto& a = c.args;
   std::string why;
-  const std::optional<Target> w = targetForReading(&why);
+  const ControlView* control = nullptr;
+  const std::optional<Target> w = controlForReading(c, &control, &why);
   if (!w) return check(c, false, why);
-  const ControlView* control = w->control(a[0].text);
-  if (control == nullptr)
-    return check(c, false,
-                 "the window " + describeWindow(w->window) + " has no control " + a[0].text);
   const rt::window::Rect& at = control->at;
   const bool held = at.x == *integerOf(a[1].text) && at.y == *integerOf(a[2].text) &&
                     at.width == *integerOf(a[3].text) && at.height == *integerOf(a[4].text);
@@ -1142,12 +1149,9 @@ Session::Outcome Session::expectPlace(const Command& c) {
 
 Session::Outcome Session::expectSelected(const Command& c) {
   std::string why;
-  const std::optional<Target> w = targetForReading(&why);
+  const ControlView* control = nullptr;
+  const std::optional<Target> w = controlForReading(c, &control, &why);
   if (!w) return check(c, false, why);
-  const ControlView* control = w->control(c.args[0].text);
-  if (control == nullptr)
-    return check(c, false,
-                 "the window " + describeWindow(w->window) + " has no control " + c.args[0].text);
   const std::string now =
       control->selected == 0 ? "no row" : "row " + std::to_string(control->selected);
   return check(c, control->selected == *integerOf(c.args[1].text),
@@ -1156,12 +1160,9 @@ Session::Outcome Session::expectSelected(const Command& c) {
 
 Session::Outcome Session::expectHeader(const Command& c) {
   std::string why;
-  const std::optional<Target> w = targetForReading(&why);
+  const ControlView* control = nullptr;
+  const std::optional<Target> w = controlForReading(c, &control, &why);
   if (!w) return check(c, false, why);
-  const ControlView* control = w->control(c.args[0].text);
-  if (control == nullptr)
-    return check(c, false,
-                 "the window " + describeWindow(w->window) + " has no control " + c.args[0].text);
   const auto columns = rt::window::parseListFormat(control->def->format);
   const auto n = static_cast<std::size_t>(*integerOf(c.args[1].text));
   if (n > columns.size())
@@ -1175,12 +1176,9 @@ Session::Outcome Session::expectHeader(const Command& c) {
 
 Session::Outcome Session::expectFocus(const Command& c) {
   std::string why;
-  const std::optional<Target> w = targetForReading(&why);
+  const ControlView* control = nullptr;
+  const std::optional<Target> w = controlForReading(c, &control, &why);
   if (!w) return check(c, false, why);
-  const ControlView* control = w->control(c.args[0].text);
-  if (control == nullptr)
-    return check(c, false,
-                 "the window " + describeWindow(w->window) + " has no control " + c.args[0].text);
   const ControlView* focused = w->byNumber(driver_->focus(w->window.id));
   const std::string on = focused != nullptr ? focused->def->use : "no control";
   return check(c, focused == control, "the focus is on " + on);

@@ -105,6 +105,9 @@ class Session {
 
   // The control of the window actions go to, by use name; nullopt with `why` set when the
   // window takes no input or has no such control shown and enabled.
+  // The window read and its control named by the command's first word; nullopt with `why`.
+  std::optional<Target> controlForReading(const Command& c, const ControlView** control,
+                                          std::string* why) const;
   std::optional<Target> controlForAction(const Command& c, const ControlView** control,
                                          std::string* why) const;
 
