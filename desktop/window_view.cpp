@@ -581,15 +581,8 @@ void WindowView::placeFirst(const rw::WindowState& state) {
     }
     return;
   }
-  const QSize wanted =
-      notLarger(QSize(units_.toX(state.at.width), units_.toY(state.at.height)), screenSize(top_));
-  client_->resize(wanted);
-  if (sub_) {
-    // The sub-window fits itself around its client, which has no layout to ask: it may shrink
-    // to the client's least size, so it is given the difference back.
-    sub_->adjustSize();
-    if (client_->size() != wanted) sub_->resize(sub_->size() + (wanted - client_->size()));
-  }
+  resizeClient(
+      notLarger(QSize(units_.toX(state.at.width), units_.toY(state.at.height)), screenSize(top_)));
   if (stored) {
     top_->move(stored->topLeft());
     return;
@@ -612,6 +605,15 @@ void WindowView::placeFirst(const rw::WindowState& state) {
   }
 }
 
+void WindowView::resizeClient(QSize wanted) {
+  client_->resize(wanted);
+  if (!sub_) return;
+  // The sub-window fits itself around its client, which has no layout to ask: that may shrink
+  // it to the client's least size, so it is given the difference back.
+  sub_->adjustSize();
+  if (client_->size() != wanted) sub_->resize(sub_->size() + (wanted - client_->size()));
+}
+
 bool WindowView::moveAsTheProgramSays(const rw::WindowState& state) {
   // A window the program has not placed stays where the host showed it.
   if (!state.positioned || state.maximized || state.minimized) return false;
@@ -625,8 +627,7 @@ bool WindowView::moveAsTheProgramSays(const rw::WindowState& state) {
   if (frame_) {
     frame_->setGeometry(*to);
   } else {
-    client_->resize(to->size());
-    if (sub_) sub_->adjustSize();
+    resizeClient(to->size());
     top_->move(to->topLeft());
   }
   return true;

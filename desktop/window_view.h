@@ -77,6 +77,8 @@ class WindowView final : public QObject, private ControlSite {
   void place(const rt::window::WindowState& state, bool first);
   void placeFirst(const rt::window::WindowState& state);
   // Moves the window where the program put it since; false when the window stays where it is.
+  // Gives the client `wanted` pixels, the sub-window around it following.
+  void resizeClient(QSize wanted);
   bool moveAsTheProgramSays(const rt::window::WindowState& state);
   // The program's place for the window, in pixels, kept only where the user can reach it.
   std::optional<QRect> reachablePlace(const rt::window::Rect& at) const;
