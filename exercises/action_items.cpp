@@ -11,6 +11,7 @@
 #include "runtime/clock.h"
 #include "runtime/text.h"
 #include "sheet_export/list_export.h"
+#include "shell/list_window.h"
 #include "shell/procedures.h"
 
 namespace exercises {
@@ -26,33 +27,27 @@ using dict::FileId;
 // the list's own, since each list runs on a thread of its own with its reports on it.
 thread_local std::string selectedExercise;
 
-struct ActionListScheme {
-  std::string_view procedure;  // its INI section and its name on the list of procedures
-  std::string_view module;
-  std::string_view label;
-  void (*form)();
-};
-
-constexpr ActionListScheme kDarkList{"BROWSEACTIONITEMS", "crewledger$crewledger003",
-                                     "P23$QUICKWINDOW", UpdateAction};
-constexpr ActionListScheme kLightList{"BROWSEACTIONITEMS2", "crewledger$crewledger004",
-                                      "P33$QUICKWINDOW", UpdateAction2};
+constexpr shell::ListWindowScheme kDarkList{"BROWSEACTIONITEMS", "crewledger$crewledger003",
+                                            "P23$QUICKWINDOW", UpdateAction};
+constexpr shell::ListWindowScheme kLightList{"BROWSEACTIONITEMS2", "crewledger$crewledger004",
+                                             "P33$QUICKWINDOW", UpdateAction2};
 static_assert(sheet::kExportActionItems.dark == kDarkList.procedure &&
               sheet::kExportActionItems.light == kLightList.procedure);
 
-// The list's one form, asked for by the browse manager.
-constexpr int kForm = 1;
-
-// The print buttons and the reports they run.
-struct PrintButton {
-  std::string_view control;
-  void (*report)();
-};
-constexpr PrintButton kPrintButtons[] = {
+// The print buttons and the reports they run. The reports read the whole file; the highlighted
+// item only names the exercise, and one gone meanwhile names none.
+constexpr shell::PrintButton kPrintButtons[] = {
     {"?BUTTON1", printactionitems},
     {"?BUTTON1:3", printactionitems3},
     {"?BUTTON1:2", printactionitems2},
     {"?BUTTON1:4", printactionitems4},
+};
+
+constexpr shell::ListWindowSettings kListSettings{
+    .file = FileId::Action,
+    .focusOnOpen = "?BROWSE:1",
+    .excel = &sheet::kExportActionItems,
+    .prints = kPrintButtons,
 };
 
 // The tabs whose events hide the search text for good: "Entry Date" and "Completion Date".
@@ -79,59 +74,20 @@ fw::BrowseSettings actionListSettings() {
   s.insertControl = "?INSERT:3";
   s.changeControl = "?CHANGE:3";
   s.deleteControl = "?DELETE:3";
-  s.askProcedure = kForm;
+  s.askProcedure = shell::ListWindow::kForm;
   return s;
 }
 
-class ActionList : public fw::WindowController {
+class ActionList : public shell::ListWindow {
  public:
-  explicit ActionList(const ActionListScheme& scheme)
-      : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
-                         shell::threadSlots()),
-        scheme_(scheme),
-        browse_(*this, dict::relate(FileId::Action), settings(), dict::threadData().scope) {
-    addFile(dict::relate(FileId::Action));
-  }
+  explicit ActionList(const shell::ListWindowScheme& scheme)
+      : ListWindow(kListSettings, scheme, settingsFor(this)) {}
 
  protected:
-  void prepare() override { addListCloseButton(); }
-
-  void callChild(int number) override {
-    if (number == kForm) scheme_.form();
-  }
-
-  Handled takeWindowEvent() override {
-    const Handled result = WindowController::takeWindowEvent();
-    if (window().event() == rw::OpenWindow) window().window().focus = window().control("?BROWSE:1");
-    return result;
-  }
-
-  Handled takeAccepted() override {
-    if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
-    rw::Window& w = window();
-    const int control = w.field();
-    if (control == w.control(sheet::kExportActionItems.button)) {
-      // None when the highlighted record is gone: the list has said so and refilled.
-      if (!updateComponents()) return kContinue;
-      (void)sheet::exportList(sheet_, w, sheet::kExportActionItems);  // failures showed boxes
-      return kContinue;
-    }
-    for (const PrintButton& b : kPrintButtons) {
-      if (control != w.control(b.control)) continue;
-      // The reports read the whole file; the highlighted item only names the exercise, and
-      // one gone meanwhile names none.
-      if (!updateComponents()) return kContinue;
-      dict::threadData().threadRequest = 0;
-      b.report();
-      resetComponents(false);
-    }
-    return kContinue;
-  }
-
   // The list's settings, with its call after every fill and every move of the highlight.
-  fw::BrowseSettings settings() {
+  static fw::BrowseSettings settingsFor(ActionList* list) {
     fw::BrowseSettings s = actionListSettings();
-    s.changed = [this] { takeExercise(); };
+    s.changed = [list] { list->takeExercise(); };
     return s;
   }
 
@@ -139,7 +95,7 @@ class ActionList : public fw::WindowController {
   // columns are in the buffer), none while the list shows no item. Taken at every fill and move,
   // so that a freshly opened list, a new tab or a narrower search never leaves another's.
   void takeExercise() {
-    selectedExercise = browse_.rowCount() > 0
+    selectedExercise = browse().rowCount() > 0
                            ? std::string(rt::clip(dict::record(FileId::Action).text(act::EXNAME)))
                            : std::string();
   }
@@ -153,11 +109,6 @@ class ActionList : public fw::WindowController {
     }
     return kContinue;
   }
-
- private:
-  const ActionListScheme& scheme_;
-  fw::BrowseManager browse_;
-  sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the list is open
 };
 
 // The form. The history key recalls the five entries; the notes are a memo it cannot recall.

@@ -1,6 +1,7 @@
 #include "exercises/list_settings.h"
 
 #include "dictionary/thread_data.h"
+#include "shell/list_window.h"
 
 namespace exercises {
 
@@ -32,7 +33,7 @@ fw::BrowseSettings exerciseListSettings() {
   s.insertControl = "?INSERT:4";
   s.changeControl = "?CHANGE:4";
   s.deleteControl = "?DELETE:4";
-  s.askProcedure = 1;
+  s.askProcedure = shell::ListWindow::kForm;
   return s;
 }
 
@@ -48,7 +49,7 @@ fw::BrowseSettings participantListSettings() {
   s.insertControl = "?INSERT:2";
   s.changeControl = "?CHANGE:2";
   s.deleteControl = "?DELETE:2";
-  s.askProcedure = 1;
+  s.askProcedure = shell::ListWindow::kForm;
   return s;
 }
 
