@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "members/excel_rows.h"
 #include "runtime/date.h"
 #include "runtime/headless_host.h"
 #include "runtime/window/structure.h"
@@ -154,7 +155,7 @@ double writeDirectly(const rw::ListRows& rows, const std::filesystem::path& fold
 double exportList(const rw::Window& window) {
   const Clock::time_point start = Clock::now();
   sheet::SpreadsheetAutomation xl;
-  const sheet::ExportOutcome out = sheet::exportList(xl, window, sheet::kExportTraining);
+  const sheet::ExportOutcome out = sheet::exportList(xl, window, members::kExportTraining);
   if (out.kind != sheet::ExportOutcome::Kind::Opened) bench::fail("the export saved nothing");
   return bench::msSince(start);
 }

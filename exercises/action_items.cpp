@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dictionary/thread_data.h"
+#include "exercises/excel_rows.h"
 #include "exercises/procedures.h"
 #include "framework/browse_manager.h"
 #include "framework/form_manager.h"
@@ -31,8 +32,8 @@ constexpr shell::ListWindowScheme kDarkList{"BROWSEACTIONITEMS", "crewledger$cre
                                             "P23$QUICKWINDOW", UpdateAction};
 constexpr shell::ListWindowScheme kLightList{"BROWSEACTIONITEMS2", "crewledger$crewledger004",
                                              "P33$QUICKWINDOW", UpdateAction2};
-static_assert(sheet::kExportActionItems.dark == kDarkList.procedure &&
-              sheet::kExportActionItems.light == kLightList.procedure);
+static_assert(exercises::kExportActionItems.dark == kDarkList.procedure &&
+              exercises::kExportActionItems.light == kLightList.procedure);
 
 // The print buttons and the reports they run. The reports read the whole file; the highlighted
 // item only names the exercise, and one gone meanwhile names none.
@@ -46,7 +47,7 @@ constexpr shell::PrintButton kPrintButtons[] = {
 constexpr shell::ListWindowSettings kListSettings{
     .file = FileId::Action,
     .focusOnOpen = "?BROWSE:1",
-    .excel = &sheet::kExportActionItems,
+    .excel = &exercises::kExportActionItems,
     .prints = kPrintButtons,
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictionary/thread_data.h"
+#include "exercises/excel_rows.h"
 #include "exercises/exercise_links.h"
 #include "exercises/list_settings.h"
 #include "exercises/photo.h"
@@ -176,11 +177,11 @@ class ExerciseForm : public fw::FormController {
       dict::threadData().threadRequest = 0;
       printexercisereport();
       resetComponents(false);
-    } else if (control == w.control(sheet::kExportExerciseParticipants.button)) {
+    } else if (control == w.control(exercises::kExportExerciseParticipants.button)) {
       // The participant list's rows as they are at the click go to a new workbook; failures
       // have shown their boxes.
       if (!updateComponents()) return kContinue;
-      (void)sheet::exportList(sheet_, w, sheet::kExportExerciseParticipants);
+      (void)sheet::exportList(sheet_, w, exercises::kExportExerciseParticipants);
     }
     return kContinue;
   }
@@ -255,8 +256,8 @@ constexpr ExerciseFormScheme kLight{"UpdateExercises2",
                                     updateparticipants2,
                                     /*hidesCalendarOnListEvents=*/false,
                                     /*viewDisablesCalendar=*/false};
-static_assert(sheet::kExportExerciseParticipants.dark == kDark.procedure &&
-              sheet::kExportExerciseParticipants.light == kLight.procedure);
+static_assert(exercises::kExportExerciseParticipants.dark == kDark.procedure &&
+              exercises::kExportExerciseParticipants.light == kLight.procedure);
 }  // namespace
 
 void UpdateExercises() { runExerciseForm(kDark); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dictionary/thread_data.h"
+#include "exercises/excel_rows.h"
 #include "exercises/list_settings.h"
 #include "exercises/procedures.h"
 #include "sheet_export/list_export.h"
@@ -20,15 +21,15 @@ constexpr shell::ListWindowScheme kDark{"Exercise", "crewledger$crewledger001", 
                                         UpdateExercises};
 constexpr shell::ListWindowScheme kLight{"Exercise2", "crewledger$crewledger005", "P43$QUICKWINDOW",
                                          UpdateExercises2};
-static_assert(sheet::kExportExercises.dark == kDark.procedure &&
-              sheet::kExportExercises.light == kLight.procedure);
+static_assert(exercises::kExportExercises.dark == kDark.procedure &&
+              exercises::kExportExercises.light == kLight.procedure);
 
 constexpr FileId kFiles[] = {FileId::Action, FileId::Customer, FileId::Exercise, FileId::Patic};
 constexpr shell::ListWindowSettings kSettings{
     .file = FileId::Exercise,
     .files = kFiles,
     .focusOnOpen = "?BROWSE:1",
-    .excel = &sheet::kExportExercises,
+    .excel = &exercises::kExportExercises,
 };
 
 void runList(const shell::ListWindowScheme& scheme) {

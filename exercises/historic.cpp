@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dictionary/thread_data.h"
+#include "exercises/excel_rows.h"
 #include "exercises/procedures.h"
 #include "runtime/clock.h"
 #include "runtime/expr/bindings.h"
@@ -138,8 +139,8 @@ HistoricWindow::Handled HistoricWindow::takeAccepted() {
   // so and refilled.
   if (exercised && !scheme_.exportsFirst) {
     if (updateComponents()) exportList(*scheme_.exercised);
-  } else if (control == w.control(sheet::kExportNotExercised.button)) {
-    if (updateComponents()) exportList(sheet::kExportNotExercised);
+  } else if (control == w.control(exercises::kExportNotExercised.button)) {
+    if (updateComponents()) exportList(exercises::kExportNotExercised);
   } else if (control == w.control("?BUTTON1")) {
     print(withhistory);
   } else if (control == w.control("?BUTTON1:2")) {

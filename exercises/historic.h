@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "exercises/excel_rows.h"
 #include "framework/browse_manager.h"
 #include "framework/calendar.h"
 #include "framework/window_controller.h"
@@ -29,11 +30,11 @@ struct HistoricScheme {
 };
 
 inline constexpr HistoricScheme kHistoricDark{"historic", "crewledger$crewledger002",
-                                              "P76$QUICKWINDOW", &sheet::kExportMembersExercised,
-                                              true};
+                                              "P76$QUICKWINDOW",
+                                              &exercises::kExportMembersExercised, true};
 inline constexpr HistoricScheme kHistoricLight{"historic2", "crewledger$crewledger005",
-                                               "P84$QUICKWINDOW", &sheet::kExportMembersExercised2,
-                                               false};
+                                               "P84$QUICKWINDOW",
+                                               &exercises::kExportMembersExercised2, false};
 
 class HistoricWindow : public fw::WindowController {
  public:

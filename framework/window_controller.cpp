@@ -73,12 +73,13 @@ WindowController::Handled WindowController::init() {
   for (FileRelationManager* f : files_) f->open();
   filesOpened = true;
   if (prepareRequest() != kContinue) return kExitLoop;
-  window_->open();
-  opened = true;
-  afterOpen();
+  // The window shows first where it was last left, at that size and laid out for it.
   resizer_.attach(*window_, resize);
   restorePosition();
   resizer_.layOut();
+  window_->open();
+  opened = true;
+  afterOpen();
   // The first reset: lists choose their order and fill.
   resetComponents(true);
   return kContinue;

@@ -1,5 +1,6 @@
 // Courses: the reference list of course names that training records and member positions
 // name. Nothing ties those records to a course record, so changing this list changes no other.
+#include "members/excel_rows.h"
 #include "members/procedures.h"
 #include "members/reference_list.h"
 
@@ -17,7 +18,7 @@ constexpr ReferenceDesign kCourses{
     .remove = "?DELETE:4",
     .print = "?BUTTON1",
     .report = printcourselist,
-    .excel = &sheet::kExportCourses,
+    .excel = &members::kExportCourses,
     .entry = "?COU1:COURSES",
 };
 
@@ -28,8 +29,8 @@ constexpr Twins kTwins{
               "crewledger$crewledger005", "P35$QUICKWINDOW", updatecourses2},
 };
 static_assert(wellFormed(kTwins));
-static_assert(sheet::kExportCourses.dark == kTwins.dark.list &&
-              sheet::kExportCourses.light == kTwins.light.list);
+static_assert(members::kExportCourses.dark == kTwins.dark.list &&
+              members::kExportCourses.light == kTwins.light.list);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "dictionary/thread_data.h"
 #include "framework/browse_manager.h"
 #include "framework/calendar.h"
+#include "members/excel_rows.h"
 #include "members/procedures.h"
 #include "runtime/clock.h"
 #include "runtime/expr/bindings.h"
@@ -63,8 +64,8 @@ constexpr ReportButton kReports[] = {
 };
 
 // The Excel buttons: the member list and the training list, each to a workbook of its own.
-constexpr const sheet::ListExportRow* kExports[] = {&sheet::kExportStudents,
-                                                    &sheet::kExportTraining};
+constexpr const sheet::ListExportRow* kExports[] = {&members::kExportStudents,
+                                                    &members::kExportTraining};
 
 // The value displays of the window and what they show, through their pictures.
 struct Counter {

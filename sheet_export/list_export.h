@@ -35,7 +35,8 @@ struct DateColumn {
 };
 
 // One Excel button: its windows, the sheet it adds, the list it copies and where it leaves the
-// recipe. The defaults are the recipe's.
+// recipe. The defaults are the recipe's. Each subsystem declares the rows of its own windows
+// (members/excel_rows.h, exercises/excel_rows.h).
 struct ListExportRow {
   std::string_view name;         // the row's name; names the file when no sheet is added
   std::string_view dark, light;  // the window's procedure and its light twin
@@ -71,124 +72,6 @@ constexpr bool wellFormed(const ListExportRow& r) {
   const std::int32_t red = r.fill & 0xFF;
   return r.fill >= 0 && r.fill == (red | red << 8 | red << 16);
 }
-
-inline constexpr ListExportRow kExportExercises{.name = "Exercises",
-                                                .dark = "Exercise",
-                                                .light = "Exercise2",
-                                                .button = "?BUTTON1",
-                                                .buttonControl = 13,
-                                                .sheet = "Exercises",
-                                                .sheetFirst = true,
-                                                .list = "?BROWSE:1",
-                                                .listControl = 1,
-                                                .dates = {{{4, "dd", "mmm", "yyyy"}}},
-                                                .dateCount = 1,
-                                                .headerBlack = false,
-                                                .screenUpdating = false};
-inline constexpr ListExportRow kExportExerciseParticipants{.name = "Exercise Participants",
-                                                           .dark = "UpdateExercises",
-                                                           .light = "UpdateExercises2",
-                                                           .button = "?BUTTON2",
-                                                           .buttonControl = 15,
-                                                           .buttonText = "Excel (Participants)",
-                                                           .sheet = "Exercise Participants",
-                                                           .list = "?LIST",
-                                                           .listControl = 12,
-                                                           .dates = {{{5, "dd", "mmm", "yy"}}},
-                                                           .dateCount = 1,
-                                                           .fill = 0xDCDCDC,
-                                                           .dataBorders = false};
-inline constexpr ListExportRow kExportCourses{.name = "Courses",
-                                              .dark = "Courses",
-                                              .light = "Courses2",
-                                              .button = "?BUTTON2",
-                                              .buttonControl = 10,
-                                              .sheet = "Courses",
-                                              .sheetFirst = true,
-                                              .list = "?BROWSE:1",
-                                              .listControl = 1};
-inline constexpr ListExportRow kExportMembersExercised{.name = "Members Exercised",
-                                                       .dark = "historic",
-                                                       .light = {},
-                                                       .button = "?BUTTON2:2",
-                                                       .buttonControl = 33,
-                                                       .sheet = "Members Exercised",
-                                                       .list = "?LIST:3",
-                                                       .listControl = 1,
-                                                       .dates = {{{4, "dd", "mm", "yy"}}},
-                                                       .dateCount = 1,
-                                                       .columnFormats = true};
-inline constexpr ListExportRow kExportMembersExercised2{.name = "Members Exercised",
-                                                        .dark = "historic2",
-                                                        .light = {},
-                                                        .button = "?BUTTON2:2",
-                                                        .buttonControl = 34,
-                                                        .sheet = {},
-                                                        .list = "?LIST:3",
-                                                        .listControl = 1,
-                                                        .dates = {{{4, "dd", "mmm", "yy"}}},
-                                                        .dateCount = 1};
-inline constexpr ListExportRow kExportNotExercised{.name = "Have Not Been Exercised",
-                                                   .dark = "historic",
-                                                   .light = "historic2",
-                                                   .button = "?BUTTON3",
-                                                   .buttonControl = 4,
-                                                   .sheet = "Have Not Been Exercised",
-                                                   .sheetFirst = true,
-                                                   .list = "?LIST",
-                                                   .listControl = 3,
-                                                   .screenUpdating = false,
-                                                   .disconnect = true};
-inline constexpr ListExportRow kExportStudents{.name = "Students",
-                                               .dark = "BrowsesStudents",
-                                               .light = "BrowsesStudents2",
-                                               .button = "?BUTTON2",
-                                               .buttonControl = 10,
-                                               .sheet = "Students",
-                                               .sheetFirst = true,
-                                               .list = "?LIST:2",
-                                               .listControl = 1,
-                                               .disconnect = true};
-inline constexpr ListExportRow kExportTraining{.name = "Training",
-                                               .dark = "BrowsesStudents",
-                                               .light = "BrowsesStudents2",
-                                               .button = "?BUTTON2:2",
-                                               .buttonControl = 14,
-                                               .sheet = "Training",
-                                               .list = "?LIST1",
-                                               .listControl = 2,
-                                               .dates = {{{3, "dd", "mmm", "yyyy"}}},
-                                               .dateCount = 1,
-                                               .headerSize = 11,
-                                               .disconnect = true};
-inline constexpr ListExportRow kExportActionItems{
-    .name = "Action items",
-    .dark = "BROWSEACTIONITEMS",
-    .light = "BROWSEACTIONITEMS2",
-    .button = "?BUTTON2",
-    .buttonControl = 4,
-    .sheet = {},
-    .list = "?BROWSE:1",
-    .listControl = 1,
-    .dates = {{{2, "dd", "mmm", "yyyy"}, {6, "dd", "mmm", "yyyy"}}},
-    .dateCount = 2,
-    .headerSize = 11,
-    .disconnect = true};
-
-// Every button that copies a list, in the order the buttons are listed.
-inline constexpr std::array<const ListExportRow*, 9> kListExports{
-    &kExportExercises,         &kExportExerciseParticipants,
-    &kExportCourses,           &kExportMembersExercised,
-    &kExportMembersExercised2, &kExportNotExercised,
-    &kExportStudents,          &kExportTraining,
-    &kExportActionItems};
-
-static_assert([] {
-  for (const ListExportRow* r : kListExports) {
-    if (!wellFormed(*r)) return false;
-  }
-  return true;
-}());
 
 // The readiness statistics button: its window and the figures it writes, as the window shows
 // them at the click.

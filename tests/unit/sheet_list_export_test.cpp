@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "exercises/excel_rows.h"
+#include "members/excel_rows.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/window/structure.h"
@@ -140,25 +142,25 @@ TEST_F(ListExport, EachRowMakesItsSheetWithItsLookAsTheSavedFileShowsIt) {
     bool connectedAfter;
     std::vector<std::string> more = {};  // further facts of the row's own
   } cases[] = {
-      {&sheet::kExportCourses, "Courses|Sheet1", "Courses",
+      {&members::kExportCourses, "Courses|Sheet1", "Courses",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid, "A2:D3", true},
-      {&sheet::kExportTraining, "Training|Sheet1", "Training",
+      {&members::kExportTraining, "Training|Sheet1", "Training",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid,
        "dd/mmm/yyyy|bold 0|size 11|fill none" + kThinGrid, "A2:D3", false},
-      {&sheet::kExportExerciseParticipants, "Exercise Participants|Sheet1", "Exercise Participants",
-       "General|bold 1|size 11|fill DCDCDC" + kThinGrid,
+      {&exercises::kExportExerciseParticipants, "Exercise Participants|Sheet1",
+       "Exercise Participants", "General|bold 1|size 11|fill DCDCDC" + kThinGrid,
        "General|bold 0|size 11|fill none" + kNoGrid,
        // Its date column is the fifth, past this list's four: formatted all the same, it
        // joins the used range and the selection.
        "General|bold 0|size 11|fill none" + kNoGrid, "A2:E3", true},
-      {&sheet::kExportNotExercised, "Have Not Been Exercised|Sheet1", "Have Not Been Exercised",
+      {&exercises::kExportNotExercised, "Have Not Been Exercised|Sheet1", "Have Not Been Exercised",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid,
        "General|bold 0|size 11|fill none" + kThinGrid, "A2:D3", false},
-      {&sheet::kExportMembersExercised2,
+      {&exercises::kExportMembersExercised2,
        "Sheet1",
        "Sheet1",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
@@ -171,7 +173,7 @@ TEST_F(ListExport, EachRowMakesItsSheetWithItsLookAsTheSavedFileShowsIt) {
       // Every column formatted from its picture first (the count grouped in thousands, the date
       // as its picture shows it); then the row's own date format on the fourth column
       // replaces the one its picture gave.
-      {&sheet::kExportMembersExercised,
+      {&exercises::kExportMembersExercised,
        "Members Exercised|Sheet1",
        "Members Exercised",
        "General|bold 1|size 11|fill D3D3D3" + kThinGrid,
@@ -210,7 +212,7 @@ TEST_F(ListExport, EachRowMakesItsSheetWithItsLookAsTheSavedFileShowsIt) {
 TEST_F(ListExport, DateColumnsAreFittedAgainOnceTheyShowAsDates) {
   // The row's date column shows "15/Mar/2024" (11 characters), wider than its serial number.
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportTraining);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportTraining);
   ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
   const std::set<std::string> facts = readBack(out.path);
   EXPECT_GE(widthOf(facts, "Training", 'C'), 11.0);
@@ -222,7 +224,7 @@ TEST_F(ListExport, DateColumnsAreFittedAgainOnceTheyShowAsDates) {
 TEST_F(ListExport, AColumnFittedToAWholeMemoIsAsWideAsAColumnGoes) {
   fill({{"Ropes", "3", "0", std::string(255, 'n')}, {"Knots", "4", "0", std::string(300, 'w')}});
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportCourses);
   ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
   const double width = widthOf(readBack(out.path), "Courses", 'D');
   EXPECT_GE(width, 255.0);
@@ -239,7 +241,7 @@ TEST_F(ListExport, TextsNoReaderTakesAreWrittenReplacedAndTheWorkbookOpens) {
          "Cut",
          "4", "0", "ok\xE2\x82"}});
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportCourses);
   EXPECT_EQ(boxes(), Boxes{});
   ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
   const std::string r = "\xEF\xBF\xBD";
@@ -251,7 +253,7 @@ TEST_F(ListExport, TextsNoReaderTakesAreWrittenReplacedAndTheWorkbookOpens) {
 TEST_F(ListExport, AHeaderOfItsOwnSizeKeepsItInTheFile) {
   // No row of the table changes the size from the book's 11 points; one that did would see
   // its size in the file.
-  sheet::ListExportRow larger = sheet::kExportCourses;
+  sheet::ListExportRow larger = members::kExportCourses;
   larger.headerSize = 14;
   sheet::SpreadsheetAutomation xl;
   const ExportOutcome out = sheet::exportList(xl, *window_, larger);
@@ -264,7 +266,7 @@ TEST_F(ListExport, AHeaderOfItsOwnSizeKeepsItInTheFile) {
 TEST_F(ListExport, AnEmptyListGivesTheHeaderRowAloneStyled) {
   fill({});
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportCourses);
   ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
   const std::set<std::string> facts = readBack(out.path);
   expectFacts(facts,
@@ -313,11 +315,11 @@ TEST_F(ListExport, ASecondExportInTheSameSecondNeverWritesOverTheFirst) {
     ~ClockBack() { rt::resetClock(); }
   } clockBack;
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome first = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome first = sheet::exportList(xl, *window_, members::kExportCourses);
   // A file the user keeps under the next name is passed over too.
   const std::string taken = first.path.substr(0, first.path.size() - 5) + " (2).xlsx";
   std::ofstream(taken) << "kept";
-  const ExportOutcome second = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome second = sheet::exportList(xl, *window_, members::kExportCourses);
   ASSERT_EQ(second.kind, ExportOutcome::Kind::Opened);
   EXPECT_NE(second.path, first.path);
   EXPECT_EQ(second.path, first.path.substr(0, first.path.size() - 5) + " (3).xlsx");
@@ -346,7 +348,7 @@ TEST_F(ListExport, FileNamesComeFromTheSheetAndTheMoment) {
 TEST_F(ListExport, AnApplicationThatCannotStartMakesNoWorkbookAndOneBox) {
   sheet::SpreadsheetApp::setInstalled(false);
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportCourses);
   sheet::SpreadsheetApp::setInstalled(true);
   EXPECT_EQ(out.kind, ExportOutcome::Kind::NoWorkbook);
   const Boxes shown = boxes();
@@ -359,7 +361,7 @@ TEST_F(ListExport, AnApplicationThatCannotStartMakesNoWorkbookAndOneBox) {
 TEST_F(ListExport, WithoutADocumentsFolderNothingIsSavedAndTheUserIsTold) {
   host_.setDocumentsFolder({});
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportCourses);
   EXPECT_EQ(out.kind, ExportOutcome::Kind::NotSaved);
   EXPECT_EQ(boxes(), Boxes{"Excel: There is no documents folder to save the workbook in."});
   EXPECT_TRUE(host_.openedDocuments().empty());
@@ -368,24 +370,23 @@ TEST_F(ListExport, WithoutADocumentsFolderNothingIsSavedAndTheUserIsTold) {
 TEST_F(ListExport, AWorkbookThatCannotBeSavedIsToldWithTheSystemsReason) {
   host_.setDocumentsFolder(folder_ + "/gone");
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportCourses);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportCourses);
   EXPECT_EQ(out.kind, ExportOutcome::Kind::NotSaved);
   EXPECT_EQ(boxes(), Boxes{"Excel: The workbook could not be saved as " + out.path +
                            ": No such file or directory."});
   EXPECT_TRUE(host_.openedDocuments().empty());
 }
 
-// A row names its button and list as its windows have them; rows whose windows are not part of
-// the program yet join this table with their windows.
+// A row names its button and list as its windows have them.
 TEST(ListExportRows, TheButtonAndTheListAreThoseOfTheirWindows) {
   const struct Case {
     const sheet::ListExportRow* row;
     std::string_view module, label;
   } cases[] = {
-      {&sheet::kExportCourses, "crewledger$crewledger001", "P9$QUICKWINDOW"},
-      {&sheet::kExportCourses, "crewledger$crewledger005", "P27$QUICKWINDOW"},
-      {&sheet::kExportExercises, "crewledger$crewledger001", "P54$QUICKWINDOW"},
-      {&sheet::kExportExercises, "crewledger$crewledger005", "P43$QUICKWINDOW"},
+      {&members::kExportCourses, "crewledger$crewledger001", "P9$QUICKWINDOW"},
+      {&members::kExportCourses, "crewledger$crewledger005", "P27$QUICKWINDOW"},
+      {&exercises::kExportExercises, "crewledger$crewledger001", "P54$QUICKWINDOW"},
+      {&exercises::kExportExercises, "crewledger$crewledger005", "P43$QUICKWINDOW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + std::string(c.label));
@@ -410,7 +411,7 @@ TEST(ListExportRows, TheButtonAndTheListAreThoseOfTheirWindows) {
 // sheet shown to CSV with the values the export wrote, the date shown through its format.
 TEST_F(ListExport, ASpreadsheetProgramReadsTheSavedValues) {
   sheet::SpreadsheetAutomation xl;
-  const ExportOutcome out = sheet::exportList(xl, *window_, sheet::kExportTraining);
+  const ExportOutcome out = sheet::exportList(xl, *window_, members::kExportTraining);
   ASSERT_EQ(out.kind, ExportOutcome::Kind::Opened);
   std::filesystem::copy_file(out.path, folder_ + "/book.xlsx");
   // A profile of its own, so that no running office and no user's settings take part.

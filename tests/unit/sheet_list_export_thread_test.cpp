@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "members/excel_rows.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/headless_host.h"
@@ -61,7 +62,8 @@ TEST(SheetListExportThreads, ExportsInTheSameSecondEachSaveAFileOfTheirOwn) {
       rows->cells = {{"Course of thread " + std::to_string(t)}};
       window.state(1).rows = rows;
       sheet::SpreadsheetAutomation xl;
-      for (int e = 0; e < kExports; ++e) (void)sheet::exportList(xl, window, sheet::kExportCourses);
+      for (int e = 0; e < kExports; ++e)
+        (void)sheet::exportList(xl, window, members::kExportCourses);
     });
   }
   for (std::thread& th : threads) th.join();
