@@ -4,10 +4,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTreeView>
+#include <algorithm>
 #include <vector>
 
 #include "desktop/control_kind.h"
@@ -19,9 +24,37 @@ namespace rw = rt::window;
 
 namespace {
 
+// A closed drop list shows its choice in the whole height inside its frame. Designed lower
+// than the style's own box for its font (9 dialog units), the style's padded field would cut
+// the text's foot; there its descenders ("Rope Rescue") stand on the frame's inner edge and
+// the text gives up the empty top of its line instead.
+class DropList final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int frame = style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth, &option, this);
+    const QFontMetrics metrics(font());
+    const int centred = frame + (height() - 2 * frame - metrics.height()) / 2;
+    field.setTop(std::min(centred, height() - frame - metrics.height()));
+    field.setHeight(metrics.height());
+    field.adjust(1, 0, -1, 0);
+    style()->drawItemText(&painter, field, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          metrics.elidedText(currentText(), Qt::ElideRight, field.width()));
+  }
+};
+
 // A drop list whose format heads its column shows that header above the rows it drops down.
 QWidget* makeDropList(ControlSite&, ControlWidget& control, QWidget* container) {
-  auto* box = new QComboBox(container);
+  auto* box = new DropList(container);
   const std::vector<rw::ListColumn> columns = rw::parseListFormat(control.def->format);
   if (!columns.empty() && !columns.front().header.empty()) {
     auto* view = new QTreeView(box);
@@ -134,8 +167,66 @@ void applyOption(ControlSite& site, ControlWidget& control, const rw::ControlSta
   }
 }
 
+// A radio whose disc the style would fill white on a dark ground, where white reads as
+// chosen: its disc is filled with the ground it stands on, ringed in the dark windows' border
+// grey, and marked with the radio's text colour when chosen. Elsewhere the style draws it.
+class Radio final : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+  // An invalid fill leaves the disc to the style.
+  void setDisc(QColor fill, QColor mark) {
+    fill_ = fill;
+    mark_ = mark;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!fill_.isValid()) {
+      QRadioButton::paintEvent(event);
+      return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QStyleOptionButton part = option;
+    part.rect = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+    const qreal side = std::min(part.rect.width(), part.rect.height()) - 1;
+    QRectF disc(0, 0, side, side);
+    disc.moveCenter(QRectF(part.rect).center());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(isEnabled() ? kRing : kRing.darker(150), 1));
+    painter.setBrush(fill_);
+    painter.drawEllipse(disc);
+    if (isChecked()) {
+      painter.setPen(Qt::NoPen);
+      QColor mark = mark_;
+      if (!isEnabled()) mark.setAlpha(128);
+      painter.setBrush(mark);
+      painter.drawEllipse(disc.adjusted(side * 0.3, side * 0.3, -side * 0.3, -side * 0.3));
+    }
+    painter.restore();
+    part.rect = style()->subElementRect(QStyle::SE_RadioButtonContents, &option, this);
+    painter.drawControl(QStyle::CE_RadioButtonLabel, part);
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.rect = style()->subElementRect(QStyle::SE_RadioButtonFocusRect, &option, this);
+      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+  }
+
+ private:
+  static inline const QColor kRing{0x85, 0x85, 0x85};
+
+  QColor fill_;
+  QColor mark_;
+};
+
 QWidget* makeRadio(ControlSite& site, ControlWidget& control, QWidget* container) {
-  auto* radio = new QRadioButton(container);
+  auto* radio = new Radio(container);
   radio->setAutoExclusive(false);
   if (ControlWidget* option = site.find(control.def->parent); option && option->group) {
     option->group->addButton(radio);
@@ -159,6 +250,17 @@ void applyRadio(ControlSite&, ControlWidget& control, const rw::ControlState& st
 
 void groupColors(ControlSite&, ControlWidget& control, const rw::Colors& colors) {
   plainColors(control.widget, colors);
+}
+
+// A radio's text lighter than the ground it stands on (its own background, else the window's)
+// is a dark window's: its disc is drawn dark.
+void radioColors(ControlSite& site, ControlWidget& control, const rw::Colors& colors) {
+  plainColors(control.widget, colors);
+  QColor ground = toColor(colors.background);
+  if (!ground.isValid()) ground = site.windowBackground();
+  const QColor text = toColor(colors.text);
+  const bool dark = ground.isValid() && text.isValid() && text.lightness() > ground.lightness();
+  static_cast<Radio*>(control.widget)->setDisc(dark ? ground : QColor(), text);
 }
 
 }  // namespace
@@ -185,7 +287,7 @@ const ControlKind kRadioKind{
     .make = makeRadio,
     .connect = connectRadio,
     .apply = applyRadio,
-    .colors = groupColors,
+    .colors = radioColors,
     .filter = nullptr,
     .beneath = false,
     .readOnlyDisables = false,

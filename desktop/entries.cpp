@@ -3,10 +3,13 @@
 // control (the history key of a form) go to the program as Key, and so does Enter from an
 // entry, each after the text typed so far.
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "desktop/control_kind.h"
 #include "desktop/desktop_host.h"
@@ -86,8 +89,50 @@ void applyEntry(ControlSite& site, ControlWidget& control, const rw::ControlStat
   }
 }
 
+// A text box. One designed a single line high has no room for the margin the box keeps
+// above and below its text, nor for a scroll bar: there its line fills the height inside the
+// frame, centred, and keeps its margin at the sides only.
+class TextBox final : public QPlainTextEdit {
+ public:
+  explicit TextBox(QWidget* parent)
+      : QPlainTextEdit(parent), margin_(static_cast<int>(document()->documentMargin())) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    // The margin at the sides lies outside the text's own area: it takes the text's ground.
+    if (event->type() == QEvent::Paint && around_ < margin_) {
+      QPainter painter(this);
+      painter.fillRect(contentsRect(), palette().brush(QPalette::Base));
+    }
+    return QPlainTextEdit::event(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    fitLines();
+    QPlainTextEdit::resizeEvent(event);
+  }
+  void changeEvent(QEvent* event) override {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitLines();
+  }
+
+ private:
+  void fitLines() {
+    const int line = QFontMetrics(font()).lineSpacing();
+    const int room = height() - 2 * frameWidth();
+    const bool oneLine = room < 2 * line + 2 * margin_;
+    around_ = oneLine ? std::clamp((room - line) / 2, 0, margin_) : margin_;
+    if (static_cast<int>(document()->documentMargin()) != around_)
+      document()->setDocumentMargin(around_);
+    setViewportMargins(margin_ - around_, 0, margin_ - around_, 0);
+    setVerticalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  }
+
+  const int margin_;      // the box's own margin around its text
+  int around_ = margin_;  // the margin kept above and below it
+};
+
 QWidget* makeText(ControlSite& site, ControlWidget&, QWidget* container) {
-  auto* text = new QPlainTextEdit(container);
+  auto* text = new TextBox(container);
   // Tab and Shift+Tab move on to the window's next and previous controls, as from any other.
   text->setTabChangesFocus(true);
   site.watch(text);

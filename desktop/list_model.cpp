@@ -1,6 +1,7 @@
 #include "desktop/list_model.h"
 
 #include <QBrush>
+#include <QFont>
 #include <algorithm>
 #include <utility>
 
@@ -19,6 +20,12 @@ void ListModel::setRows(std::shared_ptr<const rw::ListRows> rows) {
   columnCount_ = std::max<int>(1, static_cast<int>(columns_.size()));
   if (rows_) columnCount_ = std::max(columnCount_, static_cast<int>(rows_->columnCount()));
   endResetModel();
+}
+
+void ListModel::setFont(const QFont& font) {
+  font_ = font;
+  if (!columns_.empty())
+    emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns_.size()) - 1);
 }
 
 const rw::ListColumn* ListModel::column(int column) const {
@@ -86,6 +93,12 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
       const QColor color =
           toColor(role == Qt::ForegroundRole ? format->headerText : format->headerBackground);
       return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+    }
+    case Qt::FontRole: {
+      if (!format->underlined) return {};
+      QFont font = font_;
+      font.setUnderline(true);
+      return font;
     }
     default:
       return {};

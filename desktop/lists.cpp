@@ -1,6 +1,8 @@
 // Lists: a table view over the rows the program sent (list_model.h), never a widget item per
 // cell. The highlight goes back as Select, a double click as DoubleClick, and the keys the
 // list does not move its own highlight for as Key.
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -9,9 +11,11 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
+#include <vector>
 
 #include "desktop/control_kind.h"
 #include "desktop/list_model.h"
+#include "runtime/picture.h"
 
 namespace desktop {
 
@@ -22,11 +26,19 @@ namespace {
 constexpr int kLineHeight = 14;  // dialog units, in every list
 
 // Draws a cell with its column's indent and right border, and a row's own colours of
-// selection.
+// selection. The indent is all the room a cell's text keeps from the edge it aligns to, as the
+// format designs it; the style's own margin on top of it would cut texts the designed width
+// holds. A date, time or number that still does not fit is drawn smaller (down to
+// kSmallestPoints) rather than cut: a cut date or number reads as another one. Texts are cut.
 class ListDelegate final : public QStyledItemDelegate {
  public:
-  ListDelegate(const DialogUnits& units, QObject* parent)
-      : QStyledItemDelegate(parent), units_(units) {}
+  ListDelegate(const DialogUnits& units, const ListModel& model, QObject* parent)
+      : QStyledItemDelegate(parent), units_(units) {
+    for (int c = 0; const rw::ListColumn* column = model.column(c); ++c) {
+      const auto picture = rt::Picture::parse(column->picture);
+      keepsWhole_.push_back(picture && picture->kind != rt::PictureKind::Text);
+    }
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -46,25 +58,45 @@ class ListDelegate final : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const auto* model = static_cast<const ListModel*>(index.model());
     const rw::ListColumn* column = model->column(index.column());
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    // The style fills the row's background and selection; the text is drawn here.
+    cell.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    QRect room = cell.rect;
+    if (column && column->rightBorder) room.adjust(0, 0, -1, 0);
     const int indent = column ? units_.toX(column->indent) : 0;
-    if (indent <= 0) {
-      QStyledItemDelegate::paint(painter, option, index);
-    } else {
-      // The row's background spans the indent; the text starts after it.
-      QStyleOptionViewItem full = option;
-      initStyleOption(&full, index);
-      const QWidget* widget = option.widget;
-      QStyle* style = widget ? widget->style() : nullptr;
-      if (style) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
-      QStyleOptionViewItem indented = option;
-      // The cell's alignment as the model gives it.
-      if (full.displayAlignment & Qt::AlignRight) {
-        indented.rect.adjust(0, 0, -indent, 0);
-      } else if (full.displayAlignment & Qt::AlignLeft) {
-        indented.rect.adjust(indent, 0, 0, 0);
-      }
-      QStyledItemDelegate::paint(painter, indented, index);
+    const Qt::Alignment alignment = cell.displayAlignment;
+    if (alignment & Qt::AlignRight) {
+      room.adjust(0, 0, -indent, 0);
+    } else if (!(alignment & Qt::AlignHCenter)) {
+      room.adjust(indent, 0, 0, 0);
     }
+    QFont font = cell.font;
+    const bool whole = index.column() < static_cast<int>(keepsWhole_.size()) &&
+                       keepsWhole_[static_cast<std::size_t>(index.column())];
+    while (whole && QFontMetricsF(font).horizontalAdvance(text) > room.width() &&
+           font.pointSizeF() - 0.5 >= kSmallestPoints)
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    const QFontMetricsF metrics(font);
+    QPalette::ColorGroup group =
+        (cell.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+      group = QPalette::Inactive;
+    const bool selected = cell.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(
+        cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(cell.rect);
+    painter->drawText(room, static_cast<int>(alignment | Qt::TextSingleLine),
+                      metrics.elidedText(text, Qt::ElideRight, room.width()));
+    painter->restore();
+
     if (column && (column->rightBorder || column->underlined)) {
       painter->save();
       painter->setPen(option.palette.color(QPalette::Mid));
@@ -76,7 +108,10 @@ class ListDelegate final : public QStyledItemDelegate {
   }
 
  private:
+  static constexpr double kSmallestPoints = 6;
+
   DialogUnits units_;
+  std::vector<char> keepsWhole_;  // per column: a date, time or number picture
 };
 
 // A table that moves as a list does: Home and End go to the first and the last row. Its
@@ -134,6 +169,11 @@ class ListView final : public QTableView {
   }
 
  protected:
+  void changeEvent(QEvent* event) override {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+      if (auto* rows = qobject_cast<ListModel*>(model())) rows->setFont(font());
+  }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     placePinned();
@@ -175,7 +215,8 @@ QWidget* makeList(ControlSite& site, ControlWidget& control, QWidget* container)
   auto* list = new ListView(container);
   auto* model = new ListModel(rw::parseListFormat(control.def->format), list);
   list->setModel(model);
-  list->setItemDelegate(new ListDelegate(site.units(), list));
+  model->setFont(list->font());
+  list->setItemDelegate(new ListDelegate(site.units(), *model, list));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);

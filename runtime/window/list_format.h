@@ -21,7 +21,7 @@ struct ListColumn {
   char headerAlignment = 'L';      // as `alignment`; the column's own unless the header gives one
   bool rightBorder = false;        // '|'
   bool resizable = false;          // 'M'
-  bool underlined = false;         // '_': a line under the header and each of its cells
+  bool underlined = false;         // '_': its header underlined, a line under each of its cells
   bool fixed = false;              // 'F': stays in place when the list scrolls sideways
   int headerText = kDefaultColor;  // blue-green-red; kDefaultColor: the list's own
   int headerBackground = kDefaultColor;

@@ -1,6 +1,7 @@
 // The exercises on the desktop, as a user meets them: the list from the toolbar, the exercise
 // form on each tab with its participants and a photo chosen through the real file dialog, the
-// participant form and the member picker, and the first page of the exercise report; the
+// participant form and the member picker, and the first page of the exercise report (the role
+// players' box one line high shows its line whole); the
 // historic window, the action items and a landscape action-item report page; in both schemes.
 // Screenshots land in the build (exercises-*.png). Pictures that are not pictures, are damaged or
 // are too large show nothing.
@@ -14,6 +15,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -210,6 +214,31 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
           << area.height();
     }
   }
+  // The text box one line high that holds `text` shows its line whole, between the top and
+  // the bottom of the room inside its frame, on the box's ground to its sides, with no scroll
+  // bar squeezed in beside it.
+  static void expectOneLineShows(QWidget* form, const QString& text) {
+    QPlainTextEdit* box = nullptr;
+    for (QPlainTextEdit* b : form->findChildren<QPlainTextEdit*>())
+      if (b->toPlainText() == text) box = b;
+    ASSERT_NE(box, nullptr) << "no box holds " << text.toStdString();
+    const QRect room = box->viewport()->geometry();
+    ASSERT_LT(room.height(), 2 * QFontMetrics(box->font()).lineSpacing()) << "not one line high";
+    const desktoptest::DrawnText* line = nullptr;
+    const std::vector<desktoptest::DrawnText> drawn = desktoptest::drawnTexts(box);
+    for (const desktoptest::DrawnText& d : drawn)
+      if (d.text == text) line = &d;
+    ASSERT_NE(line, nullptr) << "the line is not drawn";
+    const QFontMetricsF metrics(line->font);
+    EXPECT_GE(line->baseline.y() - metrics.ascent(), room.top());
+    EXPECT_LE(line->baseline.y() + metrics.descent(), room.top() + room.height());
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    // The room beside the line is the box's, not the window's showing through.
+    const QImage shot = box->grab().toImage();
+    for (const int x : {box->frameWidth(), box->width() - box->frameWidth() - 1})
+      EXPECT_EQ(shot.pixelColor(x, box->height() / 2), box->palette().color(QPalette::Base))
+          << "at " << x;
+  }
   QFileDialog* waitForFileDialog() {
     QFileDialog* dialog = nullptr;
     pumpUntil([&] {
@@ -250,6 +279,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
       if (tabs->count() == 4) right = tabs;
     ASSERT_NE(right, nullptr);
     shot(form, "form-objectives-" + scheme);
+    expectOneLineShows(form, QStringLiteral("Port authority, two casualty actors"));
     enlargedShot(form, "form-objectives-" + scheme);
     right->setCurrentIndex(1);
     QTest::qWait(50);
@@ -313,6 +343,8 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(pumpUntil(
         [&] { return child(QStringLiteral("Select Exercise Participants")) == nullptr; }));
+    // Each window takes input again once its thread has it back, as a user waits for it.
+    desktoptest::awaitEnabled(participant->widget());
     QTest::mouseClick(buttonTipped(participant, "Cancel operation"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] {
       int open = 0;
@@ -323,6 +355,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
 
     // The report's first page.
     const int before = host.previews;
+    desktoptest::awaitEnabled(form->widget());
     QTest::mouseClick(buttonTipped(form, "Print the exercise report"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] {
       std::lock_guard lock(host.mutex);

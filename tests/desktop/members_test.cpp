@@ -3,11 +3,13 @@
 // OK adds a record, typing into the list narrows it, and the close button ends it; in both
 // schemes. Screenshots of every list and form land in the build (lists-*.png). The member form
 // and the training-record form, which the member hub calls, are opened on a program thread of
-// their own with a stored record to change, in both schemes, and shot (forms-*.png).
+// their own with a stored record to change, in both schemes, and shot (forms-*.png); the
+// training form's course shows whole in its drop list, 9 dialog units high in the light one.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,13 @@ void storeMember() {
 }
 
 void storeTraining() {
+  // The course the record names, shown in the form's drop list of courses.
+  fw::FileAccessManager& courses = dict::access(FileId::Courses);
+  courses.open();
+  EXPECT_EQ(courses.primeRecord(), fw::kDone);
+  courses.buffer().setText(dict::cou1::COURSES, "Rope Rescue");
+  EXPECT_EQ(courses.insert(), fw::kDone);
+  courses.close();
   storeMember();  // a training record belongs to a stored member
   const std::int32_t member = dict::record(FileId::Customer).number(cus::CUSTNUMBER);
   dict::ThreadData& t = dict::threadData();
@@ -104,7 +113,7 @@ void storeTraining() {
   r.setNumber(ord::CUSTNUMBER, member);
   r.setText(ord::NAME, "Okonkwo-Lindqvist, Margaret");
   r.setText(ord::ACTIVE, "Yes");
-  r.setText(ord::TRANINIG, "Swift-Water Rescue Technician");
+  r.setText(ord::TRANINIG, "Rope Rescue");
   r.setNumber(ord::ORDERDATE, rt::dayNumber(2024, 3, 15));
   r.setDate(ord::FOLLOWUP, rt::dayNumber(2024, 4, 2));
   r.setMemo(ord::NOTES_MEMO, "Passed the river crossing on the second attempt.");
@@ -201,6 +210,13 @@ class MembersOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopH
     QTest::qWait(50);
     const QImage image = form->grab().toImage();
     EXPECT_TRUE(image.save(screenshotPath(std::string("forms-") + c.shot + ".png")));
+    if (c.store == storeTraining) {
+      QComboBox* course = nullptr;
+      for (QComboBox* box : form->findChildren<QComboBox*>())
+        if (box->currentText() == QStringLiteral("Rope Rescue")) course = box;
+      ASSERT_NE(course, nullptr) << "the record's course is not chosen";
+      desktoptest::expectDescendersShow(course);
+    }
     // At its least size, and half as large again.
     EXPECT_TRUE(desktoptest::shootResized(form, form->widget()->minimumSize(),
                                           std::string("forms-") + c.shot + "-least.png"));
