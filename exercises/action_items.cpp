@@ -14,6 +14,8 @@
 #include "sheet_export/list_export.h"
 #include "shell/list_window.h"
 #include "shell/procedures.h"
+#include "windows/crewledger003.h"
+#include "windows/crewledger004.h"
 
 namespace exercises {
 
@@ -21,6 +23,10 @@ namespace {
 
 namespace rw = rt::window;
 namespace act = dict::act;
+using DarkList = windows::crewledger003::P23_QUICKWINDOW;
+using LightList = windows::crewledger004::P33_QUICKWINDOW;
+using DarkForm = windows::crewledger003::P34_QUICKWINDOW;
+using LightForm = windows::crewledger004::P44_QUICKWINDOW;
 namespace exe = dict::exe;
 using dict::FileId;
 
@@ -28,35 +34,36 @@ using dict::FileId;
 // the list's own, since each list runs on a thread of its own with its reports on it.
 thread_local std::string selectedExercise;
 
-constexpr shell::ListWindowScheme kDarkList{"BROWSEACTIONITEMS", "crewledger$crewledger003",
-                                            "P23$QUICKWINDOW", UpdateAction};
-constexpr shell::ListWindowScheme kLightList{"BROWSEACTIONITEMS2", "crewledger$crewledger004",
-                                             "P33$QUICKWINDOW", UpdateAction2};
+constexpr shell::ListWindowScheme kDarkList{"BROWSEACTIONITEMS", DarkList::window.module,
+                                            DarkList::window.label, UpdateAction};
+constexpr shell::ListWindowScheme kLightList{"BROWSEACTIONITEMS2", LightList::window.module,
+                                             LightList::window.label, UpdateAction2};
 static_assert(exercises::kExportActionItems.dark == kDarkList.procedure &&
               exercises::kExportActionItems.light == kLightList.procedure);
 
 // The print buttons and the reports they run. The reports read the whole file; the highlighted
 // item only names the exercise, and one gone meanwhile names none.
 constexpr shell::PrintButton kPrintButtons[] = {
-    {"?BUTTON1", printactionitems},
-    {"?BUTTON1:3", printactionitems3},
-    {"?BUTTON1:2", printactionitems2},
-    {"?BUTTON1:4", printactionitems4},
+    {rw::sharedBy<LightList>(DarkList::BUTTON1), printactionitems},
+    {rw::sharedBy<LightList>(DarkList::BUTTON1_3), printactionitems3},
+    {rw::sharedBy<LightList>(DarkList::BUTTON1_2), printactionitems2},
+    {rw::sharedBy<LightList>(DarkList::BUTTON1_4), printactionitems4},
 };
 
 constexpr shell::ListWindowSettings kListSettings{
     .file = FileId::Action,
-    .focusOnOpen = "?BROWSE:1",
+    .focusOnOpen = rw::sharedBy<LightList>(DarkList::BROWSE_1),
     .excel = &exercises::kExportActionItems,
     .prints = kPrintButtons,
 };
 
 // The tabs whose events hide the search text for good: "Entry Date" and "Completion Date".
-constexpr std::string_view kTabsHidingSearch[] = {"?TAB4", "?TAB:3"};
+constexpr std::string_view kTabsHidingSearch[] = {rw::sharedBy<LightList>(DarkList::TAB4),
+                                                  rw::sharedBy<LightList>(DarkList::TAB_3)};
 
 fw::BrowseSettings actionListSettings() {
   using O = fw::BrowseOrder;
-  constexpr const char* kSearch = "?FILTERENTRY:2";
+  const std::string kSearch(rw::sharedBy<LightList>(DarkList::FILTERENTRY_2));
   fw::BrowseSettings s;
   s.orders = {
       O::filterLocator(act::exnamekey, kSearch, act::EXNAME),
@@ -72,9 +79,9 @@ fw::BrowseSettings actionListSettings() {
   for (int field : {act::EXNAME, act::ENTRYDATE, act::DESCRIPTIONOFACTION, act::DESCRIPTION,
                     act::RESPONSIBILITY, act::COMPLETEDDATE})
     s.columns.push_back({rec, field});
-  s.insertControl = "?INSERT:3";
-  s.changeControl = "?CHANGE:3";
-  s.deleteControl = "?DELETE:3";
+  s.insertControl = rw::sharedBy<LightList>(DarkList::INSERT_3);
+  s.changeControl = rw::sharedBy<LightList>(DarkList::CHANGE_3);
+  s.deleteControl = rw::sharedBy<LightList>(DarkList::DELETE_3);
   s.askProcedure = shell::ListWindow::kForm;
   return s;
 }
@@ -106,7 +113,8 @@ class ActionList : public shell::ListWindow {
     const int control = w.field();
     for (std::string_view tab : kTabsHidingSearch) {
       if (control == 0 || control != w.control(tab)) continue;
-      if (const int search = w.control("?FILTERENTRY:2")) w.state(search).hidden = true;
+      if (const int search = w.control(rw::sharedBy<LightList>(DarkList::FILTERENTRY_2)))
+        w.state(search).hidden = true;
     }
     return kContinue;
   }
@@ -115,28 +123,31 @@ class ActionList : public shell::ListWindow {
 // The form. The history key recalls the five entries; the notes are a memo it cannot recall.
 // The solution entry takes no more than the 100 characters the field holds.
 constexpr fw::FormField kFormFields[] = {
-    {"?ACT:ENTRYDATE", act::ENTRYDATE, -1, true},
-    {"?ACT:DESCRIPTIONOFACTION", act::DESCRIPTIONOFACTION, -1, true},
-    {"?ACT:DESCRIPTION:2", act::DESCRIPTION, -1, true},
-    {"?ACT:RESPONSIBILITY:7", act::RESPONSIBILITY, -1, true},
-    {"?ACT:COMPLETEDDATE:4", act::COMPLETEDDATE, -1, true},
-    {"?ACT:NOTES:2", 0, act::NOTES_MEMO, false},
+    {rw::sharedBy<LightForm>(DarkForm::ACT_ENTRYDATE), act::ENTRYDATE, -1, true},
+    {rw::sharedBy<LightForm>(DarkForm::ACT_DESCRIPTIONOFACTION), act::DESCRIPTIONOFACTION, -1,
+     true},
+    {rw::sharedBy<LightForm>(DarkForm::ACT_DESCRIPTION_2), act::DESCRIPTION, -1, true},
+    {rw::sharedBy<LightForm>(DarkForm::ACT_RESPONSIBILITY_7), act::RESPONSIBILITY, -1, true},
+    {rw::sharedBy<LightForm>(DarkForm::ACT_COMPLETEDDATE_4), act::COMPLETEDDATE, -1, true},
+    {rw::sharedBy<LightForm>(DarkForm::ACT_NOTES_2), 0, act::NOTES_MEMO, false},
 };
 constexpr fw::FormCalendar kFormCalendars[] = {
-    {"?CALENDAR", act::ENTRYDATE, "Select a Date"},
-    {"?CALENDAR:3", act::COMPLETEDDATE, "Select a Date"},
+    {rw::sharedBy<LightForm>(DarkForm::CALENDAR), act::ENTRYDATE, "Select a Date"},
+    {rw::sharedBy<LightForm>(DarkForm::CALENDAR_3), act::COMPLETEDDATE, "Select a Date"},
 };
-constexpr std::string_view kViewDisabled[] = {"?CALENDAR:3", "?CALENDAR", "?EXE:NAME"};
+constexpr std::string_view kViewDisabled[] = {rw::sharedBy<LightForm>(DarkForm::CALENDAR_3),
+                                              rw::sharedBy<LightForm>(DarkForm::CALENDAR),
+                                              rw::sharedBy<LightForm>(DarkForm::EXE_NAME)};
 constexpr int kExerciseColumns[] = {exe::NAME};
 constexpr fw::FieldPair kExerciseChoice[] = {{exe::NAME, act::EXNAME}};
-constexpr fw::DropListSettings kExerciseList{"?EXE:NAME", exe::keynames, kExerciseColumns,
-                                             kExerciseChoice};
+constexpr fw::DropListSettings kExerciseList{rw::sharedBy<LightForm>(DarkForm::EXE_NAME),
+                                             exe::keynames, kExerciseColumns, kExerciseChoice};
 
 struct FormScheme {
   std::string_view procedure, module, label;
 };
-constexpr FormScheme kDarkForm{"UpdateAction", "crewledger$crewledger003", "P34$QUICKWINDOW"};
-constexpr FormScheme kLightForm{"UpdateAction2", "crewledger$crewledger004", "P44$QUICKWINDOW"};
+constexpr FormScheme kDarkForm{"UpdateAction", DarkForm::window.module, DarkForm::window.label};
+constexpr FormScheme kLightForm{"UpdateAction2", LightForm::window.module, LightForm::window.label};
 
 class ActionForm : public fw::FormController {
  public:

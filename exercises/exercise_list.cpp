@@ -10,17 +10,24 @@
 #include "exercises/procedures.h"
 #include "sheet_export/list_export.h"
 #include "shell/list_window.h"
+#include "windows/crewledger001.h"
+#include "windows/crewledger005.h"
 
 namespace exercises {
 
 namespace {
 
+namespace rw = rt::window;
+namespace w001 = windows::crewledger001;
+namespace w005 = windows::crewledger005;
 using dict::FileId;
+using DarkList = w001::P54_QUICKWINDOW;
+using LightList = w005::P43_QUICKWINDOW;
 
-constexpr shell::ListWindowScheme kDark{"Exercise", "crewledger$crewledger001", "P54$QUICKWINDOW",
+constexpr shell::ListWindowScheme kDark{"Exercise", DarkList::window.module, DarkList::window.label,
                                         UpdateExercises};
-constexpr shell::ListWindowScheme kLight{"Exercise2", "crewledger$crewledger005", "P43$QUICKWINDOW",
-                                         UpdateExercises2};
+constexpr shell::ListWindowScheme kLight{"Exercise2", LightList::window.module,
+                                         LightList::window.label, UpdateExercises2};
 static_assert(exercises::kExportExercises.dark == kDark.procedure &&
               exercises::kExportExercises.light == kLight.procedure);
 
@@ -28,7 +35,7 @@ constexpr FileId kFiles[] = {FileId::Action, FileId::Customer, FileId::Exercise,
 constexpr shell::ListWindowSettings kSettings{
     .file = FileId::Exercise,
     .files = kFiles,
-    .focusOnOpen = "?BROWSE:1",
+    .focusOnOpen = rw::sharedBy<LightList>(DarkList::BROWSE_1),
     .excel = &exercises::kExportExercises,
 };
 

@@ -3,30 +3,38 @@
 #include "members/excel_rows.h"
 #include "members/procedures.h"
 #include "members/reference_list.h"
+#include "windows/crewledger001.h"
+#include "windows/crewledger005.h"
 
 namespace members {
 
 namespace {
 
+namespace rw = rt::window;
+using DarkList = windows::crewledger001::P9_QUICKWINDOW;
+using DarkForm = windows::crewledger001::P1_QUICKWINDOW;
+using LightList = windows::crewledger005::P27_QUICKWINDOW;
+using LightForm = windows::crewledger005::P35_QUICKWINDOW;
+
 constexpr ReferenceDesign kCourses{
     .file = dict::FileId::Courses,
     .key = dict::cou1::keycourses,
     .field = dict::cou1::COURSES,
-    .search = "?FILTERENTRY",
-    .insert = "?INSERT:4",
-    .change = "?CHANGE:4",
-    .remove = "?DELETE:4",
-    .print = "?BUTTON1",
+    .search = rw::sharedBy<LightList>(DarkList::FILTERENTRY),
+    .insert = rw::sharedBy<LightList>(DarkList::INSERT_4),
+    .change = rw::sharedBy<LightList>(DarkList::CHANGE_4),
+    .remove = rw::sharedBy<LightList>(DarkList::DELETE_4),
+    .print = rw::sharedBy<LightList>(DarkList::BUTTON1),
     .report = printcourselist,
     .excel = &members::kExportCourses,
-    .entry = "?COU1:COURSES",
+    .entry = rw::sharedBy<LightForm>(DarkForm::COU1_COURSES),
 };
 
 constexpr Twins kTwins{
-    .dark = {"Courses", "crewledger$crewledger001", "P9$QUICKWINDOW", "updatecourses",
-             "crewledger$crewledger001", "P1$QUICKWINDOW", updatecourses},
-    .light = {"Courses2", "crewledger$crewledger005", "P27$QUICKWINDOW", "updatecourses2",
-              "crewledger$crewledger005", "P35$QUICKWINDOW", updatecourses2},
+    .dark = {"Courses", DarkList::window.module, DarkList::window.label, "updatecourses",
+             DarkForm::window.module, DarkForm::window.label, updatecourses},
+    .light = {"Courses2", LightList::window.module, LightList::window.label, "updatecourses2",
+              LightForm::window.module, LightForm::window.label, updatecourses2},
 };
 static_assert(wellFormed(kTwins));
 static_assert(members::kExportCourses.dark == kTwins.dark.list &&

@@ -4,29 +4,37 @@
 // buffer last held, since adding clears only the fields of the list's order.
 #include "members/procedures.h"
 #include "members/reference_list.h"
+#include "windows/crewledger001.h"
+#include "windows/crewledger006.h"
 
 namespace members {
 
 namespace {
 
+namespace rw = rt::window;
+using DarkList = windows::crewledger001::P73_QUICKWINDOW;
+using DarkForm = windows::crewledger001::P65_QUICKWINDOW;
+using LightList = windows::crewledger006::P1_QUICKWINDOW;
+using LightForm = windows::crewledger006::P9_QUICKWINDOW;
+
 constexpr ReferenceDesign kInstructors{
     .file = dict::FileId::Employee,
     .key = dict::emp::keyname,
     .field = dict::emp::NAME,
-    .search = "?SEARCHING:2",
-    .insert = "?INSERT:4",
-    .change = "?CHANGE:4",
-    .remove = "?DELETE:4",
-    .print = "?BUTTON1",
+    .search = rw::sharedBy<LightList>(DarkList::SEARCHING_2),
+    .insert = rw::sharedBy<LightList>(DarkList::INSERT_4),
+    .change = rw::sharedBy<LightList>(DarkList::CHANGE_4),
+    .remove = rw::sharedBy<LightList>(DarkList::DELETE_4),
+    .print = rw::sharedBy<LightList>(DarkList::BUTTON1),
     .report = PRINTINSTRUCTORS,
-    .entry = "?EMP:NAME:2",
+    .entry = rw::sharedBy<LightForm>(DarkForm::EMP_NAME_2),
 };
 
 constexpr Twins kTwins{
-    .dark = {"Instructors", "crewledger$crewledger001", "P73$QUICKWINDOW", "updateemployee",
-             "crewledger$crewledger001", "P65$QUICKWINDOW", updateemployee},
-    .light = {"Instructors2", "crewledger$crewledger006", "P1$QUICKWINDOW", "updateemployee2",
-              "crewledger$crewledger006", "P9$QUICKWINDOW", updateemployee2},
+    .dark = {"Instructors", DarkList::window.module, DarkList::window.label, "updateemployee",
+             DarkForm::window.module, DarkForm::window.label, updateemployee},
+    .light = {"Instructors2", LightList::window.module, LightList::window.label, "updateemployee2",
+              LightForm::window.module, LightForm::window.label, updateemployee2},
 };
 static_assert(wellFormed(kTwins));
 

@@ -3,28 +3,36 @@
 // Two sort orders, chosen by the tab sheet, list and search alike.
 #include "members/procedures.h"
 #include "members/reference_list.h"
+#include "windows/crewledger003.h"
+#include "windows/crewledger005.h"
 
 namespace members {
 
 namespace {
+
+namespace rw = rt::window;
+using DarkList = windows::crewledger003::P1_QUICKWINDOW;
+using DarkForm = windows::crewledger003::P9_QUICKWINDOW;
+using LightList = windows::crewledger005::P1_QUICKWINDOW;
+using LightForm = windows::crewledger005::P10_QUICKWINDOW;
 
 constexpr ReferenceDesign kTeams{
     .file = dict::FileId::Teams,
     .key = dict::tea::teamkey,
     .field = dict::tea::TEAMS,
     .orders = 2,
-    .search = "?FILTERENTRY:2",
-    .insert = "?INSERT:3",
-    .change = "?CHANGE:3",
-    .remove = "?DELETE:3",
-    .entry = "?TEA:TEAMS",
+    .search = rw::sharedBy<LightList>(DarkList::FILTERENTRY_2),
+    .insert = rw::sharedBy<LightList>(DarkList::INSERT_3),
+    .change = rw::sharedBy<LightList>(DarkList::CHANGE_3),
+    .remove = rw::sharedBy<LightList>(DarkList::DELETE_3),
+    .entry = rw::sharedBy<LightForm>(DarkForm::TEA_TEAMS),
 };
 
 constexpr Twins kTwins{
-    .dark = {"browseteams", "crewledger$crewledger003", "P1$QUICKWINDOW", "UpdateTeams",
-             "crewledger$crewledger003", "P9$QUICKWINDOW", UpdateTeams},
-    .light = {"browseteams2", "crewledger$crewledger005", "P1$QUICKWINDOW", "UpdateTeams2",
-              "crewledger$crewledger005", "P10$QUICKWINDOW", UpdateTeams2},
+    .dark = {"browseteams", DarkList::window.module, DarkList::window.label, "UpdateTeams",
+             DarkForm::window.module, DarkForm::window.label, UpdateTeams},
+    .light = {"browseteams2", LightList::window.module, LightList::window.label, "UpdateTeams2",
+              LightForm::window.module, LightForm::window.label, UpdateTeams2},
 };
 static_assert(wellFormed(kTwins));
 

@@ -23,4 +23,13 @@ struct ControlRef {
   constexpr operator std::string_view() const { return use; }
 };
 
+// The use name of `control`, a control of one window, which each of the windows `Others` (its
+// twin in the other scheme) has too: a twin without it is a compile error, so a table that
+// twins share names only controls both have.
+template <typename... Others>
+consteval std::string_view sharedBy(ControlRef control) {
+  if (!(Others::has(control.use) && ...)) throw "a twin window lacks this control";
+  return control.use;
+}
+
 }  // namespace rt::window

@@ -712,7 +712,8 @@ class DesktopDriver final : public Driver {
     // stand where the program lays them out for that size once a snapshot of that size shows.
     QTest::qWait(kPlacedSettleMs);
     if (p.kind != Placement::Kind::Move && p.kind != Placement::Kind::Minimize) {
-      QTest::qWaitFor(
+      // A window that never comes to that size is what the next expectation reports.
+      (void)QTest::qWaitFor(
           [&] {
             QWidget* now = desktop_.window(window);
             const Snapshot shown = desktop_.shown(window);

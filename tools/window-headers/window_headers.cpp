@@ -89,7 +89,11 @@ std::string header(const fs::path& source, std::string* error) {
     h << "  static constexpr rt::window::ControlRef kControls[] = {";
     for (std::size_t i = 0; i < ids.size(); ++i)
       h << (i % 6 == 0 ? "\n      " : " ") << ids[i] << ",";
-    h << "\n  };\n};\n";
+    h << "\n  };\n"
+      << "  static constexpr bool has(std::string_view use) {\n"
+      << "    for (const rt::window::ControlRef& c : kControls)\n"
+      << "      if (c.use == use) return true;\n"
+      << "    return false;\n  }\n};\n";
   }
   h << "\n}  // namespace windows::" << name << "\n";
   return h.str();
