@@ -18,6 +18,8 @@
 #include "runtime/thread/threads.h"
 #include "sheet_export/list_export.h"
 #include "shell/procedures.h"
+#include "windows/crewledger002.h"
+#include "windows/crewledger004.h"
 
 namespace members {
 
@@ -27,6 +29,11 @@ namespace cus = dict::cus;
 namespace ord = dict::ord;
 namespace rw = rt::window;
 using dict::FileId;
+using Dark = windows::crewledger002::P10_QUICKWINDOW;
+using Light = windows::crewledger004::P53_QUICKWINDOW;
+
+// The use name of a control of the hub, which the light hub has too.
+consteval std::string_view hub(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 using fw::BrowseOrder;
 using rt::expr::Value;
 
@@ -44,23 +51,23 @@ constexpr int kDateSearchTab = 7;
 // Member tabs after which the focus goes to the member list: "Last Name" to "Members".
 constexpr int kLastFocusingMemberTab = 4;
 
-constexpr const char* kMemberSearch = "?FILTERENTRYSTUDENTS";
-constexpr const char* kTrainingSearch = "?FILTERENTRY";
+const std::string kMemberSearch(hub(Dark::FILTERENTRYSTUDENTS));
+const std::string kTrainingSearch(hub(Dark::FILTERENTRY));
 constexpr const char* kActiveOnly = "(CUS:Activemember = 'Yes')";
 
 // The report buttons: the report each calls by name, and whether it prints for one member.
 struct ReportButton {
-  const char* control;
+  std::string_view control;
   const char* report;
   bool oneMember;
 };
 constexpr ReportButton kReports[] = {
-    {"?BUTTON3:2", "printstudentlist", false},
-    {"?BUTTON3:3", "printstudentlist2", false},
-    {"?BUTTON3", "parintallcurrentstudent", true},
-    {"?BUTTON3:4", "parintcertificate", true},
-    {"?BUTTON2:4", "printallfollowupsallstudents", false},
-    {"?BUTTON2:3", "printallrecrds2", false},
+    {hub(Dark::BUTTON3_2), "printstudentlist", false},
+    {hub(Dark::BUTTON3_3), "printstudentlist2", false},
+    {hub(Dark::BUTTON3), "parintallcurrentstudent", true},
+    {hub(Dark::BUTTON3_4), "parintcertificate", true},
+    {hub(Dark::BUTTON2_4), "printallfollowupsallstudents", false},
+    {hub(Dark::BUTTON2_3), "printallrecrds2", false},
 };
 
 // The Excel buttons: the member list and the training list, each to a workbook of its own.
@@ -75,8 +82,8 @@ struct Counter {
 
 fw::BrowseSettings memberSettings() {
   fw::BrowseSettings s;
-  s.list = "?LIST:2";
-  s.tabSheet = "?CURRENTTAB";
+  s.list = hub(Dark::LIST_2);
+  s.tabSheet = hub(Dark::CURRENTTAB);
   s.orders = {
       BrowseOrder::filterLocator(cus::KeyFullName, kMemberSearch, cus::LASTNAME),
       BrowseOrder::filterLocator(cus::keyfirstname, kMemberSearch, cus::FIRSTNAME),
@@ -95,17 +102,17 @@ fw::BrowseSettings memberSettings() {
       {member, cus::TEAM},          {member, cus::CURRENTPOSITION}, {member, cus::COMPANY},
       {member, 0, cus::NOTES_MEMO}, {member, cus::CUSTNUMBER},      {member, cus::EMAIL},
   };
-  s.insertControl = "?INSERT:2";
-  s.changeControl = "?CHANGE:2";
-  s.deleteControl = "?DELETE:2";
+  s.insertControl = hub(Dark::INSERT_2);
+  s.changeControl = hub(Dark::CHANGE_2);
+  s.deleteControl = hub(Dark::DELETE_2);
   s.askProcedure = kMemberForm;
   return s;
 }
 
 fw::BrowseSettings trainingSettings(const HubScheme& scheme, fw::BrowseRange followMember) {
   fw::BrowseSettings s;
-  s.list = "?LIST1";
-  s.tabSheet = "?CURRENTTAB:2";
+  s.list = hub(Dark::LIST1);
+  s.tabSheet = hub(Dark::CURRENTTAB_2);
   BrowseOrder complete = BrowseOrder::filterLocator(ord::keycustomer, kTrainingSearch,
                                                     ord::FOLLOWUP, "(ORD:followup > '')");
   BrowseOrder incomplete = BrowseOrder::filterLocator(ord::keycustomer, kTrainingSearch,
@@ -139,9 +146,9 @@ fw::BrowseSettings trainingSettings(const HubScheme& scheme, fw::BrowseRange fol
   };
   // Each row brings its member, whose current active flag the "Active Member" tabs test.
   s.join = {&dict::file(FileId::Customer), cus::KeyCustNumber, {ord::CUSTNUMBER}};
-  s.insertControl = "?INSERT";
-  s.changeControl = "?CHANGE";
-  s.deleteControl = "?DELETE";
+  s.insertControl = hub(Dark::INSERT);
+  s.changeControl = hub(Dark::CHANGE);
+  s.deleteControl = hub(Dark::DELETE);
   s.askProcedure = kTrainingForm;
   return s;
 }
@@ -176,21 +183,21 @@ class MemberHub : public fw::WindowController {
  protected:
   void prepare() override {
     rw::Window& w = window();
-    buttons.emplace_back(w.control("?DELETE:3"), fw::kRequestCompleted);
+    buttons.emplace_back(w.control(hub(Dark::DELETE_3)), fw::kRequestCompleted);
     // SEARCHDATESTART is bound before the lists compile the "Date Search" filter.
     rt::expr::bindName("SEARCHDATESTART", [this] { return Value::ofDate(searchDay_); });
     bound_ = true;
-    memberList_ = w.control("?LIST:2");
-    trainingList_ = w.control("?LIST1");
-    memberSheet_ = w.control("?CURRENTTAB");
-    trainingSheet_ = w.control("?CURRENTTAB:2");
-    trainingInsert_ = w.control("?INSERT");
-    trainingChange_ = w.control("?CHANGE");
-    memberInsert_ = w.control("?INSERT:2");
-    update_ = w.control("?BUTTON4");
-    calendar_ = w.control("?CALENDAR");
-    searchDateEntry_ = w.control("?SEARCHDATESTART");
-    stats_ = w.control("?BUTTON1");
+    memberList_ = w.control(hub(Dark::LIST_2));
+    trainingList_ = w.control(hub(Dark::LIST1));
+    memberSheet_ = w.control(hub(Dark::CURRENTTAB));
+    trainingSheet_ = w.control(hub(Dark::CURRENTTAB_2));
+    trainingInsert_ = w.control(hub(Dark::INSERT));
+    trainingChange_ = w.control(hub(Dark::CHANGE));
+    memberInsert_ = w.control(hub(Dark::INSERT_2));
+    update_ = w.control(hub(Dark::BUTTON4));
+    calendar_ = w.control(hub(Dark::CALENDAR));
+    searchDateEntry_ = w.control(hub(Dark::SEARCHDATESTART));
+    stats_ = w.control(hub(Dark::BUTTON1));
     bindCounters();
   }
 
@@ -226,7 +233,7 @@ class MemberHub : public fw::WindowController {
       if (tab == kHistoricalTab || tab == kDateSearchTab) {
         // Once hidden they stay hidden until the window closes.
         w.state(w.control(kTrainingSearch)).hidden = true;
-        w.state(w.control("?STRING1:2")).hidden = true;
+        w.state(w.control(hub(Dark::STRING1_2))).hidden = true;
       }
     }
     return WindowController::takeEvent();
@@ -298,7 +305,7 @@ class MemberHub : public fw::WindowController {
   }
 
   fw::BrowseSettings withCounts(fw::BrowseSettings s) {
-    const bool training = s.list == "?LIST1";
+    const bool training = s.list == hub(Dark::LIST1);
     s.changed = [this, training] { training ? trainingChanged() : membersChanged(); };
     return s;
   }
@@ -401,7 +408,7 @@ class MemberHub : public fw::WindowController {
   // The counters and the searched date, shown through their controls' pictures.
   void bindCounters() {
     rw::Window& w = window();
-    auto show = [&w](const char* use, std::function<double()> value) {
+    auto show = [&w](std::string_view use, std::function<double()> value) {
       const int control = w.control(use);
       if (control == 0) return;
       const rw::ControlDef* def = w.structure().control(control);
@@ -416,11 +423,12 @@ class MemberHub : public fw::WindowController {
     };
     // The window shows on its own thread, so these are always the hub's own counters.
     const dict::ThreadData& t = dict::threadData();
-    show("?RECORDSCOUNT:2", [this] { return static_cast<double>(recordsCount_); });
-    show("?GLO:STUDENTSCOMPLETED", [&t] { return static_cast<double>(t.studentsCompleted); });
-    show("?GLO:PERCENT4", [&t] { return static_cast<double>(t.percent4) / 100.0; });
-    show("?GLO:PERCENT:2", [&t] { return static_cast<double>(t.percent) / 100.0; });
-    show("?GLO:PERCENT2:2", [&t] { return static_cast<double>(t.percent2) / 100.0; });
+    show(hub(Dark::RECORDSCOUNT_2), [this] { return static_cast<double>(recordsCount_); });
+    show(hub(Dark::GLO_STUDENTSCOMPLETED),
+         [&t] { return static_cast<double>(t.studentsCompleted); });
+    show(hub(Dark::GLO_PERCENT4), [&t] { return static_cast<double>(t.percent4) / 100.0; });
+    show(hub(Dark::GLO_PERCENT_2), [&t] { return static_cast<double>(t.percent) / 100.0; });
+    show(hub(Dark::GLO_PERCENT2_2), [&t] { return static_cast<double>(t.percent2) / 100.0; });
     const std::optional<rt::Picture> date = rt::Picture::parse("D3");
     rw::Binding b;
     b.display = [this, date] { return date ? rt::format(*date, searchDay_) : std::string(); };
@@ -486,14 +494,14 @@ std::size_t DrivenHub::memberRows() const { return hub_->memberRows(); }
 std::size_t DrivenHub::trainingRows() const { return hub_->trainingRows(); }
 
 namespace {
-constexpr HubScheme kDark{"BrowsesStudents", "crewledger$crewledger002",
-                          "P10$QUICKWINDOW", UpdateStudents,
-                          UpdateTraining,    /*activeFromMember=*/true,
-                          "calcstats",       /*statisticsOnOwnThread=*/false};
-constexpr HubScheme kLight{"BrowsesStudents2", "crewledger$crewledger004",
-                           "P53$QUICKWINDOW",  UpdateStudents2,
-                           UpdateTraining2,    /*activeFromMember=*/false,
-                           "calcstats2",       /*statisticsOnOwnThread=*/true};
+constexpr HubScheme kDark{"BrowsesStudents",  Dark::window.module,
+                          Dark::window.label, UpdateStudents,
+                          UpdateTraining,     /*activeFromMember=*/true,
+                          "calcstats",        /*statisticsOnOwnThread=*/false};
+constexpr HubScheme kLight{"BrowsesStudents2",  Light::window.module,
+                           Light::window.label, UpdateStudents2,
+                           UpdateTraining2,     /*activeFromMember=*/false,
+                           "calcstats2",        /*statisticsOnOwnThread=*/true};
 }  // namespace
 
 const HubScheme& darkHub() { return kDark; }
