@@ -8,6 +8,8 @@
 #include "runtime/store/view.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
+#include "windows/crewledger002.h"
+#include "windows/crewledger004.h"
 
 namespace members {
 
@@ -19,32 +21,38 @@ constexpr fw::ResizeSettings kMemberFormLeast{
 
 namespace cus = dict::cus;
 namespace ord = dict::ord;
+namespace rw = rt::window;
 using dict::FileId;
+using Dark = windows::crewledger002::P1_QUICKWINDOW;
+using Light = windows::crewledger004::P69_QUICKWINDOW;
+
+// The use name of a control of the form, which the light form has too.
+consteval std::string_view form(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 
 // The entries, option and text box bound to the member's record; all of them answer the
 // history key (the notes have no field to recall, so it does nothing there).
 constexpr fw::FormField kFields[] = {
-    {"?CUS:COMPANY", cus::COMPANY, -1, true},
-    {"?CUS:FIRSTNAME", cus::FIRSTNAME, -1, true},
-    {"?CUS:LASTNAME", cus::LASTNAME, -1, true},
-    {"?CUS:ADDRESS1", cus::ADDRESS1, -1, true},
-    {"?CUS:ADDRESS2", cus::ADDRESS2, -1, true},
-    {"?CUS:CITY", cus::CITY, -1, true},
-    {"?CUS:STATE", cus::STATE, -1, true},
-    {"?CUS:ZIPCODE", cus::ZIPCODE, -1, true},
-    {"?CUS:COUNTRY:3", cus::COUNTRY, -1, true},
-    {"?CUS:PHONENUMBER", cus::PHONENUMBER, -1, true},
-    {"?CUS:PHONENUMBER_COPY", cus::PHONENUMBER_COPY, -1, true},
-    {"?CUS:EMAIL:2", cus::EMAIL, -1, true},
-    {"?CUS:WEB:2", cus::WEB, -1, true},
-    {"?CUS:EXTENSION", cus::EXTENSION, -1, true},
-    {"?CUS:EXTENSION_COPY", cus::EXTENSION_COPY, -1, true},
-    {"?CUS:PHONETYPE", cus::PHONETYPE, -1, true},
-    {"?CUS:PHONETYPE_COPY", cus::PHONETYPE_COPY, -1, true},
-    {"?CUS:NOTES", 0, cus::NOTES_MEMO, true},
-    {"?CUS:ACTIVEMEMBER:3", cus::ACTIVEMEMBER, -1, true},
-    {"?CUS:TEAM", cus::TEAM, -1, true},
-    {"?CUS:CURRENTPOSITION", cus::CURRENTPOSITION, -1, true},
+    {form(Dark::CUS_COMPANY), cus::COMPANY, -1, true},
+    {form(Dark::CUS_FIRSTNAME), cus::FIRSTNAME, -1, true},
+    {form(Dark::CUS_LASTNAME), cus::LASTNAME, -1, true},
+    {form(Dark::CUS_ADDRESS1), cus::ADDRESS1, -1, true},
+    {form(Dark::CUS_ADDRESS2), cus::ADDRESS2, -1, true},
+    {form(Dark::CUS_CITY), cus::CITY, -1, true},
+    {form(Dark::CUS_STATE), cus::STATE, -1, true},
+    {form(Dark::CUS_ZIPCODE), cus::ZIPCODE, -1, true},
+    {form(Dark::CUS_COUNTRY_3), cus::COUNTRY, -1, true},
+    {form(Dark::CUS_PHONENUMBER), cus::PHONENUMBER, -1, true},
+    {form(Dark::CUS_PHONENUMBER_COPY), cus::PHONENUMBER_COPY, -1, true},
+    {form(Dark::CUS_EMAIL_2), cus::EMAIL, -1, true},
+    {form(Dark::CUS_WEB_2), cus::WEB, -1, true},
+    {form(Dark::CUS_EXTENSION), cus::EXTENSION, -1, true},
+    {form(Dark::CUS_EXTENSION_COPY), cus::EXTENSION_COPY, -1, true},
+    {form(Dark::CUS_PHONETYPE), cus::PHONETYPE, -1, true},
+    {form(Dark::CUS_PHONETYPE_COPY), cus::PHONETYPE_COPY, -1, true},
+    {form(Dark::CUS_NOTES), 0, cus::NOTES_MEMO, true},
+    {form(Dark::CUS_ACTIVEMEMBER_3), cus::ACTIVEMEMBER, -1, true},
+    {form(Dark::CUS_TEAM), cus::TEAM, -1, true},
+    {form(Dark::CUS_CURRENTPOSITION), cus::CURRENTPOSITION, -1, true},
 };
 
 // The position and team drop lists: choosing a row copies its name into the member's field
@@ -53,9 +61,10 @@ constexpr int kPositionShown[] = {dict::cou1::COURSES};
 constexpr fw::FieldPair kPositionCopied[] = {{dict::cou1::COURSES, cus::CURRENTPOSITION}};
 constexpr int kTeamShown[] = {dict::tea::TEAMS};
 constexpr fw::FieldPair kTeamCopied[] = {{dict::tea::TEAMS, cus::TEAM}};
-constexpr fw::DropListSettings kPositionList{"?COU1:COURSES", dict::cou1::keycourses,
+constexpr fw::DropListSettings kPositionList{form(Dark::COU1_COURSES), dict::cou1::keycourses,
                                              kPositionShown, kPositionCopied};
-constexpr fw::DropListSettings kTeamList{"?TEA:TEAMS", dict::tea::teamkey, kTeamShown, kTeamCopied};
+constexpr fw::DropListSettings kTeamList{form(Dark::TEA_TEAMS), dict::tea::teamkey, kTeamShown,
+                                         kTeamCopied};
 
 constexpr int kTrainingTimeout = fw::FileRelationManager::kTransactionTimeout;
 

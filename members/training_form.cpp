@@ -8,6 +8,8 @@
 #include "members/procedures.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
+#include "windows/crewledger002.h"
+#include "windows/crewledger004.h"
 
 namespace members {
 
@@ -21,26 +23,36 @@ namespace ord = dict::ord;
 namespace cus = dict::cus;
 namespace emp = dict::emp;
 namespace cou1 = dict::cou1;
+namespace rw = rt::window;
+using Dark = windows::crewledger002::P26_QUICKWINDOW;
+using Light = windows::crewledger004::P78_QUICKWINDOW;
+
+// The use name of a control of the form, which the light form has too.
+consteval std::string_view form(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 
 // The history key recalls every shown field; the notes are a memo, which it cannot recall.
 constexpr fw::FormField kFields[] = {
-    {"?ORD:NOTES", 0, ord::NOTES_MEMO, true},   {"?ORD:ORDERDATE", ord::ORDERDATE, -1, true},
-    {"?ORD:FOLLOWUP", ord::FOLLOWUP, -1, true}, {"?ORD:CUSTNUMBER:2", ord::CUSTNUMBER, -1, true},
-    {"?ORD:ACTIVE", ord::ACTIVE, -1, true},     {"?ORD:NAME:2", ord::NAME, -1, true},
+    {form(Dark::ORD_NOTES), 0, ord::NOTES_MEMO, true},
+    {form(Dark::ORD_ORDERDATE), ord::ORDERDATE, -1, true},
+    {form(Dark::ORD_FOLLOWUP), ord::FOLLOWUP, -1, true},
+    {form(Dark::ORD_CUSTNUMBER_2), ord::CUSTNUMBER, -1, true},
+    {form(Dark::ORD_ACTIVE), ord::ACTIVE, -1, true},
+    {form(Dark::ORD_NAME_2), ord::NAME, -1, true},
 };
 constexpr fw::FormCalendar kCalendars[] = {
-    {"?CALENDAR", ord::FOLLOWUP, "Select Completion Date"},
+    {form(Dark::CALENDAR), ord::FOLLOWUP, "Select Completion Date"},
 };
-constexpr std::string_view kViewDisabled[] = {"?CALENDAR", "?LIST1", "?EMP:NAME"};
+constexpr std::string_view kViewDisabled[] = {form(Dark::CALENDAR), form(Dark::LIST1),
+                                              form(Dark::EMP_NAME)};
 
 constexpr int kCourseColumns[] = {cou1::COURSES};
 constexpr fw::FieldPair kCourseChoice[] = {{cou1::COURSES, ord::TRANINIG}};
-constexpr fw::DropListSettings kCourseList{"?LIST1", cou1::keycourses, kCourseColumns,
+constexpr fw::DropListSettings kCourseList{form(Dark::LIST1), cou1::keycourses, kCourseColumns,
                                            kCourseChoice};
 constexpr int kInstructorColumns[] = {emp::NAME};
 constexpr fw::FieldPair kInstructorChoice[] = {{emp::NAME, ord::INSTRUCTOR}};
-constexpr fw::DropListSettings kInstructorList{"?EMP:NAME", emp::keyname, kInstructorColumns,
-                                               kInstructorChoice};
+constexpr fw::DropListSettings kInstructorList{form(Dark::EMP_NAME), emp::keyname,
+                                               kInstructorColumns, kInstructorChoice};
 
 // Shipping copies of the member made when a new record is primed (text fields, cut to the
 // record's widths).
@@ -158,8 +170,8 @@ void runTrainingForm(const TrainingScheme& scheme) {
 }
 
 namespace {
-constexpr TrainingScheme kDark{"UpdateTraining", "crewledger$crewledger002", "P26$QUICKWINDOW"};
-constexpr TrainingScheme kLight{"UpdateTraining2", "crewledger$crewledger004", "P78$QUICKWINDOW"};
+constexpr TrainingScheme kDark{"UpdateTraining", Dark::window.module, Dark::window.label};
+constexpr TrainingScheme kLight{"UpdateTraining2", Light::window.module, Light::window.label};
 }  // namespace
 
 void UpdateTraining() { runTrainingForm(kDark); }
