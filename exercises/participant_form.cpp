@@ -8,6 +8,8 @@
 #include "framework/form_manager.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
+#include "windows/crewledger001.h"
+#include "windows/crewledger005.h"
 
 namespace exercises {
 
@@ -18,6 +20,18 @@ namespace cus = dict::cus;
 namespace exe = dict::exe;
 using dict::FileId;
 using rt::window::Event;
+namespace rw = rt::window;
+using DarkForm = windows::crewledger001::P30_QUICKWINDOW;
+using LightForm = windows::crewledger005::P72_QUICKWINDOW;
+using DarkPicker = windows::crewledger001::P24_QUICKWINDOW;
+using LightPicker = windows::crewledger005::P66_QUICKWINDOW;
+
+// The use name of a control of the participant form (of the picker), which the light one has
+// too.
+consteval std::string_view form(rw::ControlRef control) { return rw::sharedBy<LightForm>(control); }
+consteval std::string_view picker(rw::ControlRef control) {
+  return rw::sharedBy<LightPicker>(control);
+}
 
 // The form's one child: the member picker.
 constexpr int kPicker = 1;
@@ -39,21 +53,31 @@ constexpr int kMemberBlanked[] = {pat::LASTNAME, pat::POSITION, pat::TEAM, pat::
 
 // Every entry answers the history key; the schemes name the company's entry differently.
 constexpr fw::FormField kDarkFields[] = {
-    {"?PAT:DATE", pat::DATE, -1, true},           {"?PAT:NAME", pat::NAME, -1, true},
-    {"?PAT:LASTNAME:2", pat::LASTNAME, -1, true}, {"?PAT:EXNAME", pat::EXNAME, -1, true},
-    {"?PAT:POSITION", pat::POSITION, -1, true},   {"?PAT:TEAM", pat::TEAM, -1, true},
-    {"?PAT:EXTEAM", pat::EXTEAM, -1, true},       {"?PAT:COMPANY", pat::COMPANY, -1, true},
-    {"?PAT:EMAIL", pat::EMAIL, -1, true},         {"?PAT:CUSNUMBER", pat::CUSNUMBER, -1, true},
+    {DarkForm::PAT_DATE, pat::DATE, -1, true},
+    {DarkForm::PAT_NAME, pat::NAME, -1, true},
+    {DarkForm::PAT_LASTNAME_2, pat::LASTNAME, -1, true},
+    {DarkForm::PAT_EXNAME, pat::EXNAME, -1, true},
+    {DarkForm::PAT_POSITION, pat::POSITION, -1, true},
+    {DarkForm::PAT_TEAM, pat::TEAM, -1, true},
+    {DarkForm::PAT_EXTEAM, pat::EXTEAM, -1, true},
+    {DarkForm::PAT_COMPANY, pat::COMPANY, -1, true},
+    {DarkForm::PAT_EMAIL, pat::EMAIL, -1, true},
+    {DarkForm::PAT_CUSNUMBER, pat::CUSNUMBER, -1, true},
 };
 constexpr fw::FormField kLightFields[] = {
-    {"?PAT:DATE", pat::DATE, -1, true},           {"?PAT:NAME", pat::NAME, -1, true},
-    {"?PAT:LASTNAME:2", pat::LASTNAME, -1, true}, {"?PAT:EXNAME", pat::EXNAME, -1, true},
-    {"?PAT:POSITION", pat::POSITION, -1, true},   {"?PAT:TEAM", pat::TEAM, -1, true},
-    {"?PAT:EXTEAM", pat::EXTEAM, -1, true},       {"?PAT:COMPANY:2", pat::COMPANY, -1, true},
-    {"?PAT:EMAIL", pat::EMAIL, -1, true},         {"?PAT:CUSNUMBER", pat::CUSNUMBER, -1, true},
+    {LightForm::PAT_DATE, pat::DATE, -1, true},
+    {LightForm::PAT_NAME, pat::NAME, -1, true},
+    {LightForm::PAT_LASTNAME_2, pat::LASTNAME, -1, true},
+    {LightForm::PAT_EXNAME, pat::EXNAME, -1, true},
+    {LightForm::PAT_POSITION, pat::POSITION, -1, true},
+    {LightForm::PAT_TEAM, pat::TEAM, -1, true},
+    {LightForm::PAT_EXTEAM, pat::EXTEAM, -1, true},
+    {LightForm::PAT_COMPANY_2, pat::COMPANY, -1, true},
+    {LightForm::PAT_EMAIL, pat::EMAIL, -1, true},
+    {LightForm::PAT_CUSNUMBER, pat::CUSNUMBER, -1, true},
 };
-constexpr std::string_view kDarkViewDisabled[] = {"?CALLLOOKUP"};
-constexpr std::string_view kLightViewDisabled[] = {"?CALLLOOKUP:2"};
+constexpr std::string_view kDarkViewDisabled[] = {DarkForm::CALLLOOKUP};
+constexpr std::string_view kLightViewDisabled[] = {LightForm::CALLLOOKUP_2};
 
 fw::FormSettings settingsOf(const ParticipantScheme& scheme) {
   return {
@@ -107,7 +131,8 @@ class ParticipantForm : public fw::FormController {
 
   Handled takeFieldEvent() override {
     rt::window::Window& w = window();
-    if (w.event() == Event::Selected && w.field() == w.control("?PAT:NAME")) lookUpByName();
+    if (w.event() == Event::Selected && w.field() == w.control(form(DarkForm::PAT_NAME)))
+      lookUpByName();
     return kContinue;
   }
 
@@ -121,7 +146,7 @@ class ParticipantForm : public fw::FormController {
       dict::record(FileId::Customer).setText(cus::LASTNAME, record().text(pat::NAME));
       if (runChild(kPicker, fw::kSelectRequest) == fw::kRequestCompleted) copyMember();
       resetComponents(true);
-    } else if (w.field() == w.control("?OK")) {
+    } else if (w.field() == w.control(form(DarkForm::OK))) {
       static_cast<void>(updateComponents());
     }
     return kContinue;
@@ -170,8 +195,10 @@ fw::BrowseSettings pickerSettings(const PickerScheme& scheme) {
   fw::BrowseSettings s;
   s.list = std::string(scheme.list);
   s.orders = {
-      fw::BrowseOrder::filterLocator(cus::keylastname, "?FILTERENTRYSTUDENTS", cus::LASTNAME),
-      fw::BrowseOrder::filterLocator(cus::KeyCompany, "?FILTERENTRYSTUDENTS", cus::COMPANY),
+      fw::BrowseOrder::filterLocator(
+          cus::keylastname, std::string(picker(DarkPicker::FILTERENTRYSTUDENTS)), cus::LASTNAME),
+      fw::BrowseOrder::filterLocator(
+          cus::KeyCompany, std::string(picker(DarkPicker::FILTERENTRYSTUDENTS)), cus::COMPANY),
   };
   s.tabSheet = std::string(scheme.sheet);
   s.tabOrders = {1, 2};
@@ -179,7 +206,7 @@ fw::BrowseSettings pickerSettings(const PickerScheme& scheme) {
   for (int field : {cus::LASTNAME, cus::FIRSTNAME, cus::CURRENTPOSITION, cus::TEAM, cus::COMPANY,
                     cus::CUSTNUMBER, cus::EMAIL})
     s.columns.push_back({record, field});
-  s.selectControl = "?SELECT";
+  s.selectControl = picker(DarkPicker::SELECT);
   s.askProcedure = 0;
   return s;
 }
@@ -210,26 +237,27 @@ class Picker : public fw::WindowController {
 };
 
 constexpr PickerScheme kDarkPicker{"BrowsesParticipants",
-                                   "crewledger$crewledger001",
-                                   "P24$QUICKWINDOW",
-                                   "?LIST:2",
-                                   "?SHEET1",
-                                   "?BUTTON1",
+                                   DarkPicker::window.module,
+                                   DarkPicker::window.label,
+                                   DarkPicker::LIST_2,
+                                   DarkPicker::SHEET1,
+                                   DarkPicker::BUTTON1,
                                    /*closeAnswersBySelect=*/false};
-constexpr PickerScheme kLightPicker{"BrowsesParticipants2",
-                                    "crewledger$crewledger005",
-                                    "P66$QUICKWINDOW",
-                                    "?BROWSE:1",
-                                    "?CURRENTTAB",
-                                    "?CLOSE",
+constexpr PickerScheme kLightPicker{"BrowsesParticipants2",       LightPicker::window.module,
+                                    LightPicker::window.label,    LightPicker::BROWSE_1,
+                                    LightPicker::CURRENTTAB,      LightPicker::CLOSE,
                                     /*closeAnswersBySelect=*/true};
 
 constexpr ParticipantScheme kDarkForm{
-    "updateparticipants", "crewledger$crewledger001", "P30$QUICKWINDOW",  "?CALLLOOKUP",
-    kDarkFields,          kDarkViewDisabled,          BrowsesParticipants};
-constexpr ParticipantScheme kLightForm{
-    "updateparticipants2", "crewledger$crewledger005", "P72$QUICKWINDOW",   "?CALLLOOKUP:2",
-    kLightFields,          kLightViewDisabled,         BrowsesParticipants2};
+    "updateparticipants", DarkForm::window.module, DarkForm::window.label, DarkForm::CALLLOOKUP,
+    kDarkFields,          kDarkViewDisabled,       BrowsesParticipants};
+constexpr ParticipantScheme kLightForm{"updateparticipants2",
+                                       LightForm::window.module,
+                                       LightForm::window.label,
+                                       LightForm::CALLLOOKUP_2,
+                                       kLightFields,
+                                       kLightViewDisabled,
+                                       BrowsesParticipants2};
 
 }  // namespace
 
