@@ -2,6 +2,7 @@
 // between the dark and the light scheme, resets window positions, shows the About window,
 // opens the printer set-up and ends the program; its status bar shows the weekday, date and
 // time, refreshed once a second. It keeps the training records open for its whole life.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -15,12 +16,14 @@
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
 #include "shell/procedures.h"
+#include "windows/crewledger001.h"
 
 namespace shell {
 
 namespace {
 
 using rt::window::Event;
+using F = windows::crewledger001::P17_APPFRAME;
 
 constexpr const char* kWallpaper = "images\\Back4.jpg";
 constexpr int kDarkToolbar = 0x262626;
@@ -43,26 +46,42 @@ struct StartButton {
 };
 
 constexpr std::array<StartButton, 8> kStartButtons{{
-    {-2, -16, "BrowsesStudents", kMemberHubStack, "BrowsesStudents2", kStack},
-    {-3, -17, "Courses", kStack, "Courses2", kStack},
-    {-4, -20, "Instructors", kStack, "Instructors2", kStack},
-    {-5, -18, "Exercise", kStack, "Exercise2", kStack},
-    {-6, -21, "historic", kStack, "historic2", kStack},
-    {-7, -19, "browseteams", kStack, "browseteams2", kStack},
-    {-8, -14, "BROWSEACTIONITEMS", kStack, "BROWSEACTIONITEMS2", kStack},
-    {-12, -22, "calcstats", kStack, "calcstats2", kStack},
+    {F::MEMBERRECORDS.number, F::MEMBERRECORDS2.number, "BrowsesStudents", kMemberHubStack,
+     "BrowsesStudents2", kStack},
+    {F::COURSES.number, F::COURSES2.number, "Courses", kStack, "Courses2", kStack},
+    {F::INSTRUCTORS.number, F::INSTRUCTORS2.number, "Instructors", kStack, "Instructors2", kStack},
+    {F::EXERCISES.number, F::EXERCISES2.number, "Exercise", kStack, "Exercise2", kStack},
+    {F::HISTORICRECORDS.number, F::HISTORICRECORDS2.number, "historic", kStack, "historic2",
+     kStack},
+    {F::ASSIGNEDTEAMS.number, F::ASSIGNEDTEAMS2.number, "browseteams", kStack, "browseteams2",
+     kStack},
+    {F::ACTIONITEMS.number, F::ACTIONITEMS2.number, "BROWSEACTIONITEMS", kStack,
+     "BROWSEACTIONITEMS2", kStack},
+    {F::QUICKSTATS.number, F::QUICKSTATS2.number, "calcstats", kStack, "calcstats2", kStack},
 }};
 
 // The other buttons, by their control numbers in the dark and the light set.
-constexpr int kDarkAbout = -13, kLightAbout = -26;
-constexpr int kDarkReset = -11;  // the light set's Reset Window (-23) does nothing
-constexpr int kDarkExit = -9, kLightExit = -25;
-constexpr int kDarkPrintSetup = -10, kLightPrintSetup = -24;
-constexpr int kLightMode = -15, kDarkMode = -27;
+constexpr int kDarkAbout = F::ABOUT.number, kLightAbout = F::ABOUT2.number;
+// The light set's Reset Window (RESETWINDOW2) does nothing.
+constexpr int kDarkReset = F::RESETWINDOW.number;
+constexpr int kDarkExit = F::EXIT.number, kLightExit = F::EXIT2.number;
+constexpr int kDarkPrintSetup = F::PRINTSETUP.number, kLightPrintSetup = F::PRINTSETUP2.number;
+constexpr int kLightMode = F::LIGHTMODE.number, kDarkMode = F::DARKMODE.number;
 
-constexpr std::array<int, 13> kDarkSet{-2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -15};
-constexpr std::array<int, 13> kLightSet{-14, -16, -17, -18, -19, -20, -21,
-                                        -22, -23, -24, -25, -26, -27};
+constexpr std::array<int, 13> kDarkSet{
+    F::MEMBERRECORDS.number,   F::COURSES.number,       F::INSTRUCTORS.number, F::EXERCISES.number,
+    F::HISTORICRECORDS.number, F::ASSIGNEDTEAMS.number, F::ACTIONITEMS.number, F::EXIT.number,
+    F::PRINTSETUP.number,      F::RESETWINDOW.number,   F::QUICKSTATS.number,  F::ABOUT.number,
+    F::LIGHTMODE.number};
+constexpr std::array<int, 13> kLightSet{
+    F::ACTIONITEMS2.number,     F::MEMBERRECORDS2.number, F::COURSES2.number,
+    F::EXERCISES2.number,       F::ASSIGNEDTEAMS2.number, F::INSTRUCTORS2.number,
+    F::HISTORICRECORDS2.number, F::QUICKSTATS2.number,    F::RESETWINDOW2.number,
+    F::PRINTSETUP2.number,      F::EXIT2.number,          F::ABOUT2.number,
+    F::DARKMODE.number};
+// Every button of a set is one of the frame's (none is left as 0).
+static_assert(std::find(kDarkSet.begin(), kDarkSet.end(), 0) == kDarkSet.end() &&
+              std::find(kLightSet.begin(), kLightSet.end(), 0) == kLightSet.end());
 
 // What differs between the two schemes of the frame.
 struct Scheme {
@@ -76,7 +95,7 @@ const Scheme kLight{&kLightSet, &kDarkSet, "", kLightToolbar};
 
 class Frame : public fw::WindowController {
  public:
-  Frame() : WindowController("Main", "crewledger$crewledger001", "P17$APPFRAME", threadSlots()) {
+  Frame() : WindowController("Main", F::window.module, F::window.label, threadSlots()) {
     addFile(dict::relate(dict::FileId::Orders));
   }
 
