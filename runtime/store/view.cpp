@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -92,6 +93,7 @@ void View::setOrder(int key) {
   sqlCache_.clear();
   key_ = key;
   appended_.clear();
+  chooseFolded();
 }
 
 void View::setRange(std::vector<RangeLimit> limits) {
@@ -130,6 +132,7 @@ ErrorCode View::appendOrder(std::string_view text) {
     }
     appended_.push_back({column, text});
   }
+  chooseFolded();
   return kNoError;
 }
 
@@ -196,8 +199,10 @@ void View::pushDown() {
   }
   // Two LONGs, or two BYTEs, compared as the buffers hold them: the low 32 or 8 bits of what
   // the file holds (equal exactly when those bits are). Texts compare padded and dates as
-  // dates; those are left to the filter.
+  // dates; those are left to the filter, but for a link (below).
   for (const auto& cmp : filter_.nameComparisons()) {
+    if (cmp.equal && pushLink(*cmp.left, *cmp.right)) continue;
+    if (cmp.equal && pushLink(*cmp.right, *cmp.left)) continue;
     FieldType leftType{}, rightType{};
     const std::string left = comparedColumn(*cmp.left, &leftType);
     const std::string right = comparedColumn(*cmp.right, &rightType);
@@ -208,7 +213,75 @@ void View::pushDown() {
     pushedComparisons_.push_back("(" + left + bits + (cmp.equal ? " = (" : " <> (") + right + bits);
     ++sure;
   }
+  // A link's value can be anything when a read starts, so the filter still decides its term.
   filterInSql_ = exact && sure > 0 && sure == filter_.termCount();
+  chooseFolded();
+}
+
+bool View::pushLink(const expr::Operand& own, const expr::Operand& other) {
+  const void* record = nullptr;
+  const void* otherRecord = nullptr;
+  int field = 0, otherField = 0;
+  if (!own.source(&record, &field) || record != &primary_.buffer()) return false;
+  if (!other.source(&otherRecord, &otherField) || otherRecord == &primary_.buffer() ||
+      (secondary_ != nullptr && otherRecord == &secondary_->buffer()))
+    return false;
+  if (primary_.layout().field(field).type != FieldType::String ||
+      other.read().kind != expr::Value::Kind::Text)
+    return false;
+  // Texts compare padded with blanks, and the file holds them without trailing blanks: a row
+  // passes only when the file holds the linked text without its trailing blanks.
+  Pushed link{"p." + quoted(primary_.layout().columnName(field)), std::string(), field};
+  link.link = &other;
+  pushed_.push_back(std::move(link));
+  return true;
+}
+
+void View::chooseFolded() {
+  sqlCache_.clear();
+  for (auto& p : pushed_) p.folded = false;
+  // In the order records were added in, every condition stays off the indexes (selectSql).
+  if (key_ < 0) return;
+  const FileLayout& layout = primary_.layout();
+  const Schema& schema = primary_.schema();
+  auto pushedOn = [&](int field, bool indexed) {
+    for (const auto& p : pushed_)
+      if (p.field == field &&
+          (!indexed || p.link != nullptr || layout.field(field).type != FieldType::String))
+        return true;
+    return false;
+  };
+  // The order's first column that the conditions do not fix: where a key read through them
+  // must go on (0: none, the rows then come in the order they were added in).
+  const auto& order = layout.key(key_).components;
+  std::size_t fixedLead = 0;
+  while (fixedLead < order.size() && pushedOn(order[fixedLead], false)) ++fixedLead;
+  const int next = fixedLead < order.size() ? order[fixedLead] : 0;
+  for (auto& p : pushed_) {
+    if (p.link == nullptr || !schema.hasFoldColumn(p.field)) continue;
+    for (int k = 0; k < layout.keyCount() && !p.folded; ++k) {
+      // The key's leading components that SQLite can find through the conditions: numbers and
+      // dates are indexed as they are, texts through their folded twins.
+      const auto& comps = layout.key(k).components;
+      std::size_t lead = 0;
+      while (lead < comps.size() && pushedOn(comps[lead], true)) ++lead;
+      const auto end = comps.begin() + static_cast<std::ptrdiff_t>(lead);
+      const bool leads = std::find(comps.begin(), end, p.field) != end;
+      const bool goesOn =
+          lead < comps.size() ? next != 0 && comps[lead] == next : next == 0 && appended_.empty();
+      p.folded = leads && goesOn;
+    }
+  }
+}
+
+void View::readLinks() {
+  for (auto& p : pushed_) {
+    if (p.link == nullptr) continue;
+    const expr::Value v = p.link->read();
+    std::string text(clip(v.text));
+    if (p.folded) p.foldedValue = foldKey(text);
+    p.value = std::move(text);
+  }
 }
 
 void View::setFields(std::vector<int> fields, std::vector<int> memos) {
@@ -488,7 +561,10 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   // makes reading the view quadratic in its rows. A unary + keeps the condition off the
   // indexes, so that each chunk reads on through the file from the last row.
   const char* pushedAs = key_ < 0 ? " AND +" : " AND ";
-  for (const auto& pushed : pushed_) sql += pushedAs + pushed.column + " = ?";
+  for (const auto& pushed : pushed_) {
+    sql += pushedAs + pushed.column + " = ?";
+    if (pushed.folded) sql += " AND p." + ps.orderColumn(pushed.field) + " = ?";
+  }
   for (const auto& compared : pushedComparisons_) sql += " AND " + compared;
   if (from == Anchor::Row) {
     // The rows after the anchor at this level: equal to it in the columns before `level`,
@@ -566,6 +642,7 @@ ErrorCode View::fetch(bool forward) {
   };
   std::vector<char> skip;
   std::vector<OrderValue> compared;
+  readLinks();
   fixValues();
 
   while (true) {
@@ -604,8 +681,10 @@ ErrorCode View::fetch(bool forward) {
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
       }
-      for (const auto& pushed : pushed_)
+      for (const auto& pushed : pushed_) {
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.value);
+        if (pushed.folded && rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.foldedValue);
+      }
       for (std::size_t i = 0; i <= level && i < compared.size() && rc == SQLITE_OK; ++i)
         rc = bindOrderValue(st, p++, compared[i]);
       for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
