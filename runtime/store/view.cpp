@@ -90,6 +90,8 @@ void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryF
 }
 
 void View::setOrder(int key) {
+  // A list sets its order again at every fill: the same order keeps the SQL made for it.
+  if (key == key_ && appended_.empty()) return;
   sqlCache_.clear();
   key_ = key;
   appended_.clear();
@@ -97,7 +99,11 @@ void View::setOrder(int key) {
 }
 
 void View::setRange(std::vector<RangeLimit> limits) {
-  sqlCache_.clear();
+  // The limits' values are bound: only other components change the SQL.
+  const bool same = std::equal(
+      limits.begin(), limits.end(), range_.begin(), range_.end(),
+      [](const RangeLimit& a, const RangeLimit& b) { return a.component == b.component; });
+  if (!same) sqlCache_.clear();
   range_ = std::move(limits);
 }
 
@@ -201,8 +207,10 @@ void View::pushDown() {
   // the file holds (equal exactly when those bits are). Texts compare padded and dates as
   // dates; those are left to the filter, but for a link (below).
   for (const auto& cmp : filter_.nameComparisons()) {
-    if (cmp.equal && pushLink(*cmp.left, *cmp.right)) continue;
-    if (cmp.equal && pushLink(*cmp.right, *cmp.left)) continue;
+    if (cmp.equal && (pushLink(*cmp.left, *cmp.right) || pushLink(*cmp.right, *cmp.left))) {
+      ++sure;
+      continue;
+    }
     FieldType leftType{}, rightType{};
     const std::string left = comparedColumn(*cmp.left, &leftType);
     const std::string right = comparedColumn(*cmp.right, &rightType);
@@ -213,8 +221,10 @@ void View::pushDown() {
     pushedComparisons_.push_back("(" + left + bits + (cmp.equal ? " = (" : " <> (") + right + bits);
     ++sure;
   }
-  // A link's value can be anything when a read starts, so the filter still decides its term.
-  filterInSql_ = exact && sure > 0 && sure == filter_.termCount();
+  // Whether SQLite decides a link's term is known once its value is read (readLinks).
+  sqlDecides_ = exact && sure > 0 && sure == filter_.termCount();
+  filterInSql_ = sqlDecides_ && std::none_of(pushed_.begin(), pushed_.end(),
+                                             [](const Pushed& p) { return p.link != nullptr; });
   chooseFolded();
 }
 
@@ -274,14 +284,27 @@ void View::chooseFolded() {
   }
 }
 
+bool View::linkSorted() const {
+  return std::any_of(pushed_.begin(), pushed_.end(), [](const Pushed& p) { return p.folded; });
+}
+
 void View::readLinks() {
+  bool exact = true;
+  bool links = false;
   for (auto& p : pushed_) {
     if (p.link == nullptr) continue;
+    links = true;
     const expr::Value v = p.link->read();
     std::string text(clip(v.text));
+    // Texts compare padded with blanks: a NUL that clip() drops at the end of the linked text
+    // keeps the filter from passing a row SQLite finds.
+    std::size_t unpadded = v.text.size();
+    while (unpadded > 0 && v.text[unpadded - 1] == ' ') --unpadded;
+    exact = exact && unpadded == text.size();
     if (p.folded) p.foldedValue = foldKey(text);
     p.value = std::move(text);
   }
+  if (links) filterInSql_ = sqlDecides_ && exact;
 }
 
 void View::setFields(std::vector<int> fields, std::vector<int> memos) {
@@ -357,7 +380,7 @@ ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
   pushedComparisons_.clear();
-  filterInSql_ = false;
+  filterInSql_ = sqlDecides_ = false;
   sqlCache_.clear();
   filterFields_.clear();
   filterNames_.clear();
@@ -588,7 +611,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   std::string orderBy;
   const char* dir = forward ? " ASC" : " DESC";
   for (const auto& c : comparedColumns({})) orderBy += (orderBy.empty() ? "" : ", ") + c + dir;
-  return sql + " ORDER BY " + orderBy + " LIMIT ?";
+  return sql + " ORDER BY " + orderBy + (linkSorted() ? "" : " LIMIT ?");
 }
 
 const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueCount,
@@ -625,6 +648,7 @@ ErrorCode View::fetch(bool forward) {
   const int sWidth = secondary_ ? Schema::selectWidth(read_[1]) : 0;
   const std::size_t orderCount =
       (key_ >= 0 ? primary_.layout().key(key_).components.size() : 0) + appended_.size();
+  readLinks();
   const bool filtered = !filter_.empty() && !filterInSql_;
 
   // Rows are decoded into the chunk's slots; the filter sees only what it reads of each, put
@@ -642,7 +666,6 @@ ErrorCode View::fetch(bool forward) {
   };
   std::vector<char> skip;
   std::vector<OrderValue> compared;
-  readLinks();
   fixValues();
 
   while (true) {
@@ -689,7 +712,7 @@ ErrorCode View::fetch(bool forward) {
         rc = bindOrderValue(st, p++, compared[i]);
       for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
         rc = bindOrderValue(st, p++, anchorValues_[i]);
-      if (rc == SQLITE_OK)
+      if (rc == SQLITE_OK && !linkSorted())
         rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(chunkSize_ - stepped));
       if (rc != SQLITE_OK) {
         sqlite3_reset(st);
@@ -697,7 +720,7 @@ ErrorCode View::fetch(bool forward) {
         restore();
         return failSql(rc);
       }
-      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      while (stepped < chunkSize_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++stepped;
         if (rows_.size() <= rowCount_)
           rows_.emplace_back(primary_.layout(), secondary_ ? &secondary_->layout() : nullptr);
@@ -739,6 +762,7 @@ ErrorCode View::fetch(bool forward) {
       }
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
+      if (rc == SQLITE_ROW) rc = SQLITE_DONE;  // the chunk is full
       if (rc != SQLITE_DONE) {
         restore();
         return failSql(rc);

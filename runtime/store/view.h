@@ -147,6 +147,11 @@ class View {
   bool pushLink(const expr::Operand& own, const expr::Operand& other);
   // Sets Pushed::folded for the links, for the order and the conditions now set.
   void chooseFolded();
+  // Whether a link is read through its key: SQLite then sorts what the key does not order
+  // (the linked rows of one name by date) as it reads, and is given no LIMIT, with which it
+  // would keep them in a b-tree it clears for every name, more work than the read of the few
+  // rows a link finds. A chunk stops at its size by stepping no further.
+  bool linkSorted() const;
   // Reads the links' values from their records into pushed_ (at the start of each read).
   void readLinks();
   // The SQL of a field of either file as the filter reads it, with its type; empty for any
@@ -185,6 +190,8 @@ class View {
   // The pushed conditions are the whole filter, and SQLite finds a row meets them exactly
   // when the filter would pass it: the rows read need no evaluation.
   bool filterInSql_ = false;
+  // The same but for the links' values, which decide it at each read (readLinks).
+  bool sqlDecides_ = false;
   // Per key component: the value every row read holds in it, when a pushed condition fixes
   // it. Reading on from a row that holds it too compares only the other order columns,
   // which SQLite then takes as a bound of its index instead of testing every row.
