@@ -668,8 +668,11 @@ TEST_F(ViewLinkTest, ALinkReadsTheLinkedRowsInTheViewsOrderFollowingTheRecord) {
     ASSERT_EQ(v.open(), kNoError);
     // "drill a" is another exercise than "Drill A" (texts compare with case), though the key
     // takes them as one; "Drill AB" begins like "Drill A"; a blank name links the rows saved
-    // without an exercise; "Drill C" has none.
-    for (const char* name : {"Drill A", "drill a", "Drill AB", "", "Drill C", "Drill A"}) {
+    // without an exercise; "Drill C" has none, and neither has "Drill A" followed by a NUL,
+    // which compares unlike a blank.
+    for (const std::string& name :
+         {std::string("Drill A"), std::string("drill a"), std::string("Drill AB"), std::string(),
+          std::string("Drill C"), std::string("Drill A\0", 8), std::string("Drill A")}) {
       SCOPED_TRACE(name);
       setText(exercise, "EXE:NAME", name);
       const std::vector<Position> want = expected(name, c.key, c.keep);
