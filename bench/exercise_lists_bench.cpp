@@ -282,6 +282,7 @@ int main(int argc, char** argv) {
     };
     const bench::Series list = bench::timeInTurns(options.runs, exerciseFill, exercisePlain);
 
+    std::size_t pairs = 0, pairRows = 0;  // the pairs read and the rows each of them read
     // Each pair of reads takes the participants of another exercise from across the file: the
     // first of the pair picks it (and, warm, has its pages read once, so that neither of the
     // pair reads them first), the second checks that both read as many rows.
@@ -295,7 +296,11 @@ int main(int argc, char** argv) {
         if (warm) indexedSelect(dict::access(FileId::Patic).file(), exercise);
       };
       auto checkIfSecond = [&] {
-        if (++calls % 2 == 0 && rows[0] != rows[1])
+        if (++calls % 2 == 0) {
+          pairs += 1;
+          pairRows += rows[0];
+        }
+        if (calls % 2 == 0 && rows[0] != rows[1])
           bench::fail("the participant list and its reference read other rows");
       };
       return bench::timeInTurns(
@@ -350,7 +355,8 @@ int main(int argc, char** argv) {
     std::printf("%d runs of each, in turns; medians in ms:\n", options.runs);
     std::printf("exercise list (name order), %zu rows: fill %.2f, plain read of its view %.2f\n",
                 exerciseRows, l.first, l.second);
-    std::printf("participant list (one exercise, about %zu rows):\n", shown);
+    std::printf("participant list (one exercise, %.1f rows on average):\n",
+                static_cast<double>(pairRows) / static_cast<double>(pairs));
     std::printf("  cold  fill %.3f  SELECT %.3f\n", c.first, c.second);
     std::printf("  warm  fill %.3f  SELECT %.3f  plain read of its view %.3f\n", w.first, w.second,
                 v.second);
