@@ -2,6 +2,7 @@
 #include "members/statistics.h"
 
 #include <memory>
+#include <vector>
 
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"

@@ -4,10 +4,10 @@
 // worked out when the window opens and every time it gains the focus (whose forced reset
 // reloads both lists), so records written on other threads show when the user comes back to it.
 //
-// The lists stand beyond the window's right edge, which no user can move (the window cannot be
-// resized), so no row of theirs is ever seen: SQLite counts the records of both in one pass
-// (rt::store::Tally) without reading one, and each list holds as many rows as it counted, with
-// nothing in them to show. The counts are those of reading the lists' views row by row.
+// The lists stand beyond the right edge of a window that cannot be resized, so no row of theirs
+// is ever seen: SQLite counts the records of both in one pass (rt::store::Tally) without reading
+// one, and each list holds as many rows as it counted, with nothing in them to show. The counts
+// are those of reading the lists' views row by row.
 //
 // Made, run and destroyed on one program thread, whose Orders buffers and managers it uses.
 #pragma once
