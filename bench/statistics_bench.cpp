@@ -1,22 +1,24 @@
-// How much the readiness statistics window costs over SQLite counting the same rows.
+// How much the readiness statistics window costs over SQLite counting the same records.
 //
 //   crewledger-bench-statistics [--regenerate] [--records N] [--runs N] [FOLDER]
 //
 // The training records of FOLDER/N (those of crewledger-bench-view, N defaults to 200,000;
 // made here when missing or with --regenerate) are counted by the real statistics window of
-// calcstats: its two counting lists read their views (active with a completion date, active
+// calcstats: its two counting lists count their views (active with a completion date, active
 // without) and the window works out its figures. Timed: the window opened (built, its file
-// opened, both lists filled, the figures shown) and refocused (EVENT:GainFocus: both lists
+// opened, both lists counted, the figures shown) and refocused (EVENT:GainFocus: both lists
 // reload and the figures are worked out again), each against the reference.
 //
-// The reference is SQLite counting the same rows with the same filters: for each list one
-// plain SELECT of the rows that list shows (not reserved, the same completion-date and
-// active-flag conditions) in the order the records were added, stepped to its end, each row
-// counted and its three columns read, as the list must have its rows. For the opened window
-// the reference opens its own connection first, as the window opens its file. The same counts
-// through SELECT count(*), which hands no rows over at all, are printed for comparison.
-// Window and reference run in turns; prints the medians and, last, the median of the runs'
-// ratios (window / reference). Exits with 1 when the window counts other numbers than SQLite.
+// The reference is SQLite counting the same records as a database engineer would: one SELECT
+// with a sum() for each list, over the records that are not reserved and are active, read in
+// one scan of the table. For the opened window the reference opens its own connection first,
+// as the window opens its file (cold); for the refocused one it counts on the window's
+// connection with its statement kept (warm). The former reference, a SELECT of each list's
+// rows in the order the records were added (each row's three columns read, as a list must have
+// its rows), follows on second lines; it is written to scan the table in that order, not to
+// gather the rows through ORD:followupkey and sort them. Window and reference run in turns;
+// prints SQLite's plans, the medians and, last, the median of the runs' ratios (window / SELECT
+// with sums). Exits with 1 when the window counts other numbers than SQLite.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -71,18 +73,15 @@ struct Counts {
   bool operator==(const Counts&) const = default;
 };
 
+constexpr const char* kSums =
+    "SELECT sum(\"FOLLOWUP\" > 0), sum(\"FOLLOWUP\" = 0) FROM \"ORDERS\""
+    " WHERE \"_RESERVED\" = 0 AND \"ACTIVE\" = 'Yes'";
 constexpr const char* kCompleteRows =
-    "SELECT \"ACTIVE\", \"NAME\", \"FOLLOWUP\" FROM \"ORDERS\""
+    "SELECT \"ACTIVE\", \"NAME\", \"FOLLOWUP\" FROM \"ORDERS\" NOT INDEXED"
     " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" > 0 AND \"ACTIVE\" = 'Yes' ORDER BY \"_ID\"";
 constexpr const char* kIncompleteRows =
-    "SELECT \"ACTIVE\", \"NAME\", \"CUSTNUMBER\" FROM \"ORDERS\""
+    "SELECT \"ACTIVE\", \"NAME\", \"CUSTNUMBER\" FROM \"ORDERS\" NOT INDEXED"
     " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" = 0 AND \"ACTIVE\" = 'Yes' ORDER BY \"_ID\"";
-constexpr const char* kCompleteCount =
-    "SELECT count(*) FROM \"ORDERS\""
-    " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" > 0 AND \"ACTIVE\" = 'Yes'";
-constexpr const char* kIncompleteCount =
-    "SELECT count(*) FROM \"ORDERS\""
-    " WHERE \"_RESERVED\" = 0 AND \"FOLLOWUP\" = 0 AND \"ACTIVE\" = 'Yes'";
 
 // Steps a row statement to its end, reading its two texts and its number, and counts the rows.
 std::int64_t countRows(sqlite3* db, const char* sql) {
@@ -104,11 +103,14 @@ std::int64_t countRows(sqlite3* db, const char* sql) {
   return rows;
 }
 
-std::int64_t countStar(sqlite3* db, const char* sql) {
-  rt::store::Statement st;
-  if (st.prepare(db, sql) != SQLITE_OK) dieSql("prepare", db);
-  if (sqlite3_step(st.get()) != SQLITE_ROW) dieSql("count", db);
-  return sqlite3_column_int64(st.get(), 0);
+// The sums, through the file's kept statement.
+Counts sums(rt::store::DataFile& file) {
+  sqlite3_stmt* st = file.statement(kSums);
+  if (st == nullptr) bench::die("prepare", file.lastError());
+  if (sqlite3_step(st) != SQLITE_ROW) dieSql("sum", file.connection());
+  const Counts counts{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+  sqlite3_reset(st);
+  return counts;
 }
 
 // SQLite's plan for a statement, one line per step.
@@ -122,9 +124,6 @@ void printPlan(sqlite3* db, const char* sql) {
 
 Counts referenceRows(sqlite3* db) {
   return {countRows(db, kCompleteRows), countRows(db, kIncompleteRows)};
-}
-Counts referenceCount(sqlite3* db) {
-  return {countStar(db, kCompleteCount), countStar(db, kIncompleteCount)};
 }
 
 void expectSame(const members::Readiness& window, const Counts& sqlite, const char* what) {
@@ -158,73 +157,66 @@ int main(int argc, char** argv) {
   {
     // Opened: the window built and opened afresh, against a new connection that counts.
     Counts seen;
-    const bench::Series opened = bench::timeInTurns(
-        options.runs,
-        [] {
-          const auto start = Clock::now();
-          DrivenStatistics window;
-          const double ms = bench::msSince(start);
-          expectSame(window.figures(),
-                     referenceRows(dict::access(FileId::Orders).file().connection()), "opened");
-          return ms;
-        },
-        [&seen] {
-          const auto start = Clock::now();
-          const auto file = openOrders();
-          seen = referenceRows(file->connection());
-          return bench::msSince(start);
-        });
+    auto openedWindow = [] {
+      const auto start = Clock::now();
+      DrivenStatistics window;
+      const double ms = bench::msSince(start);
+      expectSame(window.figures(), sums(dict::access(FileId::Orders).file()), "opened");
+      return ms;
+    };
+    const bench::Series opened = bench::timeInTurns(options.runs, openedWindow, [&seen] {
+      const auto start = Clock::now();
+      const auto file = openOrders();
+      seen = sums(*file);
+      return bench::msSince(start);
+    });
+    const bench::Series openedRows = bench::timeInTurns(options.runs, openedWindow, [&seen] {
+      const auto start = Clock::now();
+      const auto file = openOrders();
+      seen = referenceRows(file->connection());
+      return bench::msSince(start);
+    });
 
     // Refocused: one window stays open; the reference counts on the window's own connection.
     DrivenStatistics window;
-    sqlite3* db = dict::access(FileId::Orders).file().connection();
-    const bench::Series refocused = bench::timeInTurns(
-        options.runs,
-        [&window] {
-          const auto start = Clock::now();
-          window.refocus();
-          return bench::msSince(start);
-        },
-        [db, &seen] {
-          const auto start = Clock::now();
-          seen = referenceRows(db);
-          return bench::msSince(start);
-        });
+    rt::store::DataFile& orders = dict::access(FileId::Orders).file();
+    sqlite3* db = orders.connection();
+    auto refocus = [&window] {
+      const auto start = Clock::now();
+      window.refocus();
+      return bench::msSince(start);
+    };
+    const bench::Series refocused = bench::timeInTurns(options.runs, refocus, [&] {
+      const auto start = Clock::now();
+      seen = sums(orders);
+      return bench::msSince(start);
+    });
     expectSame(window.figures(), seen, "refocused");
-    bench::Series counted;
-    for (int i = 0; i < options.runs; ++i) {
-      double windowMs = 0, countMs = 0;
-      bench::inTurns(
-          i,
-          [&] {
-            const auto start = Clock::now();
-            window.refocus();
-            windowMs = bench::msSince(start);
-          },
-          [&] {
-            const auto start = Clock::now();
-            expectSame(window.figures(), referenceCount(db), "count(*)");
-            countMs = bench::msSince(start);
-          });
-      counted.add(windowMs, countMs);
-    }
+    const bench::Series refocusedRows = bench::timeInTurns(options.runs, refocus, [&] {
+      const auto start = Clock::now();
+      seen = referenceRows(db);
+      return bench::msSince(start);
+    });
+    expectSame(window.figures(), seen, "refocused, rows");
 
-    for (const char* sql : {kCompleteRows, kIncompleteRows, kCompleteCount, kIncompleteCount})
-      printPlan(db, sql);
+    for (const char* sql : {kSums, kCompleteRows, kIncompleteRows}) printPlan(db, sql);
     const members::Readiness& f = window.figures();
     std::printf("%lld training records: %lld active complete, %lld active incomplete, %.2f%%\n",
                 static_cast<long long>(options.records), static_cast<long long>(f.complete),
                 static_cast<long long>(f.incomplete), static_cast<double>(f.hundredths()) / 100.0);
     const bench::Medians o = bench::medians(opened), r = bench::medians(refocused),
-                         c = bench::medians(counted);
+                         orows = bench::medians(openedRows), rrows = bench::medians(refocusedRows);
     std::printf("%d runs of each, in turns; medians in ms:\n", options.runs);
-    std::printf("  opened     window %8.1f  SQLite rows %8.1f\n", o.first, o.second);
-    std::printf("  refocused  window %8.1f  SQLite rows %8.1f  SQLite count(*) %8.1f\n", r.first,
-                r.second, c.second);
-    std::printf("for comparison, refocused / SQLite count(*), which reads no rows: %.2f\n",
-                c.ratio);
-    std::printf("window / SQLite counting the same rows, the median of the runs' ratios:\n");
-    std::printf("  opened %.2f  refocused %.2f\n", o.ratio, r.ratio);
+    std::printf(
+        "  opened (cold)     window %7.1f  SELECT with sums %7.1f  SELECTs of the rows %7.1f\n",
+        o.first, o.second, orows.second);
+    std::printf(
+        "  refocused (warm)  window %7.1f  SELECT with sums %7.1f  SELECTs of the rows %7.1f\n",
+        r.first, r.second, rrows.second);
+    std::printf(
+        "window / SELECTs of the rows (the former reference): opened %.2f  refocused %.2f\n",
+        orows.ratio, rrows.ratio);
+    std::printf("window / SELECT with sums: opened %.2f  refocused %.2f\n", o.ratio, r.ratio);
   }
   dict::endThreadData();
   rt::setHost(nullptr);

@@ -9,7 +9,9 @@
 // rows in the same order with the same columns through one plain SQLite statement on a
 // connection of the same settings, in turns: once whole records, once only the fields a list
 // of training records shows and carries. Cold runs open a new connection for each read; warm
-// runs share one. Prints the size ratio, the medians and the time ratios, the ratios last.
+// runs share one. Prints the medians and the time ratios, then the size ratio of the file
+// against a plain table of its fields and memos with an index for each key (after the ratio
+// against the same table without an index, the former reference).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -201,9 +203,14 @@ std::int64_t bytesOf(sqlite3* db) {
   return pragmaNumber(db, "page_count") * pragmaNumber(db, "page_size");
 }
 
-// The size of the training records' file against a plain table of the same fields and memos
-// with the same rows, no folded twins and no index.
-void reportSize(const std::filesystem::path& folder, DataFile& orders) {
+// The sizes of the training records' file and of plain tables of the same fields and memos
+// with the same rows: one with an index for each key of the file, as a database engineer would
+// make it, and one without any index.
+struct Sizes {
+  std::int64_t file = 0, indexed = 0, bare = 0;
+};
+
+Sizes measureSizes(const std::filesystem::path& folder, DataFile& orders) {
   const Schema& s = orders.schema();
   const FileLayout& layout = orders.layout();
   std::string columns = "\"_ID\"", defs = "\"_ID\" INTEGER PRIMARY KEY";
@@ -217,31 +224,50 @@ void reportSize(const std::filesystem::path& folder, DataFile& orders) {
     columns += ", " + name;
     defs += ", " + name + " TEXT";
   }
+  // Each key over the fields themselves, texts without regard to (ASCII) case; an optional key
+  // leaves out the records whose fields are all blank or zero, as the file's does.
+  std::vector<std::string> indexes;
+  for (int k = 0; k < layout.keyCount(); ++k) {
+    const auto& key = layout.key(k);
+    std::string on, where;
+    for (int c : key.components) {
+      const std::string name = rt::store::quoted(layout.columnName(c));
+      const bool text = layout.field(c).type == FieldType::String;
+      on += (on.empty() ? "" : ", ") + name + (text ? " COLLATE NOCASE" : "");
+      where += (where.empty() ? "" : " OR ") + name + (text ? " <> ''" : " <> 0");
+    }
+    indexes.push_back("CREATE INDEX \"key" + std::to_string(k) + "\" ON plain (" + on + ")" +
+                      (key.optional ? " WHERE " + where : ""));
+  }
   const std::filesystem::path plainPath = folder / "plain-table.db";
-  std::filesystem::remove(plainPath);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(plainPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK)
-    dieSql("plain table", db);
-  Statement attach;
-  if (sqlite3_exec(db, ("CREATE TABLE plain (" + defs + ")").c_str(), nullptr, nullptr, nullptr) !=
-          SQLITE_OK ||
-      attach.prepare(db, "ATTACH DATABASE ?1 AS ixd") != SQLITE_OK ||
-      sqlite3_bind_text(attach.get(), 1, orders.path().c_str(), -1, SQLITE_TRANSIENT) !=
-          SQLITE_OK ||
-      sqlite3_step(attach.get()) != SQLITE_DONE)
-    dieSql("plain table", db);
-  attach.reset();
-  const std::string copy = "INSERT INTO plain SELECT " + columns + " FROM ixd." + s.table();
-  if (sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-    dieSql("plain table", db);
-  const std::int64_t plainBytes = bytesOf(db);
-  if (sqlite3_close(db) != SQLITE_OK) dieSql("close", db);
-  std::filesystem::remove(plainPath);
-  const std::int64_t fileBytes = bytesOf(orders.connection());
-  std::printf("size:  ORDERS.IXD %.1f MB, plain table of its fields and memos %.1f MB\n",
-              fileBytes / 1e6, plainBytes / 1e6);
-  std::printf("size ratio: %.2f\n", static_cast<double>(fileBytes) / plainBytes);
+  auto plainTable = [&](bool indexed) {
+    std::filesystem::remove(plainPath);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(plainPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+      dieSql("plain table", db);
+    Statement attach;
+    if (sqlite3_exec(db, ("CREATE TABLE plain (" + defs + ")").c_str(), nullptr, nullptr,
+                     nullptr) != SQLITE_OK ||
+        attach.prepare(db, "ATTACH DATABASE ?1 AS ixd") != SQLITE_OK ||
+        sqlite3_bind_text(attach.get(), 1, orders.path().c_str(), -1, SQLITE_TRANSIENT) !=
+            SQLITE_OK ||
+        sqlite3_step(attach.get()) != SQLITE_DONE)
+      dieSql("plain table", db);
+    attach.reset();
+    const std::string copy = "INSERT INTO plain SELECT " + columns + " FROM ixd." + s.table();
+    if (sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      dieSql("plain table", db);
+    if (indexed)
+      for (const auto& sql : indexes)
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+          dieSql("plain index", db);
+    const std::int64_t bytes = bytesOf(db);
+    if (sqlite3_close(db) != SQLITE_OK) dieSql("close", db);
+    std::filesystem::remove(plainPath);
+    return bytes;
+  };
+  return {bytesOf(orders.connection()), plainTable(true), plainTable(false)};
 }
 
 }  // namespace
@@ -266,7 +292,7 @@ int main(int argc, char** argv) {
     std::printf("plain SELECT: %s\n  plan: %s\n", sql.c_str(),
                 planOf(orders.connection(), sql).c_str());
   }
-  reportSize(folder, orders);
+  const Sizes size = measureSizes(folder, orders);
   orders.close();
 
   struct Line {
@@ -283,8 +309,16 @@ int main(int argc, char** argv) {
   for (const auto& l : lines)
     std::printf("%-20s %9.1f %9.1f %9.1f %9.1f\n", l.what, l.cold.first, l.cold.second,
                 l.warm.first, l.warm.second);
+  std::printf(
+      "size: ORDERS.IXD %.1f MB, plain table of its fields and memos %.1f MB with an index"
+      " for each key, %.1f MB without\n",
+      size.file / 1e6, size.indexed / 1e6, size.bare / 1e6);
   std::printf("view / plain SQLite, the median of the runs' ratios:\n");
   for (const auto& l : lines)
     std::printf("  %-20s cold %.2f  warm %.2f\n", l.what, l.cold.ratio, l.warm.ratio);
+  std::printf("size ratio, against the table without an index (the former reference): %.2f\n",
+              static_cast<double>(size.file) / size.bare);
+  std::printf("size ratio, against the table with an index for each key: %.2f\n",
+              static_cast<double>(size.file) / size.indexed);
   return 0;
 }

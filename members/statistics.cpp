@@ -1,10 +1,14 @@
 // calcstats and calcstats2: one window procedure over the two schemes' structures.
 #include "members/statistics.h"
 
+#include <memory>
+#include <vector>
+
 #include "dictionary/thread_data.h"
 #include "members/procedures.h"
 #include "runtime/host.h"
 #include "runtime/picture.h"
+#include "runtime/window/list_format.h"
 #include "sheet_export/list_export.h"
 #include "shell/procedures.h"
 
@@ -13,42 +17,76 @@ namespace members {
 namespace {
 
 namespace rw = rt::window;
-namespace ord = dict::ord;
 using dict::FileId;
 
-fw::BrowseSettings countingSettings(std::string list, std::string filter, int lastColumn) {
-  fw::BrowseSettings s;
-  s.list = std::move(list);
-  // One order: the order the records were added in.
-  s.orders = {fw::BrowseOrder::plain(-1, std::move(filter))};
-  rt::store::RecordBuffer* rec = &dict::record(FileId::Orders);
-  s.columns = {{rec, ord::ACTIVE}, {rec, ord::NAME}, {rec, lastColumn}};
-  s.askProcedure = 0;
-  return s;
-}
+constexpr int kMsgRetrievalError = 1;
+
+// The counting lists' filters: ?LIST counts the active records with a completion date, ?LIST:2
+// those without.
+constexpr const char* kCompleteFilter = "(ORD:followup > '' and ord:active = 'Yes')";
+constexpr const char* kIncompleteFilter = "(ORD:followup = '' and ord:active = 'Yes')";
+
+// The rows of a counting list: as many as it counted, with nothing in them to show.
+class CountedRows final : public rw::ListCellSource {
+ public:
+  CountedRows(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns) {}
+  std::size_t rowCount() const override { return rows_; }
+  std::size_t columnCount() const override { return columns_; }
+  std::string cell(std::size_t, std::size_t) const override { return {}; }
+
+ private:
+  std::size_t rows_, columns_;
+};
 
 }  // namespace
-
-CountingList::CountingList(fw::WindowController& window, std::string list, std::string filter,
-                           int lastColumn)
-    : BrowseManager(window, dict::relate(FileId::Orders),
-                    countingSettings(std::move(list), std::move(filter), lastColumn),
-                    dict::threadData().scope) {}
-
-void CountingList::reset(bool force) {
-  rt::BusyCursor busy;
-  fw::FileRelationManager& orders = dict::relate(FileId::Orders);
-  orders.setQuickScan(true, false);
-  BrowseManager::reset(force);
-  orders.setQuickScan(false, false);
-}
 
 StatisticsWindow::StatisticsWindow(const StatisticsScheme& scheme)
     : WindowController(std::string(scheme.procedure), scheme.module, scheme.label,
                        shell::threadSlots()),
-      complete_(*this, "?LIST", "(ORD:followup > '' and ord:active = 'Yes')", ord::FOLLOWUP),
-      incomplete_(*this, "?LIST:2", "(ORD:followup = '' and ord:active = 'Yes')", ord::CUSTNUMBER) {
+      tally_(dict::access(FileId::Orders).file()) {
   addFile(dict::relate(FileId::Orders));
+  const rt::expr::Scope& scope = dict::threadData().scope;
+  tallyReady_ = tally_.add(kCompleteFilter, scope) == rt::store::kNoError &&
+                tally_.add(kIncompleteFilter, scope) == rt::store::kNoError;
+}
+
+void StatisticsWindow::resetComponents(bool force) {
+  if (force) count();
+  WindowController::resetComponents(force);
+}
+
+void StatisticsWindow::count() {
+  rt::BusyCursor busy;
+  fw::FileRelationManager& orders = dict::relate(FileId::Orders);
+  fw::FileAccessManager& access = dict::access(FileId::Orders);
+  if (access.use() != fw::Result::kDone) {
+    window().post(rw::CloseWindow);
+    return;
+  }
+  orders.setQuickScan(true, false);
+  std::vector<std::int64_t> counts;
+  const rt::store::ErrorCode code = tallyReady_ ? tally_.count(&counts) : tally_.lastError().code;
+  orders.setQuickScan(false, false);
+  if (code != rt::store::kNoError) {
+    access.throwError(kMsgRetrievalError, tally_.lastError());
+    window().post(rw::CloseWindow);
+    return;
+  }
+  counted_ = {counts[0], counts[1]};
+  showRows("?LIST", counted_.complete);
+  showRows("?LIST:2", counted_.incomplete);
+}
+
+void StatisticsWindow::showRows(const char* list, std::int64_t rows) {
+  const int control = window().control(list);
+  if (control == 0) return;
+  rw::ControlState& state = window().state(control);
+  const std::size_t columns =
+      state.def != nullptr ? rw::parseListFormat(state.def->format).size() : 0;
+  auto shown = std::make_shared<rw::ListRows>();
+  shown->source = std::make_shared<CountedRows>(static_cast<std::size_t>(rows), columns);
+  state.rows = std::move(shown);
+  state.selected = rows > 0 ? 1 : 0;
 }
 
 void StatisticsWindow::prepare() {
@@ -82,7 +120,7 @@ StatisticsWindow::Handled StatisticsWindow::takeAccepted() {
 }
 
 void StatisticsWindow::showFigures() {
-  figures_ = {complete_.count(), incomplete_.count()};
+  figures_ = counted_;
   show("?COUNT1", "n6", static_cast<double>(figures_.complete));
   show("?COUNT2", "n6", static_cast<double>(figures_.incomplete));
   show("?COUNT3", "n6", static_cast<double>(figures_.total()));

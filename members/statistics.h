@@ -1,8 +1,13 @@
-// The readiness statistics window of calcstats and calcstats2: two hidden lists count the
-// active training records with and without a completion date each time they reload, and the
-// window shows the two counts, their total and the complete share. The figures are worked out
-// when the window opens and every time it gains the focus (whose forced reset reloads both
-// lists), so records written on other threads show when the user comes back to it.
+// The readiness statistics window of calcstats and calcstats2: two counting lists hold the
+// active training records with and without a completion date, counted afresh at every reload,
+// and the window shows the two counts, their total and the complete share. The figures are
+// worked out when the window opens and every time it gains the focus (whose forced reset
+// reloads both lists), so records written on other threads show when the user comes back to it.
+//
+// The lists stand beyond the right edge of a window that cannot be resized, so no row of theirs
+// is ever seen: SQLite counts the records of both in one pass (rt::store::Tally) without reading
+// one, and each list holds as many rows as it counted, with nothing in them to show. The counts
+// are those of reading the lists' views row by row.
 //
 // Made, run and destroyed on one program thread, whose Orders buffers and managers it uses.
 #pragma once
@@ -11,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/browse_manager.h"
 #include "framework/window_controller.h"
 #include "members/readiness.h"
+#include "runtime/store/tally.h"
 #include "sheet_export/spreadsheet_automation.h"
 
 namespace members {
@@ -27,24 +32,16 @@ inline constexpr StatisticsScheme kStatisticsDark{"calcstats", "crewledger$crewl
 inline constexpr StatisticsScheme kStatisticsLight{"calcstats2", "crewledger$crewledger005",
                                                    "P18$QUICKWINDOW"};
 
-// A list that counts its view: whenever it reloads it reads the whole view, straight through
-// (quick scan) under the wait cursor, and the rows it read are the count. A reload that fails
-// leaves the list, and so the count, as they were.
-class CountingList final : public fw::BrowseManager {
- public:
-  // `lastColumn` is the list's third column, a field of the training record.
-  CountingList(fw::WindowController& window, std::string list, std::string filter, int lastColumn);
-
-  std::int64_t count() const { return static_cast<std::int64_t>(rowCount()); }
-  void reset(bool force) override;
-};
-
 class StatisticsWindow : public fw::WindowController {
  public:
   explicit StatisticsWindow(const StatisticsScheme& scheme);
 
   // The figures the window shows now.
   const Readiness& figures() const { return figures_; }
+  // Every forced reset reloads the counting lists: they count (quick scan, under the wait
+  // cursor) before the components reset. A count that fails leaves both lists and their counts
+  // as they were, says "Record Retrieval Error" and closes the window.
+  void resetComponents(bool force) override;
 
  protected:
   void prepare() override;
@@ -52,10 +49,14 @@ class StatisticsWindow : public fw::WindowController {
   [[nodiscard]] Handled takeAccepted() override;
 
  private:
+  void count();
+  void showRows(const char* list, std::int64_t rows);
   void showFigures();
   void show(const char* use, const char* picture, double value);
 
-  CountingList complete_, incomplete_;
+  rt::store::Tally tally_;  // the complete list's filter, then the incomplete list's
+  bool tallyReady_ = false;
+  Readiness counted_;  // the lists' counts
   Readiness figures_;
   sheet::SpreadsheetAutomation sheet_;  // the Excel button's, for as long as the window is open
 };

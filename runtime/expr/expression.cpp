@@ -409,6 +409,48 @@ bool Expression::onlyEqualities() const {
                                        [](const Node* term) { return equalityOf(term, nullptr); });
 }
 
+std::vector<Comparison> Expression::comparisons() const {
+  std::vector<Comparison> out;
+  if (!root_) return out;
+  for (const Node* term : topLevelTerms(root_.get())) {
+    const auto* cmp = dynamic_cast<const CompareNode*>(term);
+    if (cmp == nullptr) continue;
+    const auto* name = dynamic_cast<const OperandNode*>(cmp->left.get());
+    const auto* constant = dynamic_cast<const ConstantNode*>(cmp->right.get());
+    bool turned = false;
+    if (name == nullptr || constant == nullptr) {
+      name = dynamic_cast<const OperandNode*>(cmp->right.get());
+      constant = dynamic_cast<const ConstantNode*>(cmp->left.get());
+      turned = true;
+    }
+    if (name == nullptr || constant == nullptr) continue;
+    using Op = Comparison::Op;
+    Op op = Op::Eq;
+    switch (cmp->op) {
+      case CompareOp::Eq:
+        op = Op::Eq;
+        break;
+      case CompareOp::Ne:
+        op = Op::Ne;
+        break;
+      case CompareOp::Lt:
+        op = turned ? Op::Gt : Op::Lt;
+        break;
+      case CompareOp::Gt:
+        op = turned ? Op::Lt : Op::Gt;
+        break;
+      case CompareOp::Le:
+        op = turned ? Op::Ge : Op::Le;
+        break;
+      case CompareOp::Ge:
+        op = turned ? Op::Le : Op::Ge;
+        break;
+    }
+    out.push_back({name->operand.get(), op, constant->value});
+  }
+  return out;
+}
+
 std::vector<NameComparison> Expression::nameComparisons() const {
   std::vector<NameComparison> out;
   if (!root_) return out;

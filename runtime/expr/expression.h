@@ -47,6 +47,15 @@ struct Equality {
   Value constant;
 };
 
+// A term comparing a name with a constant that every value the expression accepts satisfies;
+// one written `constant op name` comes turned round (`'' < d` as `d > ''`).
+struct Comparison {
+  enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
+  const Operand* operand;
+  Op op;
+  Value constant;
+};
+
 // A term `name = name` or `name <> name` that every value the expression accepts satisfies.
 struct NameComparison {
   const Operand* left;
@@ -82,6 +91,9 @@ class Expression {
   // True when equalities() is the whole expression: one `name = constant`, or only such terms
   // joined by AND. A reader that makes sure of every one of those terms need not evaluate it.
   bool onlyEqualities() const;
+  // The terms comparing a name with a constant, by any comparison, among the same top-level
+  // ANDs: a reader that makes sure of termCount() of them need not evaluate the expression.
+  std::vector<Comparison> comparisons() const;
   // The terms of the form `name = name` or `name <> name` among the same top-level ANDs.
   std::vector<NameComparison> nameComparisons() const;
   // How many terms the top-level AND joins (1 for a single term; 0 when empty or an OR): a

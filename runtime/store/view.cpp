@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -89,13 +90,20 @@ void View::join(DataFile& secondary, int secondaryKey, std::vector<int> primaryF
 }
 
 void View::setOrder(int key) {
+  // A list sets its order again at every fill: the same order keeps the SQL made for it.
+  if (key == key_ && appended_.empty()) return;
   sqlCache_.clear();
   key_ = key;
   appended_.clear();
+  chooseFolded();
 }
 
 void View::setRange(std::vector<RangeLimit> limits) {
-  sqlCache_.clear();
+  // The limits' values are bound: only other components change the SQL.
+  const bool same = std::equal(
+      limits.begin(), limits.end(), range_.begin(), range_.end(),
+      [](const RangeLimit& a, const RangeLimit& b) { return a.component == b.component; });
+  if (!same) sqlCache_.clear();
   range_ = std::move(limits);
 }
 
@@ -130,6 +138,7 @@ ErrorCode View::appendOrder(std::string_view text) {
     }
     appended_.push_back({column, text});
   }
+  chooseFolded();
   return kNoError;
 }
 
@@ -196,8 +205,12 @@ void View::pushDown() {
   }
   // Two LONGs, or two BYTEs, compared as the buffers hold them: the low 32 or 8 bits of what
   // the file holds (equal exactly when those bits are). Texts compare padded and dates as
-  // dates; those are left to the filter.
+  // dates; those are left to the filter, but for a link (below).
   for (const auto& cmp : filter_.nameComparisons()) {
+    if (cmp.equal && (pushLink(*cmp.left, *cmp.right) || pushLink(*cmp.right, *cmp.left))) {
+      ++sure;
+      continue;
+    }
     FieldType leftType{}, rightType{};
     const std::string left = comparedColumn(*cmp.left, &leftType);
     const std::string right = comparedColumn(*cmp.right, &rightType);
@@ -208,7 +221,90 @@ void View::pushDown() {
     pushedComparisons_.push_back("(" + left + bits + (cmp.equal ? " = (" : " <> (") + right + bits);
     ++sure;
   }
-  filterInSql_ = exact && sure > 0 && sure == filter_.termCount();
+  // Whether SQLite decides a link's term is known once its value is read (readLinks).
+  sqlDecides_ = exact && sure > 0 && sure == filter_.termCount();
+  filterInSql_ = sqlDecides_ && std::none_of(pushed_.begin(), pushed_.end(),
+                                             [](const Pushed& p) { return p.link != nullptr; });
+  chooseFolded();
+}
+
+bool View::pushLink(const expr::Operand& own, const expr::Operand& other) {
+  const void* record = nullptr;
+  const void* otherRecord = nullptr;
+  int field = 0, otherField = 0;
+  if (!own.source(&record, &field) || record != &primary_.buffer()) return false;
+  if (!other.source(&otherRecord, &otherField) || otherRecord == &primary_.buffer() ||
+      (secondary_ != nullptr && otherRecord == &secondary_->buffer()))
+    return false;
+  if (primary_.layout().field(field).type != FieldType::String ||
+      other.read().kind != expr::Value::Kind::Text)
+    return false;
+  // Texts compare padded with blanks, and the file holds them without trailing blanks: a row
+  // passes only when the file holds the linked text without its trailing blanks.
+  Pushed link{"p." + quoted(primary_.layout().columnName(field)), std::string(), field};
+  link.link = &other;
+  pushed_.push_back(std::move(link));
+  return true;
+}
+
+void View::chooseFolded() {
+  sqlCache_.clear();
+  for (auto& p : pushed_) p.folded = false;
+  // In the order records were added in, every condition stays off the indexes (selectSql).
+  if (key_ < 0) return;
+  const FileLayout& layout = primary_.layout();
+  const Schema& schema = primary_.schema();
+  auto pushedOn = [&](int field, bool indexed) {
+    for (const auto& p : pushed_)
+      if (p.field == field &&
+          (!indexed || p.link != nullptr || layout.field(field).type != FieldType::String))
+        return true;
+    return false;
+  };
+  // The order's first column that the conditions do not fix: where a key read through them
+  // must go on (0: none, the rows then come in the order they were added in).
+  const auto& order = layout.key(key_).components;
+  std::size_t fixedLead = 0;
+  while (fixedLead < order.size() && pushedOn(order[fixedLead], false)) ++fixedLead;
+  const int next = fixedLead < order.size() ? order[fixedLead] : 0;
+  for (auto& p : pushed_) {
+    if (p.link == nullptr || !schema.hasFoldColumn(p.field)) continue;
+    for (int k = 0; k < layout.keyCount() && !p.folded; ++k) {
+      // The key's leading components that SQLite can find through the conditions: numbers and
+      // dates are indexed as they are, texts through their folded twins.
+      const auto& comps = layout.key(k).components;
+      std::size_t lead = 0;
+      while (lead < comps.size() && pushedOn(comps[lead], true)) ++lead;
+      const auto end = comps.begin() + static_cast<std::ptrdiff_t>(lead);
+      const bool leads = std::find(comps.begin(), end, p.field) != end;
+      const bool goesOn =
+          lead < comps.size() ? next != 0 && comps[lead] == next : next == 0 && appended_.empty();
+      p.folded = leads && goesOn;
+    }
+  }
+}
+
+bool View::linkSorted() const {
+  return std::any_of(pushed_.begin(), pushed_.end(), [](const Pushed& p) { return p.folded; });
+}
+
+void View::readLinks() {
+  bool exact = true;
+  bool links = false;
+  for (auto& p : pushed_) {
+    if (p.link == nullptr) continue;
+    links = true;
+    const expr::Value v = p.link->read();
+    std::string text(clip(v.text));
+    // Texts compare padded with blanks: a NUL that clip() drops at the end of the linked text
+    // keeps the filter from passing a row SQLite finds.
+    std::size_t unpadded = v.text.size();
+    while (unpadded > 0 && v.text[unpadded - 1] == ' ') --unpadded;
+    exact = exact && unpadded == text.size();
+    if (p.folded) p.foldedValue = foldKey(text);
+    p.value = std::move(text);
+  }
+  if (links) filterInSql_ = sqlDecides_ && exact;
 }
 
 void View::setFields(std::vector<int> fields, std::vector<int> memos) {
@@ -284,7 +380,7 @@ ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   filter_ = expr::Expression();
   pushed_.clear();
   pushedComparisons_.clear();
-  filterInSql_ = false;
+  filterInSql_ = sqlDecides_ = false;
   sqlCache_.clear();
   filterFields_.clear();
   filterNames_.clear();
@@ -488,7 +584,10 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   // makes reading the view quadratic in its rows. A unary + keeps the condition off the
   // indexes, so that each chunk reads on through the file from the last row.
   const char* pushedAs = key_ < 0 ? " AND +" : " AND ";
-  for (const auto& pushed : pushed_) sql += pushedAs + pushed.column + " = ?";
+  for (const auto& pushed : pushed_) {
+    sql += pushedAs + pushed.column + " = ?";
+    if (pushed.folded) sql += " AND p." + ps.orderColumn(pushed.field) + " = ?";
+  }
   for (const auto& compared : pushedComparisons_) sql += " AND " + compared;
   if (from == Anchor::Row) {
     // The rows after the anchor at this level: equal to it in the columns before `level`,
@@ -512,7 +611,7 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   std::string orderBy;
   const char* dir = forward ? " ASC" : " DESC";
   for (const auto& c : comparedColumns({})) orderBy += (orderBy.empty() ? "" : ", ") + c + dir;
-  return sql + " ORDER BY " + orderBy + " LIMIT ?";
+  return sql + " ORDER BY " + orderBy + (linkSorted() ? "" : " LIMIT ?");
 }
 
 const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueCount,
@@ -549,6 +648,7 @@ ErrorCode View::fetch(bool forward) {
   const int sWidth = secondary_ ? Schema::selectWidth(read_[1]) : 0;
   const std::size_t orderCount =
       (key_ >= 0 ? primary_.layout().key(key_).components.size() : 0) + appended_.size();
+  readLinks();
   const bool filtered = !filter_.empty() && !filterInSql_;
 
   // Rows are decoded into the chunk's slots; the filter sees only what it reads of each, put
@@ -604,13 +704,15 @@ ErrorCode View::fetch(bool forward) {
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
       }
-      for (const auto& pushed : pushed_)
+      for (const auto& pushed : pushed_) {
         if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.value);
+        if (pushed.folded && rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.foldedValue);
+      }
       for (std::size_t i = 0; i <= level && i < compared.size() && rc == SQLITE_OK; ++i)
         rc = bindOrderValue(st, p++, compared[i]);
       for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
         rc = bindOrderValue(st, p++, anchorValues_[i]);
-      if (rc == SQLITE_OK)
+      if (rc == SQLITE_OK && !linkSorted())
         rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(chunkSize_ - stepped));
       if (rc != SQLITE_OK) {
         sqlite3_reset(st);
@@ -618,7 +720,7 @@ ErrorCode View::fetch(bool forward) {
         restore();
         return failSql(rc);
       }
-      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      while (stepped < chunkSize_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++stepped;
         if (rows_.size() <= rowCount_)
           rows_.emplace_back(primary_.layout(), secondary_ ? &secondary_->layout() : nullptr);
@@ -660,6 +762,7 @@ ErrorCode View::fetch(bool forward) {
       }
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
+      if (rc == SQLITE_ROW) rc = SQLITE_DONE;  // the chunk is full
       if (rc != SQLITE_DONE) {
         restore();
         return failSql(rc);

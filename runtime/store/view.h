@@ -143,6 +143,17 @@ class View {
   ErrorCode read(bool forward);
   void load(Row& row);
   void pushDown();
+  // Pushes `own` = `other` when it is a link (Pushed::link); false when it is none.
+  bool pushLink(const expr::Operand& own, const expr::Operand& other);
+  // Sets Pushed::folded for the links, for the order and the conditions now set.
+  void chooseFolded();
+  // Whether a link is read through its key: SQLite then sorts what the key does not order
+  // (the linked rows of one name by date) as it reads, and is given no LIMIT, with which it
+  // would keep them in a b-tree it clears for every name, more work than the read of the few
+  // rows a link finds. A chunk stops at its size by stepping no further.
+  bool linkSorted() const;
+  // Reads the links' values from their records into pushed_ (at the start of each read).
+  void readLinks();
   // The SQL of a field of either file as the filter reads it, with its type; empty for any
   // other operand.
   std::string comparedColumn(const expr::Operand& operand, FieldType* type) const;
@@ -163,6 +174,15 @@ class View {
     std::string column;
     OrderValue value;  // as bound
     int field;
+    // A text field compared with a text field of another file's record: a link from that
+    // record (the exercise whose participations a list shows). The value is read from it when
+    // each read starts, as the filter would read it meanwhile. Null for a constant.
+    const expr::Operand* link = nullptr;
+    // A link's condition goes to the field's folded twin too, which the keys index, when a
+    // key leads with the field and goes on in the view's order (chooseFolded): SQLite then
+    // reads the linked rows through that key instead of the whole order.
+    bool folded = false;
+    OrderValue foldedValue{};  // as bound
   };
   std::vector<Pushed> pushed_;
   // Terms comparing two number or date fields of the view's files, as SQL conditions.
@@ -170,6 +190,8 @@ class View {
   // The pushed conditions are the whole filter, and SQLite finds a row meets them exactly
   // when the filter would pass it: the rows read need no evaluation.
   bool filterInSql_ = false;
+  // The same but for the links' values, which decide it at each read (readLinks).
+  bool sqlDecides_ = false;
   // Per key component: the value every row read holds in it, when a pushed condition fixes
   // it. Reading on from a row that holds it too compares only the other order columns,
   // which SQLite then takes as a bound of its index instead of testing every row.

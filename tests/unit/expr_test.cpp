@@ -15,6 +15,7 @@
 namespace {
 
 using rt::expr::BindingScope;
+using rt::expr::Comparison;
 using rt::expr::Expression;
 using rt::expr::Operand;
 using rt::expr::Scope;
@@ -279,6 +280,40 @@ TEST_F(ExprTest, NameComparisonsAndTermsAreThoseOfTheTopLevelAnd) {
     EXPECT_EQ(e.termCount(), c.terms) << c.expr;
   }
   EXPECT_EQ(Expression().termCount(), 0u);
+}
+
+// Counting in SQLite takes the terms comparing a name with a constant from the top-level AND,
+// each read name first: `'' < d` is `d > ''`.
+TEST_F(ExprTest, ComparisonsWithAConstantComeNameFirst) {
+  using Op = Comparison::Op;
+  struct Case {
+    const char* expr;
+    std::vector<std::pair<Op, std::string>> terms;  // the constant as text or digits
+  };
+  const Case cases[] = {
+      {"(ORD:followup > '' and ord:active = 'Yes')", {{Op::Gt, ""}, {Op::Eq, "Yes"}}},
+      {"'' < ORD:followup", {{Op::Gt, ""}}},
+      {"'' >= ORD:followup and 'Yes' <> ord:active", {{Op::Le, ""}, {Op::Ne, "Yes"}}},
+      {"3 > ORD:CUSTNUMBER and ORD:CUSTNUMBER <= 7", {{Op::Lt, "3"}, {Op::Le, "7"}}},
+      // A name against a name, or against a sum, is no such term.
+      {"ORD:followup >= '' and ORD:CUSTNUMBER = CUS:CUSTNUMBER and ORD:CUSTNUMBER = 1 + "
+       "CUS:CUSTNUMBER",
+       {{Op::Ge, ""}}},
+      {"ORD:followup > '' or ord:active = 'Yes'", {}},
+      {"NOT ORD:followup > ''", {}},
+  };
+  const Row row;
+  for (const Case& c : cases) {
+    Expression e;
+    std::string error;
+    ASSERT_TRUE(e.compile(c.expr, row.scope, &error)) << c.expr << ": " << error;
+    std::vector<std::pair<Op, std::string>> terms;
+    for (const Comparison& t : e.comparisons())
+      terms.emplace_back(t.op, t.constant.kind == Value::Kind::Text
+                                   ? t.constant.text
+                                   : std::to_string(t.constant.number));
+    EXPECT_EQ(terms, c.terms) << c.expr;
+  }
 }
 
 TEST_F(ExprTest, OperandsAreReadAtEachEvaluation) {

@@ -584,3 +584,119 @@ TEST_F(ViewTest, AJoinThroughAnOptionalKeyFindsNoRecordOutsideTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A filter comparing a text field with a field of another file's record (the exercise whose
+// participations a list shows) reads the linked rows through the key that leads with the field.
+// The record is read when each read starts: the view follows it from read to read, the texts
+// compare exactly (case and all) while the key ignores case, and whatever order the view reads
+// in, the rows come as the filter and the order would give them, across chunks both ways.
+class ViewLinkTest : public ViewTest {
+ protected:
+  struct Added {
+    Position id;
+    std::string exercise, name;
+    int date;
+  };
+
+  void SetUp() override {
+    ViewTest::SetUp();
+    // Names and dates repeat, so runs of equal order values cross the chunks.
+    const char* exercises[] = {"Drill A", "drill a", "Drill B", "Drill AB", ""};
+    const int first = rt::dayNumber(2023, 5, 1);
+    for (int i = 0; i < 600; ++i) {
+      auto& b = participations.buffer();
+      b.clear();
+      const std::string exercise = exercises[i % 7 < 4 ? i % 7 : (i % 7 == 4 ? 0 : 4)];
+      const std::string name = (i % 3 ? "Smith " : "SMITH ") + std::to_string(i % 11);
+      setText(b, "PAT:EXNAME", exercise);
+      setText(b, "PAT:NAME", name);
+      setDate(b, "PAT:DATE", first + i % 5);
+      ASSERT_EQ(participations.add(), kNoError);
+      added.push_back({participations.position(), exercise, name, first + i % 5});
+    }
+  }
+
+  // The rows of `exercise` passing `keep`, in the order of `key`'s components (folded texts)
+  // and then their positions.
+  std::vector<Position> expected(const std::string& exercise, const std::string& key,
+                                 bool (*keep)(const Added&)) const {
+    std::vector<const Added*> rows;
+    for (const Added& a : added)
+      if (a.exercise == exercise && keep(a)) rows.push_back(&a);
+    auto order = [&](const Added* a) {
+      if (key == "Pat:keyfirstname") return std::make_tuple(rt::foldKey(a->name), a->date, a->id);
+      if (key == "Pat:keynames")  // the exercise's name, then the participant's
+        return std::make_tuple(rt::foldKey(a->exercise + " " + a->name), 0, a->id);
+      return std::make_tuple(std::string(), a->date, a->id);  // Pat:keydate
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const Added* x, const Added* y) { return order(x) < order(y); });
+    std::vector<Position> out;
+    for (const Added* a : rows) out.push_back(a->id);
+    return out;
+  }
+
+  std::vector<Added> added;
+  RecordBuffer exercise{dict::layoutOf(dict::FileId::Exercise)};
+  RecordScope linkedScope{{&participations.buffer(), &exercise}};
+};
+
+TEST_F(ViewLinkTest, ALinkReadsTheLinkedRowsInTheViewsOrderFollowingTheRecord) {
+  struct Case {
+    const char* key;
+    const char* filter;
+    bool (*keep)(const Added&);
+  };
+  const Case cases[] = {
+      // The participant list: by last name and date, the link on another column.
+      {"Pat:keyfirstname", "(Pat:exname = Exe:Name)", [](const Added&) { return true; }},
+      // The name written the other way round, with a search beside it.
+      {"Pat:keyfirstname", "Exe:Name = Pat:exname and INSTRING('H 1', UPPER(PAT:NAME), 1, 1) <> 0",
+       [](const Added& a) { return rt::upper(a.name).find("H 1") != std::string::npos; }},
+      // The order leads with the linked field itself.
+      {"Pat:keynames", "Pat:exname = Exe:Name", [](const Added&) { return true; }},
+      // No key goes on in this order: the link is only a condition on the rows read.
+      {"Pat:keydate", "Pat:exname = Exe:Name", [](const Added&) { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.filter);
+    View v(participations);
+    v.setOrder(keyOf(participations, c.key));
+    ASSERT_EQ(v.setFilter(c.filter, linkedScope), kNoError);
+    ASSERT_EQ(v.open(), kNoError);
+    // "drill a" is another exercise than "Drill A" (texts compare with case), though the key
+    // takes them as one; "Drill AB" begins like "Drill A"; a blank name links the rows saved
+    // without an exercise; "Drill C" has none, and neither has "Drill A" followed by a NUL,
+    // which compares unlike a blank.
+    for (const std::string& name :
+         {std::string("Drill A"), std::string("drill a"), std::string("Drill AB"), std::string(),
+          std::string("Drill C"), std::string("Drill A\0", 8), std::string("Drill A")}) {
+      SCOPED_TRACE(name);
+      setText(exercise, "EXE:NAME", name);
+      const std::vector<Position> want = expected(name, c.key, c.keep);
+      v.setStart();
+      std::vector<Position> got;
+      while (v.next() == kNoError) got.push_back(v.position().primary);
+      EXPECT_EQ(v.lastError().code, kRecordNotAvailable);
+      EXPECT_EQ(got, want);
+      got.clear();
+      while (v.previous() == kNoError) got.push_back(v.position().primary);
+      EXPECT_EQ(got, std::vector<Position>(want.rbegin(), want.rend()));
+      if (want.size() < 50) continue;
+      // Going on from a remembered row and turning round inside a run of equal names.
+      v.setStart();
+      for (int i = 0; i < 45; ++i) ASSERT_EQ(v.next(), kNoError);
+      const RowPosition at = v.position();
+      ASSERT_EQ(v.previous(), kNoError);
+      EXPECT_EQ(v.position().primary, want[43]);
+      v.seek(at);
+      got.clear();
+      while (v.next() == kNoError) got.push_back(v.position().primary);
+      EXPECT_EQ(got, std::vector<Position>(want.begin() + 45, want.end()));
+    }
+  }
+}
+
+}  // namespace
