@@ -11,6 +11,8 @@
 #include "runtime/window/list_format.h"
 #include "sheet_export/list_export.h"
 #include "shell/procedures.h"
+#include "windows/crewledger004.h"
+#include "windows/crewledger005.h"
 
 namespace members {
 
@@ -18,6 +20,11 @@ namespace {
 
 namespace rw = rt::window;
 using dict::FileId;
+using Dark = windows::crewledger004::P19_QUICKWINDOW;
+using Light = windows::crewledger005::P18_QUICKWINDOW;
+
+// The use name of a control of the window, which the light window has too.
+consteval std::string_view stats(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 
 constexpr int kMsgRetrievalError = 1;
 
@@ -73,11 +80,11 @@ void StatisticsWindow::count() {
     return;
   }
   counted_ = {counts[0], counts[1]};
-  showRows("?LIST", counted_.complete);
-  showRows("?LIST:2", counted_.incomplete);
+  showRows(stats(Dark::LIST), counted_.complete);
+  showRows(stats(Dark::LIST_2), counted_.incomplete);
 }
 
-void StatisticsWindow::showRows(const char* list, std::int64_t rows) {
+void StatisticsWindow::showRows(std::string_view list, std::int64_t rows) {
   const int control = window().control(list);
   if (control == 0) return;
   rw::ControlState& state = window().state(control);
@@ -91,7 +98,7 @@ void StatisticsWindow::showRows(const char* list, std::int64_t rows) {
 
 void StatisticsWindow::prepare() {
   dict::relate(FileId::Orders).setForcingOpen();
-  if (const int cancel = window().control("?CANCEL"))
+  if (const int cancel = window().control(stats(Dark::CANCEL)))
     buttons.emplace_back(cancel, fw::kRequestCancelled);
 }
 
@@ -105,7 +112,7 @@ StatisticsWindow::Handled StatisticsWindow::takeWindowEvent() {
 
 StatisticsWindow::Handled StatisticsWindow::takeAccepted() {
   if (const Handled result = WindowController::takeAccepted(); result != kContinue) return result;
-  if (window().field() == window().control("?BUTTON1")) {
+  if (window().field() == window().control(stats(Dark::BUTTON1))) {
     // The figures as the window shows them, not counted again: the export leaves them be.
     // The counting lists hand no record on, so none is loaded: a record written elsewhere
     // meanwhile is no reason to refuse the export.
@@ -121,14 +128,14 @@ StatisticsWindow::Handled StatisticsWindow::takeAccepted() {
 
 void StatisticsWindow::showFigures() {
   figures_ = counted_;
-  show("?COUNT1", "n6", static_cast<double>(figures_.complete));
-  show("?COUNT2", "n6", static_cast<double>(figures_.incomplete));
-  show("?COUNT3", "n6", static_cast<double>(figures_.total()));
+  show(stats(Dark::COUNT1), "n6", static_cast<double>(figures_.complete));
+  show(stats(Dark::COUNT2), "n6", static_cast<double>(figures_.incomplete));
+  show(stats(Dark::COUNT3), "n6", static_cast<double>(figures_.total()));
   // Exact hundredths: the nearest double to them rounds back to the same two decimals.
-  show("?COUNT4", "n6.2", static_cast<double>(figures_.hundredths()) / 100.0);
+  show(stats(Dark::COUNT4), "n6.2", static_cast<double>(figures_.hundredths()) / 100.0);
 }
 
-void StatisticsWindow::show(const char* use, const char* picture, double value) {
+void StatisticsWindow::show(std::string_view use, const char* picture, double value) {
   const int control = window().control(use);
   const auto p = rt::Picture::parse(picture);
   if (control != 0 && p) window().state(control).value = rt::format(*p, value);

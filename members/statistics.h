@@ -20,6 +20,8 @@
 #include "members/readiness.h"
 #include "runtime/store/tally.h"
 #include "sheet_export/spreadsheet_automation.h"
+#include "windows/crewledger004.h"
+#include "windows/crewledger005.h"
 
 namespace members {
 
@@ -27,10 +29,12 @@ namespace members {
 struct StatisticsScheme {
   std::string_view procedure, module, label;
 };
-inline constexpr StatisticsScheme kStatisticsDark{"calcstats", "crewledger$crewledger004",
-                                                  "P19$QUICKWINDOW"};
-inline constexpr StatisticsScheme kStatisticsLight{"calcstats2", "crewledger$crewledger005",
-                                                   "P18$QUICKWINDOW"};
+inline constexpr StatisticsScheme kStatisticsDark{
+    "calcstats", windows::crewledger004::P19_QUICKWINDOW::window.module,
+    windows::crewledger004::P19_QUICKWINDOW::window.label};
+inline constexpr StatisticsScheme kStatisticsLight{
+    "calcstats2", windows::crewledger005::P18_QUICKWINDOW::window.module,
+    windows::crewledger005::P18_QUICKWINDOW::window.label};
 
 class StatisticsWindow : public fw::WindowController {
  public:
@@ -50,9 +54,9 @@ class StatisticsWindow : public fw::WindowController {
 
  private:
   void count();
-  void showRows(const char* list, std::int64_t rows);
+  void showRows(std::string_view list, std::int64_t rows);
   void showFigures();
-  void show(const char* use, const char* picture, double value);
+  void show(std::string_view use, const char* picture, double value);
 
   rt::store::Tally tally_;  // the complete list's filter, then the incomplete list's
   bool tallyReady_ = false;
