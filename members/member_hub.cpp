@@ -505,6 +505,12 @@ constexpr HubScheme kLight{"BrowsesStudents2",  Light::window.module,
 }  // namespace
 
 const HubScheme& darkHub() { return kDark; }
+
+std::vector<std::string_view> hubProcedureNames() {
+  std::vector<std::string_view> names{kDark.statistics, kLight.statistics};
+  for (const ReportButton& b : kReports) names.push_back(b.report);
+  return names;
+}
 const HubScheme& lightHub() { return kLight; }
 
 void BrowsesStudents() { runMemberHub(kDark); }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "runtime/window/window.h"
 
@@ -37,6 +38,10 @@ struct HubScheme {
 
 // Stack of the thread "Stats." starts the light statistics on.
 inline constexpr std::size_t kStatisticsStack = 25000;
+
+// The names the hubs call procedures by (their reports and statistics), which
+// registerProcedures() registers.
+std::vector<std::string_view> hubProcedureNames();
 
 // Runs the hub of `scheme` on the calling thread until it closes.
 void runMemberHub(const HubScheme& scheme);

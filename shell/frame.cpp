@@ -208,4 +208,13 @@ void Main() {
   if (!frame.run()) std::fprintf(stderr, "Crew Ledger: the frame's window structure is missing\n");
 }
 
+std::vector<std::string_view> frameProcedureNames() {
+  std::vector<std::string_view> names{"about"};
+  for (const StartButton& b : kStartButtons) {
+    names.push_back(b.darkProcedure);
+    names.push_back(b.lightProcedure);
+  }
+  return names;
+}
+
 }  // namespace shell

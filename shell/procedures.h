@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "framework/window_controller.h"
 
@@ -21,6 +22,10 @@ Procedure findProcedure(std::string_view name);
 // Adds a procedure under its name (as the frame and the INI file spell it); a later
 // registration of the same name replaces the earlier one.
 void registerProcedure(std::string_view name, Procedure procedure);
+
+// The names the frame starts procedures by (its toolbar's buttons in both schemes), which the
+// subsystems are to register.
+std::vector<std::string_view> frameProcedureNames();
 
 // The calling thread's threadRequest, threadResponse and threadVcrRequest.
 fw::ThreadSlots threadSlots();
