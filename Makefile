@@ -3,6 +3,8 @@ BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
 DATA      ?= data
 JOBS      ?= $(shell nproc)
+# Compiler warnings stop the build.
+WERROR    ?= ON
 
 .PHONY: run test deps build
 
@@ -17,5 +19,5 @@ deps:
 	bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE) -DCREWLEDGER_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)

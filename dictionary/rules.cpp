@@ -23,7 +23,7 @@ fw::Result checkTrainingField(int field, bool report) {
   const fw::Result found = members.tryFetch(cus::KeyCustNumber);
   members.restoreFile(saved);
   if (found == fw::kDone) return fw::kDone;
-  if (report) access(FileId::Orders).throwMessage(18, "Customer");
+  if (report) access(FileId::Orders).throwMessage(fw::Msg::kFieldNotFound, "Customer");
   return fw::kFailed;
 }
 

@@ -19,17 +19,6 @@
 
 namespace dict {
 
-// threadRequest: what a list asks of the form it calls.
-enum Request : std::uint8_t {
-  kInsertRecord = 1,
-  kChangeRecord = 2,
-  kDeleteRecord = 3,
-  kSelectRecord = 4,
-  kViewRecord = 6
-};
-// threadResponse: how the last procedure on the thread ended.
-enum Response : std::uint8_t { kRequestCompleted = 1, kRequestCancelled = 2 };
-
 // A fixed-width text of one thread: blank at start, cut to its width on assignment (whole
 // characters only), blank padded.
 template <std::size_t Width>
@@ -50,6 +39,8 @@ struct ThreadData {
   std::array<std::unique_ptr<rt::store::DataFile>, kFileCount> files;  // by FileId
   std::array<std::unique_ptr<fw::FileAccessManager>, kFileCount> access;
   std::array<std::unique_ptr<fw::FileRelationManager>, kFileCount> relations;
+  // What a list asks of the form it calls, and how the last procedure on the thread ended:
+  // the request and response numbers of framework/window_controller.h.
   std::uint8_t threadRequest = 0;
   std::uint8_t threadResponse = 0;
   std::int32_t threadVcrRequest = 0;

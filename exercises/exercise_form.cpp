@@ -107,12 +107,6 @@ class ExerciseForm : public fw::FormController {
     addDropList(kTeamList, dict::relate(FileId::Teams));
   }
 
-  void resetComponents(bool force) override {
-    FormController::resetComponents(force);
-    // The participant list is a component of the window as well as the drop list.
-    WindowController::resetComponents(force);
-  }
-
   void callChild(int number) override {
     if (number == kParticipantForm) scheme_.participantForm();
   }

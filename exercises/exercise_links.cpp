@@ -18,8 +18,6 @@ using rt::store::DataFile;
 using rt::store::Position;
 
 constexpr int kTimeout = fw::FileRelationManager::kTransactionTimeout;
-constexpr int kMsgTransactionCancelled = 27;
-constexpr int kMsgNotUpdated = 31;
 
 // The saved records whose `field` holds `name` (cut to the field, in any case), found through
 // `key`, which leads with the field. The file's record and place are left as they were.
@@ -82,7 +80,7 @@ fw::Result ExerciseLinks::rename(fw::FileAccessManager& manager,
   }
   const rt::store::FileError error = file.lastError();
   file.restoreState(before);
-  if (result != fw::kDone) manager.throwError(kMsgNotUpdated, error);
+  if (result != fw::kDone) manager.throwError(fw::Msg::kRecordNotUpdated, error);
   return result;
 }
 
@@ -99,7 +97,7 @@ fw::Result ExerciseLinks::begin(fw::FileAccessManager& manager) {
   if (std::find(begun_.begin(), begun_.end(), &file) != begun_.end()) return fw::kDone;
   if (manager.use() != fw::kDone) return fw::kFailed;
   if (file.begin(kTimeout) != rt::store::kNoError) {
-    manager.throwMessage(kMsgTransactionCancelled);
+    manager.throwMessage(fw::Msg::kTransactionCancelled);
     return fw::kFailed;
   }
   begun_.push_back(&file);
@@ -119,7 +117,7 @@ fw::Result ExerciseLinks::write(const std::string& oldName, const std::string& n
     std::vector<Position> positions;
     if (owner_ != 0 &&
         participations.file().positionsOwned(owner_, &positions) != rt::store::kNoError) {
-      participations.throwMessage(kMsgNotUpdated);
+      participations.throwMessage(fw::Msg::kRecordNotUpdated);
       return failed();
     }
     // Read inside the transaction, so that a participation saved meanwhile is not missed.
@@ -127,14 +125,14 @@ fw::Result ExerciseLinks::write(const std::string& oldName, const std::string& n
       std::vector<Position> named;
       if (savedNamed(participations.file(), pat::keynames, pat::EXNAME, oldName, &named) !=
           rt::store::kNoError) {
-        participations.throwMessage(kMsgNotUpdated);
+        participations.throwMessage(fw::Msg::kRecordNotUpdated);
         return failed();
       }
       positions.insert(positions.end(), named.begin(), named.end());
     }
     if (rename(participations, positions, pat::EXNAME, name) != fw::kDone) return failed();
     if (owner_ != 0 && participations.file().releaseOwned(owner_) != rt::store::kNoError) {
-      participations.throwMessage(kMsgNotUpdated);
+      participations.throwMessage(fw::Msg::kRecordNotUpdated);
       return failed();
     }
   }
@@ -143,7 +141,7 @@ fw::Result ExerciseLinks::write(const std::string& oldName, const std::string& n
     std::vector<Position> named;
     if (savedNamed(actions.file(), act::exnamekey, act::EXNAME, oldName, &named) !=
         rt::store::kNoError) {
-      actions.throwMessage(kMsgNotUpdated);
+      actions.throwMessage(fw::Msg::kRecordNotUpdated);
       return failed();
     }
     if (rename(actions, named, act::EXNAME, name) != fw::kDone) return failed();
@@ -155,7 +153,7 @@ void ExerciseLinks::commit() {
   for (DataFile* file : begun_)
     if (file->commit() != rt::store::kNoError)
       dict::access(file == &dict::file(FileId::Patic) ? FileId::Patic : FileId::Action)
-          .throwMessage(kMsgNotUpdated);
+          .throwMessage(fw::Msg::kRecordNotUpdated);
   begun_.clear();
 }
 
@@ -175,7 +173,7 @@ void ExerciseLinks::discard() {
   if (owner_ == 0) return;
   fw::FileAccessManager& participations = dict::access(FileId::Patic);
   if (participations.file().eraseOwned(owner_) != rt::store::kNoError)
-    participations.throwMessage(13);
+    participations.throwMessage(fw::Msg::kRecordNotDeleted);
 }
 
 }  // namespace exercises

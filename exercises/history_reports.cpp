@@ -23,8 +23,6 @@ namespace pat = dict::pat;
 namespace cus = dict::cus;
 using dict::FileId;
 
-constexpr int kMsgViewOpenError = 46;
-
 struct Printed {
   FileId file;
   int field = 0;
@@ -125,7 +123,7 @@ void run(const HistoryReport& d) {
   if (!d.filter.empty() &&
       process.view().setFilter(std::string(d.filter), dict::threadData().scope) != rs::kNoError) {
     // A filter of our own that does not compile is a fault of the program, told as the view's.
-    viewed.access().throwError(kMsgViewOpenError, process.view().lastError());
+    viewed.access().throwError(fw::Msg::kViewOpenError, process.view().lastError());
     dict::threadData().threadResponse = fw::kRequestCancelled;
     return;
   }

@@ -18,11 +18,6 @@ namespace rw = rt::window;
 
 namespace {
 
-// Message numbers the list shows.
-constexpr int kMsgRetrievalError = 1;
-constexpr int kMsgRecordGone = 9;  // the highlighted row's record cannot be read again
-constexpr int kMsgViewOpenError = 46;
-
 // Puts a value into a field of a record, as its type holds it.
 void store(RecordBuffer& rec, int field, const rt::expr::Value& value) {
   using Kind = rt::expr::Value::Kind;
@@ -262,7 +257,7 @@ bool BrowseManager::applyFilter(const OrderState& order) {
   const SearchScope scope(scope_, searched);
   filterSet_ = false;
   if (view_->setFilter(text, scope) != rt::store::kNoError) {
-    primary_.access().throwError(kMsgViewOpenError, view_->lastError());
+    primary_.access().throwError(Msg::kViewOpenError, view_->lastError());
     return false;
   }
   filterSet_ = true;
@@ -274,7 +269,7 @@ bool BrowseManager::applyFilter(const OrderState& order) {
 void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   rt::BusyCursor busy;
   OrderState& order = orders_[order_ - 1];
-  auto fail = [&](int message, const rt::store::FileError& error) {
+  auto fail = [&](Msg message, const rt::store::FileError& error) {
     primary_.access().throwError(message, error);
     failed_ = true;
     window_.window().post(rw::CloseWindow);
@@ -285,12 +280,12 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
       window_.window().post(rw::CloseWindow);
       return;
     }
-    if (view_->open() != rt::store::kNoError) return fail(kMsgRetrievalError, view_->lastError());
+    if (view_->open() != rt::store::kNoError) return fail(Msg::kRetrievalError, view_->lastError());
   }
   view_->setOrder(order.settings.key);
   if (!order.settings.appended.empty() &&
       view_->appendOrder(order.settings.appended) != rt::store::kNoError)
-    return fail(kMsgViewOpenError, view_->lastError());
+    return fail(Msg::kViewOpenError, view_->lastError());
   applyRange(order.settings);
   std::vector<rt::expr::Value> range = rangeValues(order.settings);
   if (!applyFilter(order)) {
@@ -319,13 +314,13 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
       stepValues.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
                                          : std::string());
   }
-  if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
+  if (code != rt::store::kRecordNotAvailable) return fail(Msg::kRetrievalError, view_->lastError());
   // The buffers hold the last row as a whole-record read leaves them; a row gone since is
   // left as read.
   if (settings_.readsShownFields && !rows.empty()) {
     code = view_->reget(view_->position());
     if (code != rt::store::kNoError && code != rt::store::kRecordNotFound)
-      return fail(kMsgRetrievalError, view_->lastError());
+      return fail(Msg::kRetrievalError, view_->lastError());
   }
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
@@ -410,7 +405,7 @@ bool BrowseManager::update() {
   if (failed_ || reload() == rt::store::kNoError) return true;
   // The file still stands on the last row the list read, another record: nothing may take
   // it for the one the user chose.
-  primary_.access().throwError(kMsgRecordGone, view_->lastError());
+  primary_.access().throwError(Msg::kRecordGone, view_->lastError());
   refresh();
   return false;
 }

@@ -67,7 +67,7 @@ void DropList::fill() {
   const rt::store::FileError error = view.lastError();
   view.close();
   file.restoreState(saved);
-  if (code != rt::store::kRecordNotAvailable) access.throwError(1, error);
+  if (code != rt::store::kRecordNotAvailable) access.throwError(Msg::kRetrievalError, error);
 
   rt::window::ControlState& state = window_.state(control_);
   state.rows = std::move(rows);
@@ -97,7 +97,7 @@ bool DropList::takeEvent() {
   rt::store::DataFile& file = access.file();
   if (file.getPosition(positions_[row - 1]) != rt::store::kNoError) {
     // Gone since the fill: say so, and show what the file holds now.
-    access.throwMessage(1);
+    access.throwMessage(Msg::kRetrievalError);
     fill();
     return false;
   }

@@ -15,61 +15,61 @@ namespace {
 // rewrap them.
 // clang-format off
 const std::vector<MessageDef> kMessages = {
-    {1, Level::Notice, "Record Retrieval Error",
+    {Msg::kRetrievalError, Level::Notice, "Record Retrieval Error",
      "Error: (%ErrorText) attempting to access a record from the %File file.  Returning to previous window."},
-    {2, Level::Notice, "Access Denied",
+    {Msg::kAccessDenied, Level::Notice, "Access Denied",
      "Could not get write access to %File so trying read-only."},
-    {3, Level::Question, "Record Added",
+    {Msg::kRecordAdded, Level::Question, "Record Added",
      "This record has been added to the file. Do you want to add another record?"},
-    {4, Level::Notice, "Record Insert Error",
+    {Msg::kInsertError, Level::Notice, "Record Insert Error",
      "An error was experienced during the creation of a record.|File: %File|Error: %ErrorText."},
-    {7, Level::Notice, "Record Was Not Updated",
+    {Msg::kChangedElsewhere, Level::Notice, "Record Was Not Updated",
      "This record was changed by another station."},
-    {8, Level::Notice, "Record Was Not Updated",
+    {Msg::kChangedElsewhereShown, Level::Notice, "Record Was Not Updated",
      "This record was changed by another station. Those changes will now be displayed. Use the Ditto Button or Ctrl+H to recall your changes."},
-    {9, Level::Notice, "Record Retrieval Error",
+    {Msg::kRecordGone, Level::Notice, "Record Retrieval Error",
      "This record was changed or deleted by another station.|Error: (%ErrorText) attempting to access a record from the %File file."},
-    {10, Level::Question, "Changes will be lost!",
+    {Msg::kChangesLost, Level::Question, "Changes will be lost!",
      "Are you sure you want to cancel?"},
-    {11, Level::Question, "Confirm Delete",
+    {Msg::kConfirmDelete, Level::Question, "Confirm Delete",
      "Are you sure you want to delete the highlighted record?"},
-    {12, Level::Fatal, "File Creation Error",
+    {Msg::kCreateError, Level::Fatal, "File Creation Error",
      "Error: (%ErrorText) creating %File."},
-    {13, Level::Notice, "Record was not deleted",
+    {Msg::kRecordNotDeleted, Level::Notice, "Record was not deleted",
      "An error (%ErrorText) was experienced when deleting a record from the %File file."},
-    {15, Level::Notice, "Duplicate Key Error",
+    {Msg::kDuplicateKey, Level::Notice, "Duplicate Key Error",
      "Adding this record creates a duplicate entry for the key: %Message"},
-    {18, Level::Notice, "Field contents error",
+    {Msg::kFieldNotFound, Level::Notice, "Field contents error",
      "The value of %Field must be found in the %Message file."},
-    {26, Level::Fatal, "Invalid File",
+    {Msg::kInvalidFile, Level::Fatal, "Invalid File",
      "%File has an invalid File structure.|Error: %ErrorCode - %Error|FileError: %FileErrorCode - %FileError|"},
-    {27, Level::Notice, "Transaction cancelled",
+    {Msg::kTransactionCancelled, Level::Notice, "Transaction cancelled",
      "Error: (%ErrorText) attempting to frame the transaction on %File."},
-    {28, Level::Notice, "No Records",
+    {Msg::kNoRecords, Level::Notice, "No Records",
      "There are no records available to process."},
-    {29, Level::Fatal, "File Access Error",
+    {Msg::kOpenError, Level::Fatal, "File Access Error",
      "File %File could not be opened.  Error: %ErrorText."},
-    {31, Level::Notice, "Record was not updated",
+    {Msg::kRecordNotUpdated, Level::Notice, "Record was not updated",
      "An error (%ErrorText) was experienced when making changes to the %File file."},
-    {32, Level::Fatal, "Key was not built",
+    {Msg::kKeyNotBuilt, Level::Fatal, "Key was not built",
      "Error: (%ErrorText) repairing key for %File."},
-    {33, Level::Notice, "Invalid Key",
+    {Msg::kInvalidKey, Level::Notice, "Invalid Key",
      "%File key file is invalid. Key must be rebuilt."},
-    {34, Level::Notice, "Record not read",
+    {Msg::kRecordHeld, Level::Notice, "Record not read",
      "A record held by another station was encountered reading from the %File file."},
-    {36, Level::Notice, "Referential Integrity Delete Error",
+    {Msg::kDeleteReferenced, Level::Notice, "Referential Integrity Delete Error",
      "This record is referenced from the file %File. This record cannot be deleted while these references exist."},
-    {38, Level::Question, "Auto Increment Error",
+    {Msg::kAutoIncrementError, Level::Question, "Auto Increment Error",
      "Attempts to automatically number this record have failed.|File: %File|Key: %Key|Error: %ErrorText.|Try Again?"},
-    {39, Level::Question, "Record Delete Error",
+    {Msg::kDeleteRetry, Level::Question, "Record Delete Error",
      "An error was experienced deleting this record. Do you want to try to delete it again?"},
-    {40, Level::Question, "Record Update Error",
+    {Msg::kUpdateRetry, Level::Question, "Record Update Error",
      "An error was experienced changing this record. Do you want to try to save again?"},
-    {41, Level::Question, "Save Record",
+    {Msg::kSaveRecord, Level::Question, "Save Record",
      "Do you want to save the changes to this record?"},
-    {45, Level::ProgramError, "File Usage Error",
+    {Msg::kFileNotOpened, Level::ProgramError, "File Usage Error",
      "Attempt to use file (%File) before it was opened"},
-    {46, Level::Notice, "View Open Error",
+    {Msg::kViewOpenError, Level::Notice, "View Open Error",
      "Error: (%ErrorText) attempting to open the current VIEW. Filter and Range Limits ignored."},
 };
 // clang-format on
@@ -79,8 +79,8 @@ constexpr std::string_view kFatalSuffix = "  Press OK to end this application";
 
 // An unknown number is a fault of the program: it is shown as a notice naming the number
 // rather than passed over silently. `text` keeps the notice's text alive.
-MessageDef unknownMessage(int number, std::string& text) {
-  text = "Message " + std::to_string(number) + " is not in the message table.";
+MessageDef unknownMessage(Msg number, std::string& text) {
+  text = "Message " + std::to_string(static_cast<int>(number)) + " is not in the message table.";
   return MessageDef{number, Level::Notice, "Message Not Found", text.c_str()};
 }
 
@@ -126,7 +126,7 @@ ErrorStatus& errorStatus() {
 
 const std::vector<MessageDef>& ErrorManager::table() { return kMessages; }
 
-const MessageDef* ErrorManager::find(int number) {
+const MessageDef* ErrorManager::find(Msg number) {
   auto it = std::find_if(kMessages.begin(), kMessages.end(),
                          [number](const MessageDef& def) { return def.number == number; });
   return it == kMessages.end() ? nullptr : &*it;
@@ -217,7 +217,7 @@ MessageResult ErrorManager::show(const MessageDef& def, unsigned buttons, rt::Bu
   return kLevelCancel;
 }
 
-MessageResult ErrorManager::message(int number) {
+MessageResult ErrorManager::message(Msg number) {
   const MessageDef* def = find(number);
   if (def == nullptr) {
     std::string text;
@@ -236,12 +236,12 @@ MessageResult ErrorManager::message(int number) {
   return show(*def, rt::kButtonOk, rt::kButtonOk, nullptr);
 }
 
-MessageResult ErrorManager::messageWithText(int number, std::string_view text) {
+MessageResult ErrorManager::messageWithText(Msg number, std::string_view text) {
   errorStatus().message = clipped(text);
   return message(number);
 }
 
-rt::Button ErrorManager::messageWithButtons(int number, unsigned buttons,
+rt::Button ErrorManager::messageWithButtons(Msg number, unsigned buttons,
                                             rt::Button defaultButton) {
   rt::Button pressed = rt::kButtonNone;
   std::string text;
@@ -256,17 +256,17 @@ void ErrorManager::setFileName(std::string_view text) { errorStatus().file = cli
 
 void ErrorManager::setKeyName(std::string_view text) { errorStatus().key = clipped(text); }
 
-void ErrorManager::recordError(int number, const rt::store::FileError& error) {
+void ErrorManager::recordError(Msg number, const rt::store::FileError& error) {
   ErrorStatus& status = errorStatus();
   status.error = error;
   status.recordedMessage = number;
 }
 
 MessageResult ErrorManager::showRecordedMessage() {
-  const int number = errorStatus().recordedMessage;
+  const std::optional<Msg> number = errorStatus().recordedMessage;
   // Nothing recorded on this thread: there is nothing to tell the user.
-  if (number == 0) return kLevelBenign;
-  return message(number);
+  if (!number) return kLevelBenign;
+  return message(*number);
 }
 
 void ErrorManager::pushProcedure(std::string_view name) {

@@ -69,14 +69,14 @@ void FileAccessManager::setUp() {
   setUp_ = true;
 }
 
-void FileAccessManager::throwMessage(int number) { throwError(number, file_.lastError()); }
+void FileAccessManager::throwMessage(Msg number) { throwError(number, file_.lastError()); }
 
-void FileAccessManager::throwMessage(int number, std::string_view text) {
+void FileAccessManager::throwMessage(Msg number, std::string_view text) {
   errorStatus().message = std::string(rt::clip(text));
   throwMessage(number);
 }
 
-void FileAccessManager::throwError(int number, const FileError& error) {
+void FileAccessManager::throwError(Msg number, const FileError& error) {
   ErrorManager& em = errorManager();
   em.setFileName(name());
   errorStatus().error = error;
@@ -103,7 +103,7 @@ Result FileAccessManager::use() {
     if (openCount_ == 0) openCount_ = 1;
   }
   if (!file_.isOpen() && openPhysically() != kDone) {
-    throwMessage(45);  // a program error: the program ends
+    throwMessage(Msg::kFileNotOpened);  // a program error: the program ends
     return kUnusable;
   }
   return kDone;
@@ -119,27 +119,27 @@ Result FileAccessManager::openPhysically() {
     if (code == kNoError) return kDone;
     if (code == kAccessDenied && openMode_ == OpenMode::ReadWrite) {
       openMode_ = OpenMode::ReadOnly;
-      throwMessage(2);
+      throwMessage(Msg::kAccessDenied);
       continue;
     }
     if (code == kFileNotFound) {
-      if (file_.create() != kNoError) throwMessage(12);  // fatal
+      if (file_.create() != kNoError) throwMessage(Msg::kCreateError);  // fatal
       continue;
     }
     if (code == kKeysNeedRebuilding) {
-      throwMessage(33);
-      if (file_.rebuildKeys() != kNoError) throwMessage(32);  // fatal
+      throwMessage(Msg::kInvalidKey);
+      if (file_.rebuildKeys() != kNoError) throwMessage(Msg::kKeyNotBuilt);  // fatal
       file_.close();
       continue;
     }
     if (code == kInvalidRecordDeclaration) {
-      throwMessage(26);  // fatal
+      throwMessage(Msg::kInvalidFile);  // fatal
       return kUnusable;
     }
-    throwMessage(29);  // fatal
+    throwMessage(Msg::kOpenError);  // fatal
     return kUnusable;
   }
-  if (!file_.isOpen()) throwMessage(29);
+  if (!file_.isOpen()) throwMessage(Msg::kOpenError);
   return file_.isOpen() ? kDone : kUnusable;
 }
 
@@ -206,13 +206,13 @@ Result FileAccessManager::autoNumber() {
       // take the same number; the record is in the file from now on, reserved for its form.
       const bool ownTransaction = !file_.inTransaction();
       if (ownTransaction && file_.begin(kTransactionTimeout) != kNoError) {
-        errorStatus().error = file_.lastError();  // for message 38
+        errorStatus().error = file_.lastError();  // for Msg::kAutoIncrementError
         continue;
       }
       ErrorCode code = nextNumber(keyIndex);
       if (code != kNoError) {
         if (ownTransaction) file_.rollback();
-        throwMessage(1);
+        throwMessage(Msg::kRetrievalError);
         return kFailed;
       }
       code = file_.add(/*reserve=*/true);
@@ -231,7 +231,7 @@ Result FileAccessManager::autoNumber() {
       errorStatus().error = failure;
     }
     em.setFileName(name());
-    if (em.message(38) != kLevelBenign) return kFailed;
+    if (em.message(Msg::kAutoIncrementError) != kLevelBenign) return kFailed;
   }
 }
 
@@ -256,14 +256,14 @@ Result FileAccessManager::insert(bool showMessages) {
   const bool locked = rules_.checkField && !file_.inTransaction();
   if (locked) {
     if (file_.begin(kInsertTimeout) != kNoError) {
-      if (showMessages) throwMessage(4);
+      if (showMessages) throwMessage(Msg::kInsertError);
       return kFailed;
     }
     if (validateRecord(false) != kDone) {
       file_.rollback();
       // The check says what changed since it first passed; should it pass once more, the
       // insert has failed all the same.
-      if (showMessages && validateRecord(true) == kDone) throwMessage(4);
+      if (showMessages && validateRecord(true) == kDone) throwMessage(Msg::kInsertError);
       return kFailed;
     }
   }
@@ -289,9 +289,9 @@ Result FileAccessManager::insert(bool showMessages) {
   if (!showMessages) return kFailed;
   if (code == kDuplicateKey) {
     const int dup = file_.duplicateKey(autoIncDone_ ? reserved_ : 0);
-    throwMessage(15, dup >= 0 ? file_.layout().key(dup).name : std::string());
+    throwMessage(Msg::kDuplicateKey, dup >= 0 ? file_.layout().key(dup).name : std::string());
   } else {
-    throwMessage(4);
+    throwMessage(Msg::kInsertError);
   }
   return kFailed;
 }
@@ -304,23 +304,23 @@ Result FileAccessManager::update(bool showMessages) {
   if (code == kNoError) return kDone;
   const FileError failure = file_.lastError();
   if (code == kRecordChanged) {
-    if (showMessages) throwMessage(7);
+    if (showMessages) throwMessage(Msg::kChangedElsewhere);
     // A record deleted meanwhile cannot be read again; the buffer then keeps what was typed
     // and the change is refused all the same.
     static_cast<void>(file_.getPosition(pos));
   } else if (showMessages) {
-    throwMessage(31);
+    throwMessage(Msg::kRecordNotUpdated);
   }
   errorStatus().error = failure;
   return kFailed;
 }
 
 Result FileAccessManager::deleteRecord(bool ask) {
-  if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
+  if (ask && errorManager().message(Msg::kConfirmDelete) != kLevelBenign) return kCancelled;
   if (use() != kDone) return kUnusable;
   if (file_.erase() != kNoError) {
     errorManager().setFileName(name());
-    errorManager().recordError(13, file_.lastError());
+    errorManager().recordError(Msg::kRecordNotDeleted, file_.lastError());
     return kFailed;
   }
   return kDone;

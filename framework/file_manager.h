@@ -15,7 +15,11 @@ namespace fw {
 // store's error numbers and the answers to messages.
 enum class Result : int {
   kDone = 0,
-  kInvalid = 1,    // a check failed
+  // A change not written that may be tried again: the record failed its field check (update
+  // and change), or the change's write or commit failed and "Record was not updated" was
+  // shown (change). A form then asks "Record Update Error". An insert that fails its check
+  // answers kFailed, and a record changed by another station kFailed too.
+  kInvalid = 1,
   kUnusable = 3,   // the file cannot be used
   kCancelled = 4,  // cancelled by the user
   kFailed = 5,     // failed; a message has been shown
@@ -80,9 +84,9 @@ class FileAccessManager {
 
   // Show a notice or a fatal message naming this file, with its last error (or `error`) in the
   // thread's status. Questions go through the error manager, whose answer the caller needs.
-  void throwMessage(int number);
-  void throwMessage(int number, std::string_view text);
-  void throwError(int number, const rt::store::FileError& error);
+  void throwMessage(Msg number);
+  void throwMessage(Msg number, std::string_view text);
+  void throwError(Msg number, const rt::store::FileError& error);
 
  private:
   void setUp();

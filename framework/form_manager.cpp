@@ -13,13 +13,6 @@ using rt::window::Event;
 
 namespace {
 
-// Messages of the forms.
-constexpr int kMsgRetrievalError = 1;
-constexpr int kMsgRecordAdded = 3;
-constexpr int kMsgChangesLost = 10;
-constexpr int kMsgUpdateError = 40;
-constexpr int kMsgSaveRecord = 41;
-
 constexpr unsigned kYesNoCancel = rt::kButtonYes | rt::kButtonNo | rt::kButtonCancel;
 
 bool isEntry(ControlType type) { return type == ControlType::Entry || type == ControlType::Text; }
@@ -126,9 +119,10 @@ void FormController::setViewMode() {
 }
 
 void FormController::resetComponents(bool force) {
-  (void)force;
   window().display();
   for (auto& list : dropLists_) list->fill();
+  // A list on the form is a component of the window like any other.
+  WindowController::resetComponents(force);
 }
 
 WindowController::Handled FormController::takeEvent() {
@@ -195,7 +189,7 @@ WindowController::Handled FormController::completeInsert() {
   response = kRequestCompleted;
   if (insertAction == InsertAction::kClose) return kExitLoop;
   if (insertAction != InsertAction::kAskAnother) return kContinue;
-  if (errorManager().message(kMsgRecordAdded) != kLevelBenign) return kExitLoop;
+  if (errorManager().message(Msg::kRecordAdded) != kLevelBenign) return kExitLoop;
   lastInsertedPosition = primary.access().file().position();
   if (!startAnotherRecord()) {
     // The form closes on the record it added last.
@@ -222,7 +216,7 @@ void FormController::reloadLastInserted() {
   // Gone since it was added (another station deleted it): the caller must not take the
   // buffer for it unwarned.
   if (file.getPosition(lastInsertedPosition) != rt::store::kNoError)
-    primary.access().throwError(kMsgRetrievalError, file.lastError());
+    primary.access().throwError(Msg::kRetrievalError, file.lastError());
 }
 
 WindowController::Handled FormController::completeChange() {
@@ -239,7 +233,7 @@ WindowController::Handled FormController::completeChange() {
       return kContinue;
     }
     const rt::Button answer =
-        errorManager().messageWithButtons(kMsgUpdateError, kYesNoCancel, rt::kButtonCancel);
+        errorManager().messageWithButtons(Msg::kUpdateRetry, kYesNoCancel, rt::kButtonCancel);
     if (answer == rt::kButtonYes) continue;
     if (answer == rt::kButtonNo) return kExitLoop;
     selectFirstField();
@@ -253,13 +247,13 @@ WindowController::Handled FormController::takeCloseEvent() {
   const bool editing = request == kInsertRequest || request == kChangeRequest;
   if (cancelAction != CancelAction::kClose && editing && changed()) {
     if (cancelAction == CancelAction::kAskLost) {
-      if (errorManager().message(kMsgChangesLost) != kLevelBenign) {
+      if (errorManager().message(Msg::kChangesLost) != kLevelBenign) {
         selectFirstField();
         return kContinue;
       }
     } else {
       const rt::Button answer =
-          errorManager().messageWithButtons(kMsgSaveRecord, kYesNoCancel, rt::kButtonCancel);
+          errorManager().messageWithButtons(Msg::kSaveRecord, kYesNoCancel, rt::kButtonCancel);
       if (answer == rt::kButtonYes) return takeOk();
       if (answer != rt::kButtonNo) {
         selectFirstField();

@@ -76,6 +76,8 @@ class FormController : public WindowController {
   void prepare() override;
   [[nodiscard]] Handled prepareRequest() override;
   void afterOpen() override;
+  // The record shown again and the drop lists refilled, then every component (a list on the
+  // form) reset as on any window.
   void resetComponents(bool force) override;
   [[nodiscard]] Handled takeEvent() override;
   [[nodiscard]] Handled takeWindowEvent() override;

@@ -41,10 +41,10 @@ IniText IniText::parse(std::string_view text) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') {
-      if (ini.lines_.empty()) ini.eol_ = "\r\n";
-      line.remove_suffix(1);
-    }
+    // The first line says how lines end; a carriage return before another line's end in a
+    // file of plain line ends is that line's own and stays.
+    if (ini.lines_.empty() && !line.empty() && line.back() == '\r') ini.eol_ = "\r\n";
+    if (ini.eol_ == "\r\n" && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     ini.lines_.emplace_back(line);
   }
   return ini;
@@ -98,14 +98,19 @@ void IniText::set(std::string_view section, std::string_view key,
     header = lines_.size() - 1;
     end = lines_.size();
   }
-  const std::size_t line = findKey(header, end, key);
-  if (line != kNone) {
-    if (!value) {
+  std::size_t line = findKey(header, end, key);
+  if (line != kNone && !value) {
+    // Every line of the key goes: a second one left behind would be read in its place.
+    do {
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
-    } else {
-      // The key keeps the spelling the file gave it.
-      lines_[line] = std::string(meaningOf(lines_[line]).name) + '=' + *value;
-    }
+      --end;
+      line = findKey(line - 1, end, key);
+    } while (line != kNone);
+    return;
+  }
+  if (line != kNone) {
+    // The key keeps the spelling the file gave it.
+    lines_[line] = std::string(meaningOf(lines_[line]).name) + '=' + *value;
     return;
   }
   if (!value) return;

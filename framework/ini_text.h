@@ -22,7 +22,7 @@ class IniText {
   bool hasSection(std::string_view section) const;
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   // Sets a key in place, or adds it after the section's last key (the section at the end of
-  // the file when missing); an unset value removes the key's line.
+  // the file when missing); an unset value removes the key's lines.
   void set(std::string_view section, std::string_view key, const std::optional<std::string>& value);
 
  private:

@@ -124,7 +124,7 @@ Result FileRelationManager::beginRelated(FileAccessManager& other, std::vector<D
   if (file.inTransaction()) return kDone;
   if (file.begin(kTransactionTimeout) != kNoError) {
     rollbackAll(begun);
-    other.throwMessage(27);
+    other.throwMessage(Msg::kTransactionCancelled);
     return kFailed;
   }
   begun.push_back(&file);
@@ -163,12 +163,12 @@ Result FileRelationManager::checkDeleteRules(std::vector<DataFile*>& begun) {
     file.restoreState(saved);
     if (code != kNoError && code != kRecordNotAvailable) {
       rollbackAll(begun);
-      other.throwError(code == kAccessDenied ? 34 : 1, error);
+      other.throwError(code == kAccessDenied ? Msg::kRecordHeld : Msg::kRetrievalError, error);
       return kFailed;
     }
     if (found && r.onDelete == RelationMode::Restrict) {
       rollbackAll(begun);
-      other.throwMessage(36);
+      other.throwMessage(Msg::kDeleteReferenced);
       return kFailed;
     }
     // Clearing relations are applied by clearRelated; no relation of this program cascades.
@@ -204,7 +204,7 @@ Result FileRelationManager::clearRelated(std::vector<DataFile*>& begun) {
       const FileError error = file.lastError();
       file.restoreState(saved);
       rollbackAll(begun);
-      other.throwError(code == kAccessDenied ? 34 : 1, error);
+      other.throwError(code == kAccessDenied ? Msg::kRecordHeld : Msg::kRetrievalError, error);
       return kFailed;
     }
     for (Position pos : related) {
@@ -212,7 +212,7 @@ Result FileRelationManager::clearRelated(std::vector<DataFile*>& begun) {
         const FileError error = file.lastError();
         file.restoreState(saved);
         rollbackAll(begun);
-        other.throwError(13, error);
+        other.throwError(Msg::kRecordNotDeleted, error);
         return kFailed;
       }
       clearLinks(theirs, r.links);
@@ -231,13 +231,13 @@ Result FileRelationManager::openForTransaction() {
   setForcingOpen();
   open();
   if (access_.file().begin(kTransactionTimeout) == kNoError) return kDone;
-  access_.throwMessage(27);
+  access_.throwMessage(Msg::kTransactionCancelled);
   close();
   return kFailed;
 }
 
 Result FileRelationManager::deleteRecord(bool ask) {
-  if (ask && errorManager().message(11) != kLevelBenign) return kCancelled;
+  if (ask && errorManager().message(Msg::kConfirmDelete) != kLevelBenign) return kCancelled;
   DataFile& file = access_.file();
   // Taken once: a failed attempt must not lose the record that the next one deletes.
   const Position pos = file.position();
@@ -251,35 +251,35 @@ Result FileRelationManager::deleteRecord(bool ask) {
       std::vector<DataFile*> begun;
       if (file.getPosition(pos) != kNoError) {
         file.rollback();
-        access_.throwMessage(13);
+        access_.throwMessage(Msg::kRecordNotDeleted);
         failed = true;
       } else if (checkDeleteRules(begun) != kDone || clearRelated(begun) != kDone) {
         close();
         return kFailed;
       } else if (access_.deleteRecord(false) != kDone) {
-        // The access manager recorded message 13 with the delete's error.
+        // The access manager recorded Msg::kRecordNotDeleted with the delete's error.
         const FileError error = errorStatus().error;
         rollbackAll(begun);
-        access_.throwError(13, error);
+        access_.throwError(Msg::kRecordNotDeleted, error);
         failed = true;
       } else if (file.commit() != kNoError) {
         rollbackAll(begun);
-        access_.throwMessage(13);
+        access_.throwMessage(Msg::kRecordNotDeleted);
         failed = true;
       } else {
         for (DataFile* f : begun)
-          if (f->commit() != kNoError) access_.throwMessage(13);
+          if (f->commit() != kNoError) access_.throwMessage(Msg::kRecordNotDeleted);
       }
       close();
     }
     if (!failed) return kDone;
-    if (errorManager().message(39) != kLevelBenign) return kFailed;
+    if (errorManager().message(Msg::kDeleteRetry) != kLevelBenign) return kFailed;
   }
 }
 
 Result FileRelationManager::change(bool fromForm, const AlongsideWrites& alongside) {
   DataFile& file = access_.file();
-  // A field that fails its check says why (message 18) and nothing is written.
+  // A field that fails its check says why (Msg::kFieldNotFound) and nothing is written.
   if (access_.use() != kDone) return kFailed;
   if (access_.validateRecord(true) != kDone) return kInvalid;
   // The transaction may wait for another writer's lock.
@@ -304,11 +304,11 @@ Result FileRelationManager::change(bool fromForm, const AlongsideWrites& alongsi
       // Show the other station's values: the record is read again after the rollback. A
       // record deleted meanwhile cannot be read again: the form keeps what was typed.
       static_cast<void>(file.getPosition(pos));
-      access_.throwError(fromForm ? 8 : 7, error);
+      access_.throwError(fromForm ? Msg::kChangedElsewhereShown : Msg::kChangedElsewhere, error);
       close();
       return kFailed;
     }
-    access_.throwError(31, error);
+    access_.throwError(Msg::kRecordNotUpdated, error);
     close();
     return kInvalid;
   }
@@ -320,7 +320,7 @@ Result FileRelationManager::change(bool fromForm, const AlongsideWrites& alongsi
     return kFailed;
   }
   const ErrorCode committed = file.commit();
-  if (committed != kNoError) access_.throwMessage(31);
+  if (committed != kNoError) access_.throwMessage(Msg::kRecordNotUpdated);
   close();
   return committed == kNoError ? kDone : kInvalid;
 }

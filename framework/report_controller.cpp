@@ -14,10 +14,6 @@ namespace rw = rt::window;
 
 namespace {
 
-// Messages of reading the view.
-constexpr int kMsgRetrievalError = 1;
-constexpr int kMsgViewOpenError = 46;
-
 // The stamps in the page footers: the short date and the time of the regional settings.
 constexpr const char* kDateStamp = "?REPORTDATESTAMP:2";
 constexpr const char* kTimeStamp = "?REPORTTIMESTAMP:2";
@@ -122,13 +118,13 @@ bool ReportController::openReport() {
   if (code == rt::store::kNoError) code = process_.next();
   if (code == rt::store::kRecordNotAvailable) {
     // A notice is only acknowledged: its answer decides nothing.
-    (void)errorManager().message(kMsgNoRecords);
+    (void)errorManager().message(Msg::kNoRecords);
     endRun(kRequestCancelled);
     return false;
   }
   if (code != rt::store::kNoError) {
     // The file's own error, not "No Records": the user must learn that reading failed.
-    file.throwError(process_.view().isOpen() ? kMsgRetrievalError : kMsgViewOpenError,
+    file.throwError(process_.view().isOpen() ? Msg::kRetrievalError : Msg::kViewOpenError,
                     process_.lastError());
     endRun(kRequestCancelled);
     return false;
@@ -153,7 +149,7 @@ bool ReportController::takeOne() {
   if (code == rt::store::kRecordNotAvailable) {
     endRun(kRequestCompleted);
   } else {
-    process_.file().access().throwError(kMsgRetrievalError, process_.lastError());
+    process_.file().access().throwError(Msg::kRetrievalError, process_.lastError());
     endRun(kRequestCancelled);
   }
   return false;

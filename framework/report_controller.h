@@ -44,9 +44,6 @@ struct ReportSettings {
 inline constexpr const char* kPreviewSection = "_PreviewWindow_";
 inline constexpr const char* kPreviewAskPagesSection = "_PreviewAskPagesWindow_";
 
-// Message numbers a report shows.
-inline constexpr int kMsgNoRecords = 28;
-
 class ReportController : public WindowController {
  public:
   // `process` reads the report's view and must outlive the controller; the procedure adds the

@@ -93,7 +93,7 @@ class MemberForm : public fw::FormController {
     }
     // The member stands; its training records follow it.
     if (file.inTransaction() && file.commit() != rt::store::kNoError) {
-      orders.throwMessage(31);
+      orders.throwMessage(fw::Msg::kRecordNotUpdated);
       return fw::kFailed;
     }
     return fw::kDone;
@@ -117,7 +117,7 @@ class MemberForm : public fw::FormController {
     // is not left with the old name.
     if (file.begin(kTrainingTimeout) != rt::store::kNoError) {
       file.restoreState(before);
-      orders.throwMessage(27);
+      orders.throwMessage(fw::Msg::kTransactionCancelled);
       return fw::kFailed;
     }
     std::vector<rt::store::Position> records;
@@ -138,7 +138,7 @@ class MemberForm : public fw::FormController {
       if (code != rt::store::kRecordNotAvailable) {
         file.rollback();
         file.restoreState(before);
-        orders.throwError(31, error);
+        orders.throwError(fw::Msg::kRecordNotUpdated, error);
         return fw::kFailed;
       }
     }
@@ -149,7 +149,7 @@ class MemberForm : public fw::FormController {
         file.buffer().setText(ord::NAME, name);
         result = orders.update(/*showMessages=*/true);
       } else {
-        orders.throwMessage(31);
+        orders.throwMessage(fw::Msg::kRecordNotUpdated);
       }
       if (result != fw::kDone) {
         file.rollback();

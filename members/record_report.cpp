@@ -18,7 +18,6 @@ namespace rs = rt::store;
 
 constexpr std::string_view kModule = "crewledger$crewledger002";
 constexpr std::size_t kMemberNameWidth = 60;
-constexpr int kMsgViewOpenError = 46;
 
 // A field's value as the report engine takes it: a text without its trailing blanks, a date or
 // a number as its number.
@@ -71,7 +70,7 @@ void runRecordReport(const RecordReportDesign& d) {
   if (!d.filter.empty() &&
       process.view().setFilter(d.filter, dict::threadData().scope) != rs::kNoError) {
     // A filter of our own that does not compile is a fault of the program, told as the view's.
-    viewed.access().throwError(kMsgViewOpenError, process.view().lastError());
+    viewed.access().throwError(fw::Msg::kViewOpenError, process.view().lastError());
     dict::threadData().threadResponse = fw::kRequestCancelled;
     return;
   }

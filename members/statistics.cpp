@@ -26,8 +26,6 @@ using Light = windows::crewledger005::P18_QUICKWINDOW;
 // The use name of a control of the window, which the light window has too.
 consteval std::string_view stats(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 
-constexpr int kMsgRetrievalError = 1;
-
 // The counting lists' filters: ?LIST counts the active records with a completion date, ?LIST:2
 // those without.
 constexpr const char* kCompleteFilter = "(ORD:followup > '' and ord:active = 'Yes')";
@@ -75,7 +73,7 @@ void StatisticsWindow::count() {
   const rt::store::ErrorCode code = tallyReady_ ? tally_.count(&counts) : tally_.lastError().code;
   orders.setQuickScan(false, false);
   if (code != rt::store::kNoError) {
-    access.throwError(kMsgRetrievalError, tally_.lastError());
+    access.throwError(fw::Msg::kRetrievalError, tally_.lastError());
     window().post(rw::CloseWindow);
     return;
   }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
+# With the argument "fuzz": also clang and its libFuzzer, which the fuzzers of fuzz/ need.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,9 @@ packages=(
   # python3) and opened by a real spreadsheet program (LibreOffice Calc, headless).
   python3-openpyxl libreoffice-calc-nogui
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -164,9 +164,6 @@ class CellStore {
       return before;
     }
     bool operator==(const Iterator& o) const { return row_ == o.row_ && cell_ == o.cell_; }
-    // The row and the place in it; for CellStore only.
-    std::size_t rowIndex() const { return row_; }
-    std::size_t cellIndex() const { return cell_; }
 
    private:
     RowsT* rows_ = nullptr;

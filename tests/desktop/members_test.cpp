@@ -27,6 +27,7 @@
 #include "desktop/desktop_host.h"
 #include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
+#include "framework/window_controller.h"
 #include "members/procedures.h"
 #include "running_program.h"
 #include "runtime/date.h"
@@ -197,7 +198,7 @@ class MembersOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopH
           dict::relate(FileId::Customer).open();
           dict::relate(FileId::Orders).open();
           c.store();
-          dict::threadData().threadRequest = dict::kChangeRecord;
+          dict::threadData().threadRequest = fw::kChangeRequest;
           c.form();
           dict::relate(FileId::Orders).close();
           dict::relate(FileId::Customer).close();

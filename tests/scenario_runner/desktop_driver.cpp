@@ -712,8 +712,8 @@ class DesktopDriver final : public Driver {
     // stand where the program lays them out for that size once a snapshot of that size shows.
     QTest::qWait(kPlacedSettleMs);
     if (p.kind != Placement::Kind::Move && p.kind != Placement::Kind::Minimize) {
-      // A window that never comes to that size is what the next expectation reports.
-      (void)QTest::qWaitFor(
+      // A window that does not come to that size in time is left to the checks that follow.
+      static_cast<void>(QTest::qWaitFor(
           [&] {
             QWidget* now = desktop_.window(window);
             const Snapshot shown = desktop_.shown(window);
@@ -721,7 +721,7 @@ class DesktopDriver final : public Driver {
             const rw::Rect at = placeOf(now);
             return shown->window.at.width == at.width && shown->window.at.height == at.height;
           },
-          kActivationMs);
+          kActivationMs));
     }
     return {};
   }

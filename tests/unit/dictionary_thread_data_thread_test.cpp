@@ -63,7 +63,7 @@ TEST(ThreadDataTest, ThreadsKeepTheirOwnBuffersManagersAndMessageValues) {
         buffersSeen.emplace_back(rt::clip(dict::record(FileId::Customer).text(cus::LASTNAME)));
       }
       fw::errorManager().setFileName(file);
-      static_cast<void>(fw::errorManager().message(2));
+      static_cast<void>(fw::errorManager().message(fw::Msg::kAccessDenied));
       rt::thread::post(1, {kDone, rt::thread::current(), 0});
       rt::thread::wait(e);  // until the program ends
     };

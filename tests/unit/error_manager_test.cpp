@@ -27,6 +27,7 @@ namespace {
 using fw::ErrorStatus;
 using fw::Level;
 using fw::MessageDef;
+using fw::Msg;
 
 // A thread that runs what it is given, one job at a time, and stays alive between jobs, so a
 // test can interleave steps of two threads in a fixed order.
@@ -98,7 +99,7 @@ class ErrorManagerTest : public ::testing::Test {
 };
 
 struct TableCase {
-  int number;
+  int number;  // the message's own number, which the table knows it by
   Level level;
   const char* title;
   const char* built;  // with the ORDERS values substituted
@@ -184,19 +185,20 @@ TEST_F(ErrorManagerTest, TableHoldsEveryMessageOnceWithItsLevelTitleAndBuiltText
   for (const TableCase& c : kTable) expected.insert(c.number);
   std::set<int> held;
   for (const MessageDef& def : fw::ErrorManager::table())
-    EXPECT_TRUE(held.insert(def.number).second) << "message " << def.number << " twice";
+    EXPECT_TRUE(held.insert(static_cast<int>(def.number)).second)
+        << "message " << static_cast<int>(def.number) << " twice";
   EXPECT_EQ(held, expected);
 
   setOrdersStatus();
   for (const TableCase& c : kTable) {
     SCOPED_TRACE(c.number);
-    const MessageDef* def = fw::ErrorManager::find(c.number);
+    const MessageDef* def = fw::ErrorManager::find(static_cast<Msg>(c.number));
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->level, c.level);
     EXPECT_STREQ(def->title, c.title);
     EXPECT_EQ(em_.build(*def), c.built);
   }
-  EXPECT_EQ(fw::ErrorManager::find(5), nullptr);
+  EXPECT_EQ(fw::ErrorManager::find(static_cast<Msg>(5)), nullptr);
 }
 
 // Every message that does not end the program, shown through the host: caption, lines, buttons
@@ -207,7 +209,7 @@ TEST_F(ErrorManagerTest, ShownBoxCarriesTitleLinesAndTheButtonsOfItsLevel) {
     if (isFatal(c.level)) continue;
     SCOPED_TRACE(c.number);
     host_.answer(c.level == Level::Question ? rt::kButtonYes : rt::kButtonOk);
-    static_cast<void>(em_.message(c.number));
+    static_cast<void>(em_.message(static_cast<Msg>(c.number)));
     ASSERT_FALSE(host_.shown().empty());
     const rt::MessageBox box = host_.shown().back();
     EXPECT_EQ(box.title, c.title);
@@ -224,9 +226,9 @@ TEST_F(ErrorManagerTest, ShownBoxCarriesTitleLinesAndTheButtonsOfItsLevel) {
   }
 }
 
-TEST_F(ErrorManagerTest, Message4ShowsThreeLines) {
+TEST_F(ErrorManagerTest, InsertErrorShowsThreeLines) {
   setOrdersStatus();
-  static_cast<void>(em_.message(4));
+  static_cast<void>(em_.message(Msg::kInsertError));
   ASSERT_EQ(host_.shown().size(), 1u);
   std::vector<std::string> lines;
   std::istringstream in(host_.shown()[0].text);
@@ -268,7 +270,7 @@ TEST_F(ErrorManagerTest, PlaceholdersAreReplacedLongestFirstAnyCaseAndOnlyOnce) 
   };
   for (const SubstitutionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(em_.build(MessageDef{99, Level::Notice, "t", c.text}), c.built);
+    EXPECT_EQ(em_.build(MessageDef{static_cast<Msg>(99), Level::Notice, "t", c.text}), c.built);
   }
   em_.popProcedure();
 }
@@ -294,23 +296,25 @@ TEST_F(ErrorManagerTest, BuiltTextIsCutTo2000CharactersOnACharacterBoundaryBefor
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fw::errorStatus().field = c.field;
-    EXPECT_EQ(em_.build(MessageDef{99, c.level, "t", "<%Field>"}), c.built);
+    EXPECT_EQ(em_.build(MessageDef{static_cast<Msg>(99), c.level, "t", "<%Field>"}), c.built);
   }
 }
 
 TEST_F(ErrorManagerTest, QuestionsAndNoticesReturnTheirLevelsResult) {
   struct Case {
-    int number;
+    Msg number;
     rt::Button answer;
     fw::MessageResult result;
   };
   const Case cases[] = {
-      {11, rt::kButtonYes, fw::kLevelBenign},  {11, rt::kButtonNo, fw::kLevelCancel},
-      {11, rt::kButtonNone, fw::kLevelCancel},  // closed without an answer
-      {28, rt::kButtonOk, fw::kLevelNotify},   {28, rt::kButtonNone, fw::kLevelNotify},
+      {Msg::kConfirmDelete, rt::kButtonYes, fw::kLevelBenign},
+      {Msg::kConfirmDelete, rt::kButtonNo, fw::kLevelCancel},
+      {Msg::kConfirmDelete, rt::kButtonNone, fw::kLevelCancel},  // closed without an answer
+      {Msg::kNoRecords, rt::kButtonOk, fw::kLevelNotify},
+      {Msg::kNoRecords, rt::kButtonNone, fw::kLevelNotify},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.number << " answered " << c.answer);
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.number) << " answered " << c.answer);
     host_.answer(c.answer);
     EXPECT_EQ(em_.message(c.number), c.result);
   }
@@ -337,7 +341,7 @@ TEST_F(ErrorManagerTest, MessageWithButtonsShowsTheCallersButtonsAndReturnsThePr
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "buttons " << c.buttons << " answered " << c.answer);
     host_.answer(c.answer);
-    EXPECT_EQ(em_.messageWithButtons(41, c.buttons, c.defaultButton), c.result);
+    EXPECT_EQ(em_.messageWithButtons(Msg::kSaveRecord, c.buttons, c.defaultButton), c.result);
     const rt::MessageBox box = host_.shown().back();
     EXPECT_EQ(box.title, "Save Record");
     EXPECT_EQ(box.buttons, c.buttons);
@@ -346,7 +350,7 @@ TEST_F(ErrorManagerTest, MessageWithButtonsShowsTheCallersButtonsAndReturnsThePr
 }
 
 TEST_F(ErrorManagerTest, MessageWithTextSetsMessageWithoutTrailingBlanks) {
-  static_cast<void>(em_.messageWithText(15, "ORD:KeyCustOrderNumber   "));
+  static_cast<void>(em_.messageWithText(Msg::kDuplicateKey, "ORD:KeyCustOrderNumber   "));
   EXPECT_EQ(host_.shown().back().text,
             "Adding this record creates a duplicate entry for the key: ORD:KeyCustOrderNumber");
   EXPECT_EQ(fw::errorStatus().message, "ORD:KeyCustOrderNumber");
@@ -356,8 +360,8 @@ TEST_F(ErrorManagerTest, SettersFillFileKeyAndFieldWithoutTrailingBlanks) {
   em_.setFileName("ORDERS  ");
   em_.setKeyName("ORD:KeyCustOrderNumber ");
   em_.setFieldText("Customer's Identification Number ");
-  static_cast<void>(em_.messageWithText(18, "Customer"));
-  static_cast<void>(em_.message(38));
+  static_cast<void>(em_.messageWithText(Msg::kFieldNotFound, "Customer"));
+  static_cast<void>(em_.message(Msg::kAutoIncrementError));
   ASSERT_EQ(host_.shown().size(), 2u);
   EXPECT_EQ(host_.shown()[0].text,
             "The value of Customer's Identification Number must be found in the Customer file.");
@@ -370,8 +374,8 @@ TEST_F(ErrorManagerTest, RecordedErrorIsShownLaterWithItsSavedValues) {
   EXPECT_TRUE(host_.shown().empty());
 
   em_.setFileName("CUSTOMER");
-  em_.recordError(31, {rt::store::kFileSystemError, 10, "disk I/O error"});
-  em_.recordError(4, {rt::store::kDuplicateKey, 2067, "UNIQUE constraint failed"});
+  em_.recordError(Msg::kRecordNotUpdated, {rt::store::kFileSystemError, 10, "disk I/O error"});
+  em_.recordError(Msg::kInsertError, {rt::store::kDuplicateKey, 2067, "UNIQUE constraint failed"});
   EXPECT_EQ(em_.showRecordedMessage(), fw::kLevelNotify);
   ASSERT_EQ(host_.shown().size(), 1u);
   EXPECT_EQ(host_.shown()[0].title, "Record Insert Error");
@@ -381,7 +385,7 @@ TEST_F(ErrorManagerTest, RecordedErrorIsShownLaterWithItsSavedValues) {
 }
 
 TEST_F(ErrorManagerTest, UnknownNumberIsShownAsSuchAndCountsAsCancelled) {
-  EXPECT_EQ(em_.message(6), fw::kLevelCancel);
+  EXPECT_EQ(em_.message(static_cast<Msg>(6)), fw::kLevelCancel);
   ASSERT_EQ(host_.shown().size(), 1u);
   EXPECT_EQ(host_.shown()[0].text, "Message 6 is not in the message table.");
 }
@@ -394,14 +398,14 @@ TEST_F(ErrorManagerTest, EachThreadShowsItsOwnValues) {
     em_.setFileName("ORDERS");
     fw::errorStatus().error.code = rt::store::kDuplicateKey;
   });
-  b.run([&] { static_cast<void>(em_.message(2)); });
-  a.run([&] { static_cast<void>(em_.message(4)); });
+  b.run([&] { static_cast<void>(em_.message(Msg::kAccessDenied)); });
+  a.run([&] { static_cast<void>(em_.message(Msg::kInsertError)); });
   b.run([&] {
     em_.setFileName("CUSTOMER");
-    static_cast<void>(em_.message(2));
+    static_cast<void>(em_.message(Msg::kAccessDenied));
   });
-  a.run([&] { static_cast<void>(em_.message(2)); });
-  static_cast<void>(em_.message(2));  // the test's own thread has set nothing
+  a.run([&] { static_cast<void>(em_.message(Msg::kAccessDenied)); });
+  static_cast<void>(em_.message(Msg::kAccessDenied));  // the test's own thread has set nothing
 
   std::vector<std::string> texts;
   for (const rt::MessageBox& box : host_.shown()) texts.push_back(box.text);
@@ -423,7 +427,9 @@ TEST_F(ErrorManagerTest, ProcedureListKeepsEachThreadsEntriesAndPopsTheCallersLa
   };
   const auto procedureOf = [&](Worker& w) {
     std::string name;
-    w.run([&] { name = em_.build(MessageDef{99, Level::Notice, "t", "%Procedure"}); });
+    w.run([&] {
+      name = em_.build(MessageDef{static_cast<Msg>(99), Level::Notice, "t", "%Procedure"});
+    });
     return name;
   };
   using Names = std::vector<std::string>;
@@ -491,7 +497,7 @@ class PrintingHost : public rt::Host {
 
 // Shows message `number` on program thread `raiser` (0: on the test's own thread, with no
 // program running) while thread 1 and thread 2 wait for events.
-void showFatal(int number, int raiser) {
+void showFatal(Msg number, int raiser) {
   static PrintingHost host;
   rt::setHost(&host);
   const auto raise = [number] {
@@ -545,11 +551,11 @@ TEST(ErrorManagerDeathTest, FatalMessageShowsHaltAndEndsEveryThreadWithAFailureC
   const auto endsBoth = AllOf(HasSubstr("<end 1>"), HasSubstr("<end 2>"));
   const auto stopped = AllOf(Not(HasSubstr("<went on>")), Not(HasSubstr("<returned>")));
 
-  EXPECT_EXIT(showFatal(26, 1), ::testing::ExitedWithCode(fw::kFatalExitCode),
+  EXPECT_EXIT(showFatal(Msg::kInvalidFile, 1), ::testing::ExitedWithCode(fw::kFatalExitCode),
               AllOf(shown26, endsBoth, stopped));
-  EXPECT_EXIT(showFatal(26, 2), ::testing::ExitedWithCode(fw::kFatalExitCode),
+  EXPECT_EXIT(showFatal(Msg::kInvalidFile, 2), ::testing::ExitedWithCode(fw::kFatalExitCode),
               AllOf(shown26, endsBoth, stopped));
-  EXPECT_EXIT(showFatal(45, 0), ::testing::ExitedWithCode(fw::kFatalExitCode),
+  EXPECT_EXIT(showFatal(Msg::kFileNotOpened, 0), ::testing::ExitedWithCode(fw::kFatalExitCode),
               AllOf(inOrder("<box File Usage Error: Attempt to use file (ORDERS) before it was "
                             "opened  Press OK to end this application>",
                             "<box Halt: File Usage Error>"),

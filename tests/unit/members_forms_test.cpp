@@ -9,6 +9,7 @@
 
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
+#include "framework/window_controller.h"
 #include "members/procedures.h"
 #include "runtime/headless_host.h"
 #include "runtime/text.h"
@@ -67,9 +68,9 @@ TEST_F(MembersFormTest, ViewRequestShowsTheRecordReadOnlyAndAnswersCancelled) {
     SCOPED_TRACE(std::string(c.procedure));
     dict::record(c.file).clear();
     dict::record(c.file).setText(c.field, "Shown");
-    dict::threadData().threadRequest = dict::kViewRecord;
+    dict::threadData().threadRequest = fw::kViewRequest;
     c.form();
-    EXPECT_EQ(dict::threadData().threadResponse, dict::kRequestCancelled);
+    EXPECT_EQ(dict::threadData().threadResponse, fw::kRequestCancelled);
     const auto last = keeping.last;
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->procedure, c.procedure);

@@ -13,6 +13,7 @@
 
 #include "dictionary/thread_data.h"
 #include "framework/ini_manager.h"
+#include "framework/window_controller.h"
 #include "members/procedures.h"
 #include "runtime/headless_host.h"
 #include "runtime/text.h"
@@ -144,11 +145,11 @@ TEST_F(MemberFormTest, CaptionsByRequest) {
     SCOPED_TRACE(std::string(s.procedure));
     const rt::store::Position smith = addMember("Smith", "Anne");
     ASSERT_EQ(dict::access(FileId::Customer).primeRecord(), fw::kDone);
-    EXPECT_EQ(run(s.form, dict::kInsertRecord, {closeBox()}), dict::kRequestCancelled);
+    EXPECT_EQ(run(s.form, fw::kInsertRequest, {closeBox()}), fw::kRequestCancelled);
     EXPECT_EQ(script.last->procedure, s.procedure);
     EXPECT_EQ(script.last->window.title, "Adding a Member Record");
     numberAt(smith);
-    EXPECT_EQ(run(s.form, dict::kChangeRecord, {closeBox()}), dict::kRequestCancelled);
+    EXPECT_EQ(run(s.form, fw::kChangeRequest, {closeBox()}), fw::kRequestCancelled);
     EXPECT_EQ(script.last->window.title, "Changing a Member Record");
     EXPECT_TRUE(questions().empty());
   }
@@ -162,10 +163,10 @@ TEST_F(MemberFormTest, RecordAddedYesStartsAFreshMemberAndNoCloses) {
     const std::int32_t first = dict::record(FileId::Customer).number(cus::CUSTNUMBER);
     script.answer(rt::kButtonYes);
     script.answer(rt::kButtonNo);
-    EXPECT_EQ(run(s.form, dict::kInsertRecord,
+    EXPECT_EQ(run(s.form, fw::kInsertRequest,
                   {type("?CUS:LASTNAME", "Smith"), press("?OK"), type("?CUS:LASTNAME", "Jones"),
                    press("?OK")}),
-              dict::kRequestCompleted);
+              fw::kRequestCompleted);
     EXPECT_EQ((std::vector<std::string>{"Record Added", "Record Added"}), questions());
     EXPECT_EQ(dict::file(FileId::Customer).records(), before + 2);
     // The buffer holds the member added last, with the next number.
@@ -182,10 +183,10 @@ TEST_F(MemberFormTest, SaveRecordQuestionOnClosingAChangedMember) {
     int questions;
   };
   const Case cases[] = {
-      {{rt::kButtonYes}, dict::kRequestCompleted, "Smyth", 1},
-      {{rt::kButtonNo}, dict::kRequestCancelled, "Smith", 1},
+      {{rt::kButtonYes}, fw::kRequestCompleted, "Smyth", 1},
+      {{rt::kButtonNo}, fw::kRequestCancelled, "Smith", 1},
       // Cancel keeps the form open; the second close is answered No.
-      {{rt::kButtonCancel, rt::kButtonNo}, dict::kRequestCancelled, "Smith", 2},
+      {{rt::kButtonCancel, rt::kButtonNo}, fw::kRequestCancelled, "Smith", 2},
   };
   for (const Scheme& s : kSchemes) {
     for (const Case& c : cases) {
@@ -194,7 +195,7 @@ TEST_F(MemberFormTest, SaveRecordQuestionOnClosingAChangedMember) {
       for (rt::Button b : c.answers) script.answer(b);
       std::vector<Step> steps{type("?CUS:LASTNAME", "Smyth"), closeBox()};
       if (c.answers.size() > 1) steps.push_back(closeBox());
-      EXPECT_EQ(run(s.form, dict::kChangeRecord, steps), c.response);
+      EXPECT_EQ(run(s.form, fw::kChangeRequest, steps), c.response);
       EXPECT_EQ(questions(), std::vector<std::string>(c.questions, "Save Record"));
       EXPECT_EQ(memberName(smith), c.stored);
     }
@@ -213,9 +214,9 @@ TEST_F(MemberFormTest, DarkFormCarriesNameAndFlagToTheMembersTrainingOnly) {
     dict::record(FileId::Customer).setNumber(cus::CUSTNUMBER, smith);
     ASSERT_EQ(dict::access(FileId::Customer).tryFetch(cus::KeyCustNumber), fw::kDone);
     EXPECT_EQ(
-        run(s.form, dict::kChangeRecord,
+        run(s.form, fw::kChangeRequest,
             {type("?CUS:LASTNAME", "Smyth"), press("?CUS:ACTIVEMEMBER:RADIO2"), press("?OK")}),
-        dict::kRequestCompleted);
+        fw::kRequestCompleted);
     EXPECT_TRUE(questions().empty());
     const std::vector<std::string> carried{"Smyth, Anne/No", "Brown, Carl/Yes", "Smyth, Anne/No"};
     const std::vector<std::string> untouched{"Smith, Anne/Yes", "Brown, Carl/Yes",
@@ -241,9 +242,9 @@ TEST_F(MemberFormTest, FailedMemberWriteLeavesTheTrainingRecordsAlone) {
     ASSERT_EQ(station.put(), rt::store::kNoError);
   }
   script.answer(rt::kButtonNo);  // "Save Record" after the failed OK: leave
-  EXPECT_EQ(run(members::UpdateStudents, dict::kChangeRecord,
+  EXPECT_EQ(run(members::UpdateStudents, fw::kChangeRequest,
                 {type("?CUS:LASTNAME", "Smyth"), press("?OK"), closeBox()}),
-            dict::kRequestCancelled);
+            fw::kRequestCancelled);
   EXPECT_EQ(questions(), (std::vector<std::string>{"Record Was Not Updated", "Save Record"}));
   EXPECT_EQ(training(), std::vector<std::string>{"Smith, Anne/Yes"});
   EXPECT_EQ(memberName(pos), "Smith");
@@ -254,8 +255,8 @@ TEST_F(MemberFormTest, PostalCodeEntryTakesTenCharacters) {
     SCOPED_TRACE(std::string(s.procedure));
     const rt::store::Position pos = addMember("Smith", "Anne");
     EXPECT_EQ(
-        run(s.form, dict::kChangeRecord, {type("?CUS:ZIPCODE", "K1A 0B1-12345"), press("?OK")}),
-        dict::kRequestCompleted);
+        run(s.form, fw::kChangeRequest, {type("?CUS:ZIPCODE", "K1A 0B1-12345"), press("?OK")}),
+        fw::kRequestCompleted);
     EXPECT_EQ(script.last->control("?CUS:ZIPCODE")->def->picture, "s10");
     ASSERT_EQ(dict::file(FileId::Customer).getPosition(pos), rt::store::kNoError);
     EXPECT_EQ(dict::record(FileId::Customer).text(cus::ZIPCODE), "K1A 0B1-12");

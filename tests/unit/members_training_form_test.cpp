@@ -17,6 +17,7 @@
 #include "dictionary/thread_data.h"
 #include "framework/error_manager.h"
 #include "framework/ini_manager.h"
+#include "framework/window_controller.h"
 #include "members/procedures.h"
 #include "runtime/date.h"
 #include "runtime/headless_host.h"
@@ -178,15 +179,15 @@ TEST_F(TrainingFormTest, CaptionFollowsTheRequestInBothSchemes) {
     int request;
     std::string_view title;
   } cases[] = {
-      {dict::kInsertRecord, "Adding a Member Record"},
-      {dict::kChangeRecord, "Changing a Member Record"},
-      {dict::kViewRecord, "View Member Record"},
+      {fw::kInsertRequest, "Adding a Member Record"},
+      {fw::kChangeRequest, "Changing a Member Record"},
+      {fw::kViewRequest, "View Member Record"},
   };
   for (Form form : kForms) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.title);
       chooseMember("Okafor, Ada", "7", "Yes");
-      if (c.request == dict::kInsertRecord) primeTraining();
+      if (c.request == fw::kInsertRequest) primeTraining();
       run(form, c.request, {{Input::Kind::Close, {}}});
       ASSERT_NE(shownForm(), nullptr);
       EXPECT_EQ(shownForm()->window.title, c.title);
@@ -204,7 +205,7 @@ TEST_F(TrainingFormTest, NewRecordTakesTheChosenMemberAndClosesUntouchedWithoutA
     chooseMember(longName, "7", "Yes");
     primeTraining();
     training().setDate(ord::FOLLOWUP, rt::dayNumber(2024, 1, 2));  // the last record's date
-    EXPECT_EQ(run(form, dict::kInsertRecord, {{Input::Kind::Close, {}}}), dict::kRequestCancelled);
+    EXPECT_EQ(run(form, fw::kInsertRequest, {{Input::Kind::Close, {}}}), fw::kRequestCancelled);
     EXPECT_TRUE(titlesShown().empty());
     EXPECT_EQ(rt::clip(training().text(ord::NAME)), longName);
     EXPECT_EQ(training().number(ord::CUSTNUMBER), 7);
@@ -221,7 +222,7 @@ TEST_F(TrainingFormTest, WindowShowsTheChosenMemberWhateverTheRecordHeld) {
     training().setText(ord::NAME, "Someone, Else");
     training().setNumber(ord::CUSTNUMBER, 99);
     training().setText(ord::ACTIVE, "No");
-    run(form, dict::kChangeRecord, {});
+    run(form, fw::kChangeRequest, {});
     const auto shown = shownForm();
     EXPECT_EQ(rt::clip(shown->control("?ORD:NAME:2")->value), "Okafor, Ada");
     EXPECT_EQ(rt::clip(shown->control("?ORD:CUSTNUMBER:2")->value), "0000007");
@@ -235,8 +236,8 @@ TEST_F(TrainingFormTest, OkSavesTheWholeNameAndASecondSameTrainingIsADuplicate) 
                                             {Input::Kind::Press, "?OK"}};
   chooseMember(longName, "7", "Yes");
   primeTraining();
-  EXPECT_EQ(run(members::UpdateTraining, dict::kInsertRecord, chooseFirstAid),
-            dict::kRequestCompleted);
+  EXPECT_EQ(run(members::UpdateTraining, fw::kInsertRequest, chooseFirstAid),
+            fw::kRequestCompleted);
   EXPECT_EQ(rt::clip(training().text(ord::TRANINIG)), "First Aid");
   EXPECT_EQ(rt::clip(training().text(ord::NAME)), longName);
   EXPECT_EQ(trainingRecords(), 1);
@@ -244,7 +245,7 @@ TEST_F(TrainingFormTest, OkSavesTheWholeNameAndASecondSameTrainingIsADuplicate) 
 
   // The same member, course and (no) completion date again: refused, the form stays open.
   primeTraining();
-  run(members::UpdateTraining2, dict::kInsertRecord, chooseFirstAid);
+  run(members::UpdateTraining2, fw::kInsertRequest, chooseFirstAid);
   const auto shown = boxesShown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, "Duplicate Key Error");
@@ -259,16 +260,16 @@ TEST_F(TrainingFormTest, SaveRecordQuestionOnClosingAChangedRecord) {
     int records;
     bool closed;
   } cases[] = {
-      {rt::kButtonYes, dict::kRequestCompleted, 1, true},
-      {rt::kButtonNo, dict::kRequestCancelled, 0, true},
-      {rt::kButtonCancel, dict::kRequestCancelled, 0, false},
+      {rt::kButtonYes, fw::kRequestCompleted, 1, true},
+      {rt::kButtonNo, fw::kRequestCancelled, 0, true},
+      {rt::kButtonCancel, fw::kRequestCancelled, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     chooseMember("Okafor, Ada", "7", "Yes");
     primeTraining();
     script.answer(c.answer);
-    const int response = run(members::UpdateTraining, dict::kInsertRecord,
+    const int response = run(members::UpdateTraining, fw::kInsertRequest,
                              {{Input::Kind::Select, "?LIST1", {}, 2}, {Input::Kind::Close, {}}});
     EXPECT_EQ(titlesShown(), std::vector<std::string>{"Save Record"});
     EXPECT_EQ(response, c.response);
@@ -300,7 +301,7 @@ TEST_F(TrainingFormTest, CalendarSetsTheCompletionDateOnlyWhenOneIsChosen) {
     training().setNumber(ord::CUSTNUMBER, 7);
     training().setDate(ord::FOLLOWUP, before);
     script.answerCalendar(c.answer);
-    run(members::UpdateTraining2, dict::kChangeRecord, {{Input::Kind::Press, "?CALENDAR"}});
+    run(members::UpdateTraining2, fw::kChangeRequest, {{Input::Kind::Press, "?CALENDAR"}});
     const auto calendars = script.calendars();
     ASSERT_FALSE(calendars.empty());
     EXPECT_EQ(calendars.back().request.title, "Select Completion Date");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dictionary/thread_data.h"
+#include "framework/window_controller.h"
 #include "members/procedures.h"
 #include "runtime/headless_host.h"
 #include "runtime/text.h"
@@ -68,7 +69,7 @@ TEST(TrainingFormThreads, EachFormGetsTheMemberOfItsOwnHub) {
       rt::thread::Event e;
       if (!rt::thread::wait(e)) return;  // both hubs have chosen
       ASSERT_EQ(dict::access(FileId::Orders).primeRecord(), fw::kDone);
-      t.threadRequest = dict::kInsertRecord;
+      t.threadRequest = fw::kInsertRequest;
       members::UpdateTraining();
       {
         const rt::store::RecordBuffer& r = dict::record(FileId::Orders);

@@ -258,7 +258,7 @@ TEST_F(WindowPositionTest, AFatalErrorStoresNoPosition) {
       for (int i = 0; i < 5000 && !host.currentWindow("about"); ++i) usleep(1000);
       if (!host.currentWindow("about")) _exit(1);
       fw::errorManager().setFileName("ORDERS");
-      static_cast<void>(fw::errorManager().message(29));
+      static_cast<void>(fw::errorManager().message(fw::Msg::kOpenError));
     });
     _exit(0);
   };
