@@ -16,6 +16,8 @@
 #include "runtime/text.h"
 #include "sheet_export/list_export.h"
 #include "shell/procedures.h"
+#include "windows/crewledger001.h"
+#include "windows/crewledger005.h"
 
 namespace exercises {
 
@@ -26,43 +28,51 @@ namespace pat = dict::pat;
 namespace tea = dict::tea;
 using dict::FileId;
 using rt::window::Event;
+namespace rw = rt::window;
+using Dark = windows::crewledger001::P42_QUICKWINDOW;
+using Light = windows::crewledger005::P54_QUICKWINDOW;
+
+// The use name of a control of the form, which the light form has too.
+consteval std::string_view form(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 
 // The entries, answers and text boxes bound to the exercise; the history key answers in all
 // of them (in a text box it has no field to recall and does nothing).
 constexpr fw::FormField kFields[] = {
-    {"?EXE:NAME", exe::NAME, -1, true},
-    {"?EXE:DATE", exe::DATE, -1, true},
-    {"?EXE:ASSET", exe::ASSET, -1, true},
-    {"?EXE:REF", exe::REF, -1, true},
-    {"?EXE:TYPE", exe::TYPE, -1, true},
-    {"?EXE:START", exe::START, -1, true},
-    {"?EXE:STOP", exe::STOP, -1, true},
-    {"?EXE:COORDINATOR:2", exe::COORDINATOR, -1, true},
-    {"?EXE:EMPHOTO", exe::EMPHOTO, -1, true},
-    {"?EXE:A1", exe::A1, -1, true},
-    {"?EXE:A2", exe::A2, -1, true},
-    {"?EXE:A3", exe::A3, -1, true},
-    {"?EXE:A4", exe::A4, -1, true},
-    {"?EXE:A5", exe::A5, -1, true},
-    {"?EXE:A6", exe::A6, -1, true},
-    {"?EXE:A7", exe::A7, -1, true},
-    {"?EXE:A8", exe::A8, -1, true},
-    {"?EXE:A9", exe::A9, -1, true},
-    {"?EXE:A10", exe::A10, -1, true},
-    {"?EXE:ROLEPLAYERS:2", 0, exe::ROLEPLAYERS_MEMO, true},
-    {"?EXE:OBJECTIVES:3", 0, exe::OBJECTIVES_MEMO, true},
-    {"?EXE:SCENARIO", 0, exe::SCENARIO_MEMO, true},
-    {"?EXE:OBSERVATIONS:2", 0, exe::OBSERVATIONS_MEMO, true},
+    {form(Dark::EXE_NAME), exe::NAME, -1, true},
+    {form(Dark::EXE_DATE), exe::DATE, -1, true},
+    {form(Dark::EXE_ASSET), exe::ASSET, -1, true},
+    {form(Dark::EXE_REF), exe::REF, -1, true},
+    {form(Dark::EXE_TYPE), exe::TYPE, -1, true},
+    {form(Dark::EXE_START), exe::START, -1, true},
+    {form(Dark::EXE_STOP), exe::STOP, -1, true},
+    {form(Dark::EXE_COORDINATOR_2), exe::COORDINATOR, -1, true},
+    {form(Dark::EXE_EMPHOTO), exe::EMPHOTO, -1, true},
+    {form(Dark::EXE_A1), exe::A1, -1, true},
+    {form(Dark::EXE_A2), exe::A2, -1, true},
+    {form(Dark::EXE_A3), exe::A3, -1, true},
+    {form(Dark::EXE_A4), exe::A4, -1, true},
+    {form(Dark::EXE_A5), exe::A5, -1, true},
+    {form(Dark::EXE_A6), exe::A6, -1, true},
+    {form(Dark::EXE_A7), exe::A7, -1, true},
+    {form(Dark::EXE_A8), exe::A8, -1, true},
+    {form(Dark::EXE_A9), exe::A9, -1, true},
+    {form(Dark::EXE_A10), exe::A10, -1, true},
+    {form(Dark::EXE_ROLEPLAYERS_2), 0, exe::ROLEPLAYERS_MEMO, true},
+    {form(Dark::EXE_OBJECTIVES_3), 0, exe::OBJECTIVES_MEMO, true},
+    {form(Dark::EXE_SCENARIO), 0, exe::SCENARIO_MEMO, true},
+    {form(Dark::EXE_OBSERVATIONS_2), 0, exe::OBSERVATIONS_MEMO, true},
 };
-constexpr fw::FormCalendar kCalendars[] = {{"?CALENDAR", exe::DATE, "Select a Date"}};
+constexpr fw::FormCalendar kCalendars[] = {{form(Dark::CALENDAR), exe::DATE, "Select a Date"}};
 constexpr std::string_view kViewDisabled[] = {
-    "?EXE:TEAM:2", "?BUTTON2", "?INSERT:2", "?CHANGE:2", "?DELETE:2", "?LOOKUPFILE", "?BUTTON1",
+    form(Dark::EXE_TEAM_2), form(Dark::BUTTON2),    form(Dark::INSERT_2), form(Dark::CHANGE_2),
+    form(Dark::DELETE_2),   form(Dark::LOOKUPFILE), form(Dark::BUTTON1),
 };
 
 // The team drop list: choosing a team copies its name into the exercise (cut to 20).
 constexpr int kTeamShown[] = {tea::TEAMS};
 constexpr fw::FieldPair kTeamCopied[] = {{tea::TEAMS, exe::TEAM}};
-constexpr fw::DropListSettings kTeamList{"?EXE:TEAM:2", tea::teamkey, kTeamShown, kTeamCopied};
+constexpr fw::DropListSettings kTeamList{form(Dark::EXE_TEAM_2), tea::teamkey, kTeamShown,
+                                         kTeamCopied};
 
 // The participant list's one form.
 constexpr int kParticipantForm = 1;
@@ -139,21 +149,21 @@ class ExerciseForm : public fw::FormController {
     const Handled result = FormController::takeWindowEvent();
     if (result != kContinue || window().event() != Event::OpenWindow) return result;
     rt::window::Window& w = window();
-    if (participants_.rowCount() > 0) hide("?CALENDAR");
+    if (participants_.rowCount() > 0) hide(form(Dark::CALENDAR));
     showPhoto();
-    w.window().focus = w.control("?LIST");
+    w.window().focus = w.control(form(Dark::LIST));
     return kContinue;
   }
 
   Handled takeFieldEvent() override {
     rt::window::Window& w = window();
     const int field = w.field();
-    if (field == w.control("?LIST") && scheme_.hidesCalendarOnListEvents &&
+    if (field == w.control(form(Dark::LIST)) && scheme_.hidesCalendarOnListEvents &&
         participants_.rowCount() > 0)
-      hide("?CALENDAR");
-    if (field == w.control("?EXE:DATE"))
+      hide(form(Dark::CALENDAR));
+    if (field == w.control(form(Dark::EXE_DATE)))
       dict::record(FileId::Patic).setDate(pat::DATE, record().date(exe::DATE));
-    if (field == w.control("?EXE:NAME") && w.event() == Event::Accepted)
+    if (field == w.control(form(Dark::EXE_NAME)) && w.event() == Event::Accepted)
       links_.carryTypedName(nameOf(record()));
     return kContinue;
   }
@@ -162,9 +172,9 @@ class ExerciseForm : public fw::FormController {
     if (const Handled result = FormController::takeAccepted(); result != kContinue) return result;
     rt::window::Window& w = window();
     const int control = w.field();
-    if (control == w.control("?LOOKUPFILE")) {
+    if (control == w.control(form(Dark::LOOKUPFILE))) {
       choosePhoto();
-    } else if (control == w.control("?BUTTON1")) {
+    } else if (control == w.control(form(Dark::BUTTON1))) {
       // The report prints the form's exercise as it stands, saved or not, with the selected
       // participant: none when that participation is gone (the list has said so).
       if (!updateComponents()) return kContinue;
@@ -191,7 +201,7 @@ class ExerciseForm : public fw::FormController {
     if (const int control = window().control(use)) window().state(control).hidden = true;
   }
 
-  int image() { return window().control("?IMAGE1"); }
+  int image() { return window().control(form(Dark::IMAGE1)); }
 
   // The picture shows the file the exercise names.
   void showPhoto() {
@@ -232,21 +242,21 @@ class ExerciseForm : public fw::FormController {
 
 void runExerciseForm(const ExerciseFormScheme& scheme) {
   std::vector<std::string_view> viewDisabled(std::begin(kViewDisabled), std::end(kViewDisabled));
-  if (scheme.viewDisablesCalendar) viewDisabled.push_back("?CALENDAR");
+  if (scheme.viewDisablesCalendar) viewDisabled.push_back(form(Dark::CALENDAR));
   ExerciseForm form(scheme, viewDisabled);
   form.run();
 }
 
 namespace {
 constexpr ExerciseFormScheme kDark{"UpdateExercises",
-                                   "crewledger$crewledger001",
-                                   "P42$QUICKWINDOW",
+                                   Dark::window.module,
+                                   Dark::window.label,
                                    updateparticipants,
                                    /*hidesCalendarOnListEvents=*/true,
                                    /*viewDisablesCalendar=*/true};
 constexpr ExerciseFormScheme kLight{"UpdateExercises2",
-                                    "crewledger$crewledger005",
-                                    "P54$QUICKWINDOW",
+                                    Light::window.module,
+                                    Light::window.label,
                                     updateparticipants2,
                                     /*hidesCalendarOnListEvents=*/false,
                                     /*viewDisablesCalendar=*/false};
