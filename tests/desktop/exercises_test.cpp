@@ -186,6 +186,12 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
       if (button->isVisible() && button->text() == QString::fromUtf8(text)) return button;
     return nullptr;
   }
+  // A click once the widget takes input, as a user waits for a window whose thread is busy.
+  static void clickWhenEnabled(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    desktoptest::awaitEnabled(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+  }
   void shot(QWidget* window, const std::string& name) {
     QTest::qWait(80);
     EXPECT_TRUE(window->grab().save(screenshotPath("exercises-" + name + ".png"))) << name;
@@ -270,7 +276,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     shot(exercises, "list-" + scheme);
     enlargedShot(exercises, "list-" + scheme);
 
-    QTest::mouseClick(buttonTipped(exercises, "Change the Record"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(exercises, "Change the Record"));
     QMdiSubWindow* form = waitForChild(QStringLiteral("Record Will Be Changed"));
     ASSERT_NE(form, nullptr) << "the form never showed";
     expectInside(form, "form-" + scheme);
@@ -300,7 +306,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     EXPECT_TRUE(pumpUntil([&] { return photoOf(form) != nullptr; })) << "the old photo";
     QAbstractButton* camera = buttonTipped(form, "Select an Image");
     ASSERT_NE(camera, nullptr);
-    QTest::mouseClick(camera, Qt::LeftButton);
+    clickWhenEnabled(camera);
     QFileDialog* dialog = waitForFileDialog();
     ASSERT_NE(dialog, nullptr) << "no file dialog";
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select an Image"));
@@ -320,7 +326,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     shot(form, "form-photo-" + scheme);
 
     // The participant form, and the picker from its lookup button.
-    QTest::mouseClick(buttonTipped(form, "Change the Record"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(form, "Change the Record"));
     // The participant form bears the exercise form's caption.
     QMdiSubWindow* participant = nullptr;
     pumpUntil([&] {
@@ -333,19 +339,19 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     expectInside(participant, "participant-" + scheme);
     shot(participant, "participant-" + scheme);
     enlargedShot(participant, "participant-" + scheme);
-    QTest::mouseClick(buttonTipped(participant, "Select a member"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(participant, "Select a member"));
     QMdiSubWindow* picker = waitForChild(QStringLiteral("Select Exercise Participants"));
     ASSERT_NE(picker, nullptr) << "the picker never showed";
     shot(picker, "picker-" + scheme);
     enlargedShot(picker, "picker-" + scheme);
     QAbstractButton* close = buttonTipped(picker, "Close Window");
     ASSERT_NE(close, nullptr);
-    QTest::mouseClick(close, Qt::LeftButton);
+    clickWhenEnabled(close);
     ASSERT_TRUE(pumpUntil(
         [&] { return child(QStringLiteral("Select Exercise Participants")) == nullptr; }));
     // Each window takes input again once its thread has it back, as a user waits for it.
     desktoptest::awaitEnabled(participant->widget());
-    QTest::mouseClick(buttonTipped(participant, "Cancel operation"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(participant, "Cancel operation"));
     ASSERT_TRUE(pumpUntil([&] {
       int open = 0;
       for (QMdiSubWindow* sub : host.desktop.documentArea()->subWindowList())
@@ -356,7 +362,7 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     // The report's first page.
     const int before = host.previews;
     desktoptest::awaitEnabled(form->widget());
-    QTest::mouseClick(buttonTipped(form, "Print the exercise report"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(form, "Print the exercise report"));
     ASSERT_TRUE(pumpUntil([&] {
       std::lock_guard lock(host.mutex);
       return host.previews > before;
@@ -368,13 +374,13 @@ class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
     // The form takes input again once the report's progress window has gone.
     ASSERT_TRUE(pumpUntil([&] { return child(QStringLiteral("Report Patic")) == nullptr; }));
     QTest::qWait(100);
-    QTest::mouseClick(buttonTipped(form, "Save and close the window"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(form, "Save and close the window"));
     ASSERT_TRUE(
         pumpUntil([&] { return child(QStringLiteral("Record Will Be Changed")) == nullptr; }));
     // The list takes input again once its thread has it back from the form; a click before
     // that meets a disabled window, as a user's would.
     ASSERT_TRUE(pumpUntil([&] { return exercises->widget()->isEnabled(); }));
-    QTest::mouseClick(buttonTipped(exercises, "Close Window"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(exercises, "Close Window"));
     EXPECT_TRUE(pumpUntil([&] { return child(QStringLiteral("CL Exercises")) == nullptr; }));
   }
 };
@@ -457,7 +463,7 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
       }
     }
     shot(historic, "historic-" + scheme);
-    QTest::mouseClick(buttonTipped(historic, "Close Window"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(historic, "Close Window"));
 
     ASSERT_TRUE(press("Action Items"));
     QMdiSubWindow* actions = waitForChild(QStringLiteral("Action Items"));
@@ -492,7 +498,7 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
     const int before = host.previews;
     QAbstractButton* historicItems = buttonTexted(actions, "Print Historic");
     ASSERT_NE(historicItems, nullptr);
-    QTest::mouseClick(historicItems, Qt::LeftButton);
+    clickWhenEnabled(historicItems);
     ASSERT_TRUE(pumpUntil([&] {
       std::lock_guard lock(host.mutex);
       return host.previews > before;
@@ -511,7 +517,7 @@ TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageIn
     }
     ASSERT_TRUE(pumpUntil([&] { return child(QStringLiteral("Report Action")) == nullptr; }));
     QTest::qWait(100);
-    QTest::mouseClick(buttonTipped(actions, "Close Window"), Qt::LeftButton);
+    clickWhenEnabled(buttonTipped(actions, "Close Window"));
     ASSERT_TRUE(pumpUntil([&] { return child(QStringLiteral("Action Items")) == nullptr; }));
   }
 }
