@@ -90,13 +90,16 @@ class RecordProcess {
   std::function<void(int percent)> shown;
 
  private:
-  rt::expr::Value stepValue() const;
+  // The current record's step value, into step_value_ (whose text keeps its storage from
+  // record to record: a run reads many).
+  const rt::expr::Value& stepValue();
 
   FileRelationManager& file_;
   int key_;
   int stepField_;
   ThumbStep& step_;
   std::unique_ptr<rt::store::View> view_;
+  rt::expr::Value stepValue_;
   int progress_ = 0;
 };
 

@@ -150,9 +150,18 @@ int measureText(const Font& font, std::string_view text, std::vector<TextRun>* r
   const int style = styleOf(font);
   const int first = kChains[style][0];
   if (runs) runs->clear();
+  // Printable ASCII, most of any report's text, is all in the first face: its advances are
+  // summed at once, and the rest of the text, if any, goes on below.
+  const std::uint32_t* ascii = kAsciiAdvances[style];
   std::int64_t em = 0;
-  int previous = -1;
-  for (std::size_t at = 0; at < text.size();) {
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte > 0x7E) break;
+    em += ascii[byte - 0x20];
+  }
+  int previous = at > 0 ? first : -1;
+  while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const std::size_t start = at;
     Glyph g{first, 0};

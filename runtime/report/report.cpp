@@ -119,7 +119,10 @@ struct Report::Fragment {
   int height = 0;
 };
 
-Report::Report(const ReportStructure& structure) : structure_(&structure) {
+Report::Report(const ReportStructure& structure)
+    : structure_(&structure),
+      flowing_(std::make_unique<Fragment>()),
+      placed_(std::make_unique<Fragment>()) {
   const Font& reportFont = structure.font;
   for (const Band& band : structure.bands) {
     if (!band.present) continue;
@@ -237,8 +240,10 @@ void Report::closeGroup() {
 }
 
 void Report::startPage() {
+  if (!model_->pages.empty()) textsPerPage_ = model_->pages.back().texts.size();
   Page& page = model_->pages.emplace_back();
   page.number = static_cast<int>(model_->pages.size());
+  page.texts.reserve(textsPerPage_);
   pageOpen_ = true;
   cursor_ = structure_->body.y;
   printAt(BandKind::Form);
@@ -258,7 +263,8 @@ void Report::finishPage() {
 void Report::printAt(BandKind kind) {
   const Band& band = structure_->band(kind);
   if (!band.present) return;
-  Fragment f = layout(kind);
+  Fragment& f = *placed_;
+  layout(kind, f);
   place(f, band.at.x, band.at.y, INT_MAX);
 }
 
@@ -276,7 +282,8 @@ void Report::printFlowing(BandKind kind, bool tallies) {
       }
     }
   }
-  Fragment f = layout(kind);
+  Fragment& f = *flowing_;
+  layout(kind, f);
   const int dx = body.x + band.at.x;
   while (true) {
     const int room = bodyBottom - cursor_;
@@ -354,9 +361,9 @@ int Report::bandHeight(BandKind kind) const {
   return height;
 }
 
-Report::Fragment Report::layout(BandKind kind) const {
+void Report::layout(BandKind kind, Fragment& f) const {
   const std::vector<Control>& controls = controls_[static_cast<int>(kind)];
-  Fragment f;
+  eachList(f.items, [](auto& items) { items.clear(); });
   f.height = structure_->band(kind).at.height;
   std::vector<Growth> growth;
   std::vector<std::vector<std::string>> wrapped;  // per text box, in control order
@@ -423,7 +430,6 @@ Report::Fragment Report::layout(BandKind kind) const {
         break;
     }
   }
-  return f;
 }
 
 std::string Report::valueOf(const Control& c) const {
@@ -440,9 +446,10 @@ std::string Report::valueOf(const Control& c) const {
     // A text picture cuts at its width in characters and pads with blanks, which come off
     // again: a value that fits shows as it is, without the padded copy. Most values fit.
     const std::string_view shown = clip(value);
-    const bool fits =
-        !d.picture || (d.picture->kind == PictureKind::Text &&
-                       charCount(shown) <= static_cast<std::size_t>(d.picture->width));
+    // No more bytes than the width is no more characters either.
+    const auto width = static_cast<std::size_t>(d.picture ? d.picture->width : 0);
+    const bool fits = !d.picture || (d.picture->kind == PictureKind::Text &&
+                                     (shown.size() <= width || charCount(shown) <= width));
     if (fits) {
       if (shown.size() == value.size()) return value;
       // A copy of its own when the value loses its end, so that the page holds no spare bytes.
