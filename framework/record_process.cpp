@@ -1,6 +1,7 @@
 #include "framework/record_process.h"
 
 #include <algorithm>
+#include <array>
 
 #include "runtime/store/record_scope.h"
 #include "runtime/text.h"
@@ -25,14 +26,21 @@ bool isAscii(std::string_view s) {
 }
 
 // Lower-case ASCII letters stand as their upper case.
-std::uint64_t scaleDigit(unsigned char c) {
+constexpr std::uint8_t scaleDigitOf(unsigned char c) {
   if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   if (c < '0') return 0;
-  if (c <= '9') return 1 + (c - '0');
+  if (c <= '9') return static_cast<std::uint8_t>(1 + (c - '0'));
   if (c < 'A') return 10;
-  if (c <= 'Z') return 11 + (c - 'A');
+  if (c <= 'Z') return static_cast<std::uint8_t>(11 + (c - 'A'));
   return 36;
 }
+
+// Every byte's digit at once: a run places every record it reads.
+constexpr auto kScaleDigits = [] {
+  std::array<std::uint8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) digits[c] = scaleDigitOf(static_cast<unsigned char>(c));
+  return digits;
+}();
 
 std::int64_t numberOf(const Value& v) { return v.kind == Value::Kind::Text ? 0 : v.number; }
 
@@ -98,7 +106,7 @@ std::uint64_t StepString::placeOf(std::string_view upper) const {
   for (std::size_t i = 0; i < kScaleDepth; ++i) {
     const std::size_t at = common_ + i;
     place = place * kScaleBase +
-            (at < upper.size() ? scaleDigit(static_cast<unsigned char>(upper[at])) : 0);
+            (at < upper.size() ? kScaleDigits[static_cast<unsigned char>(upper[at])] : 0);
   }
   return place;
 }
@@ -110,7 +118,10 @@ RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, 
       key_(key),
       stepField_(stepField),
       step_(step),
-      view_(std::make_unique<rt::store::View>(file.access().file())) {}
+      view_(std::make_unique<rt::store::View>(file.access().file())) {
+  // A report reads on through its view and never goes back to a row it has passed.
+  view_->setOrderOfEveryRow(false);
+}
 
 RecordProcess::~RecordProcess() = default;
 

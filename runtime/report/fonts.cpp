@@ -153,13 +153,18 @@ int measureText(const Font& font, std::string_view text, std::vector<TextRun>* r
   // Printable ASCII, most of any report's text, is all in the first face: its advances are
   // summed at once, and the rest of the text, if any, goes on below.
   const std::uint32_t* ascii = kAsciiAdvances[style];
-  std::int64_t em = 0;
+  std::int64_t em = 0, em2 = 0;  // two sums, so that neither waits for the other
   std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte > 0x7E) break;
-    em += ascii[byte - 0x20];
+  const auto printable = [](char c) {
+    return static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) < 0x5F;
+  };
+  for (; at + 2 <= text.size() && printable(text[at]) && printable(text[at + 1]); at += 2) {
+    em += ascii[static_cast<unsigned char>(text[at]) - 0x20];
+    em2 += ascii[static_cast<unsigned char>(text[at + 1]) - 0x20];
   }
+  em += em2;
+  for (; at < text.size() && printable(text[at]); ++at)
+    em += ascii[static_cast<unsigned char>(text[at]) - 0x20];
   int previous = at > 0 ? first : -1;
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);

@@ -221,6 +221,15 @@ void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
   if (open_) prepareReads();
 }
 
+void View::setOrderOfEveryRow(bool every) {
+  sqlCache_.clear();
+  orderOfEveryRow_ = every;
+}
+
+bool View::orderAtChunkEnds() const {
+  return !orderOfEveryRow_ && secondary_ == nullptr && appended_.empty() && key_ >= 0;
+}
+
 void View::prepareReads() {
   sqlCache_.clear();
   read_[0] = columnsFor(0);
@@ -446,7 +455,8 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   const Schema& ps = primary_.schema();
   std::string sql = "SELECT " + ps.selectList("p", read_[0]);
   if (secondary_) sql += ", " + secondary_->schema().selectList("s", read_[1]);
-  for (const auto& c : orderColumnList()) sql += ", " + c;
+  if (!orderAtChunkEnds())
+    for (const auto& c : orderColumnList()) sql += ", " + c;
   sql += " FROM " + ps.table() + " AS p";
   if (secondary_) {
     const Schema& ss = secondary_->schema();
@@ -526,6 +536,39 @@ const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueC
   return sqlCache_.back().sql;
 }
 
+ErrorCode View::readOrderOf(Position id, RowPosition& pos) {
+  std::string sql;
+  for (const auto& c : orderColumnList()) sql += (sql.empty() ? "SELECT " : ", ") + c;
+  sqlite3_stmt* st =
+      primary_.statement(sql + " FROM " + primary_.schema().table() + " AS p WHERE p.\"_ID\" = ?1");
+  if (st == nullptr)
+    return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                primary_.lastError().driverText);
+  int rc = sqlite3_bind_int64(st, 1, id);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    pos.order.resize(orderReads_.size());
+    for (std::size_t i = 0; i < orderReads_.size(); ++i) {
+      const int col = static_cast<int>(i);
+      switch (orderReads_[i]) {
+        case OrderRead::Text:
+          readOrderText(st, col, pos.order[i]);
+          break;
+        case OrderRead::Typed:
+          readOrderValue(st, col, pos.order[i]);
+          break;
+        case OrderRead::Fixed:
+          pos.order[i] = *fixed_[i];
+          break;
+      }
+    }
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc == SQLITE_ROW) return kNoError;
+  return rc == SQLITE_DONE ? fail(kRecordNotFound, 0, "") : failSql(rc);
+}
+
 ErrorCode View::fetch(bool forward) {
   Anchor from = anchor_;
   const RowPosition* fromPos = from == Anchor::Current ? &current_ : &anchorPos_;
@@ -567,6 +610,15 @@ ErrorCode View::fetch(bool forward) {
   std::vector<char> skip;
   std::vector<OrderValue> compared;
   fixValues();
+  const bool atChunkEnds = orderAtChunkEnds();
+  if (from == Anchor::Row && atChunkEnds && fromPos->order.size() != orderCount) {
+    // A row read without its order values (not the end of a chunk): they are looked up.
+    RowPosition looked = *fromPos;
+    if (const ErrorCode code = readOrderOf(looked.primary, looked); code != kNoError)
+      return code == kRecordNotFound ? fail(kRecordNotAvailable, 0, "") : code;
+    anchorPos_ = std::move(looked);
+    fromPos = &anchorPos_;
+  }
 
   while (true) {
     // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
@@ -636,8 +688,22 @@ ErrorCode View::fetch(bool forward) {
           }
         }
         const int orderFirst = pWidth + sWidth;
-        pos.order.resize(orderCount);
-        for (std::size_t i = 0; i < orderCount; ++i) {
+        if (atChunkEnds) {
+          // Only the chunk's last row is read on from: its order values come from the
+          // statement's own snapshot while it still steps.
+          pos.order.clear();
+          if (stepped == chunkSize_) {
+            if (const ErrorCode code = readOrderOf(pos.primary, pos); code != kNoError) {
+              sqlite3_reset(st);
+              sqlite3_clear_bindings(st);
+              restore();
+              return code;
+            }
+          }
+        } else {
+          pos.order.resize(orderCount);
+        }
+        for (std::size_t i = 0; !atChunkEnds && i < orderCount; ++i) {
           const int col = orderFirst + static_cast<int>(i);
           switch (orderReads_[i]) {
             case OrderRead::Text:
