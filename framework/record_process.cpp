@@ -125,13 +125,19 @@ RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, 
 
 RecordProcess::~RecordProcess() = default;
 
+Value RecordProcess::limitValue() const {
+  if (stepField_ <= 0) return Value::ofNumber(0);
+  return rt::store::fieldValue(file_.access().buffer(), stepField_);
+}
+
 const Value& RecordProcess::stepValue() {
   const rt::store::RecordBuffer& record = file_.access().buffer();
   if (stepField_ > 0 && record.layout().field(stepField_).type == rt::store::FieldType::String) {
     stepValue_.kind = Value::Kind::Text;
-    stepValue_.text.assign(record.text(stepField_));
+    // Without its padding: past its end a text places as blanks do, lowest.
+    stepValue_.text.assign(rt::clip(record.text(stepField_)));
   } else {
-    stepValue_ = stepField_ > 0 ? rt::store::fieldValue(record, stepField_) : Value::ofNumber(0);
+    stepValue_ = limitValue();
   }
   return stepValue_;
 }
@@ -146,10 +152,10 @@ rt::store::ErrorCode RecordProcess::start() {
   // The two ends of the view, as filtered, give the thumb step its scale.
   view_->setEnd();
   if (const auto code = view_->previous(); code != rt::store::kNoError) return code;
-  const Value last = stepValue();  // a copy: the next read's value goes where this one is
+  const Value last = limitValue();
   view_->setStart();
   if (const auto code = view_->next(); code != rt::store::kNoError) return code;
-  step_.setLimits(stepValue(), last);
+  step_.setLimits(limitValue(), last);
   view_->setStart();
   return rt::store::kNoError;
 }

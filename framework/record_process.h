@@ -90,8 +90,10 @@ class RecordProcess {
   std::function<void(int percent)> shown;
 
  private:
-  // The current record's step value, into step_value_ (whose text keeps its storage from
-  // record to record: a run reads many).
+  // The current record's step value as the scale's limits take it.
+  rt::expr::Value limitValue() const;
+  // The same, for placing the record on the scale, into stepValue_ (whose text keeps its
+  // storage from record to record: a run reads many).
   const rt::expr::Value& stepValue();
 
   FileRelationManager& file_;
