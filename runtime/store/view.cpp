@@ -478,9 +478,12 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   }
   // Records kept for the handle's owner show with the saved ones (an owner number is ours,
   // never the user's, so it stands in the text).
-  sql += primary_.newRecordOwner() == 0
-             ? std::string(" WHERE p.\"_RESERVED\" = 0")
-             : " WHERE p.\"_RESERVED\" IN (0, " + std::to_string(primary_.newRecordOwner()) + ")";
+  // Nearly every record is a saved one: so told, SQLite reads the key's own index for a read
+  // that the index carrying its fields does not cover, rather than that larger index in the
+  // hope of leaving most rows out by their reservation.
+  sql += primary_.newRecordOwner() == 0 ? std::string(" WHERE likely(p.\"_RESERVED\" = 0)")
+                                        : " WHERE likely(p.\"_RESERVED\" IN (0, " +
+                                              std::to_string(primary_.newRecordOwner()) + "))";
   if (key_ >= 0 && primary_.layout().key(key_).optional) {
     std::string cond;
     for (int c : primary_.layout().key(key_).components) {
