@@ -217,11 +217,9 @@ class SpreadsheetAutomation {
                       SheetRef& after);
 
   // A property written by identifier to every cell of the current range: 0 or 254.
-  int writeCells(std::string_view member,
-                 const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
+  int writeCells(std::string_view member, LookChange change);
   // The same to the given cells of the current range's sheet only.
-  int writeCells(std::string_view member, const CellBlock& cells,
-                 const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
+  int writeCells(std::string_view member, const CellBlock& cells, LookChange change);
   // PutSAVector with the current row's values moved to the sheet: the row is empty after.
   int putCurrentRow(std::int32_t row, std::int32_t firstColumn);
   // A member reached by identifier on the way to a property: 0 or 254.

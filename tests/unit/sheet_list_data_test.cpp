@@ -35,9 +35,9 @@ class SheetList : public SheetTest {
     ASSERT_EQ(xl.AddWBook(true, ""), 0);
   }
   const CellValue& at(std::int32_t row, std::int32_t column) {
-    return xl.worksheet()->cells[{row, column}].value;
+    return xl.worksheet()->cells[{row, column}];
   }
-  const sheet::Cell& cell(std::int32_t r, std::int32_t c) { return xl.worksheet()->cells[{r, c}]; }
+  sheet::Cell cell(std::int32_t r, std::int32_t c) { return xl.worksheet()->cellAt(r, c); }
   std::vector<CellValue> row(std::int32_t r, std::int32_t columns = 3) {
     std::vector<CellValue> out;
     for (std::int32_t c = 1; c <= columns; ++c) out.push_back(at(r, c));

@@ -28,9 +28,7 @@ class SheetRange : public SheetTest {
       }
     }
   }
-  const Cell& cell(std::int32_t row, std::int32_t column) {
-    return xl.worksheet()->cells[{row, column}];
-  }
+  Cell cell(std::int32_t row, std::int32_t column) { return xl.worksheet()->cellAt(row, column); }
   CellBlock selection() { return xl.worksheet()->selection; }
 
   SpreadsheetAutomation xl;
@@ -165,7 +163,7 @@ TEST_F(SheetRange, BordersDrawEdgesAndInsideLinesOfTheBlock) {
     ASSERT_EQ(fresh.GoTo(b.firstRow, b.firstColumn, b.lastRow, b.lastColumn, false), 0);
     EXPECT_EQ(fresh.setBorders(c.mode, 1, 2, -1), 0);
     // Which of the cell's sides end up thin: left, top, bottom, right.
-    const Cell& x = fresh.worksheet()->cells[{c.row, c.column}];
+    const Cell x = fresh.worksheet()->cellAt(c.row, c.column);
     std::string s;
     for (const sheet::Border* side : {&x.left, &x.top, &x.bottom, &x.right}) {
       s += side->lineStyle == 1 && side->weight == 2 ? "1" : "0";
@@ -202,7 +200,7 @@ TEST_F(SheetRange, FontStylesColoursAndSizes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(xl.setFont("", c.size, c.color, c.style), 0) << c.style;
-    const sheet::CellFont& f = cell(1, 1).font;
+    const sheet::CellFont f = cell(1, 1).font;
     EXPECT_EQ(f.size, c.sizeAfter) << c.style;
     EXPECT_EQ(f.color, c.colorAfter) << c.style;
     EXPECT_EQ(f.bold, c.bold) << c.style;
