@@ -94,6 +94,13 @@ struct ListControlInfo {
 // absent. Dates are day numbers and times hundredths of a second since midnight plus one.
 using ListRecord = std::vector<std::optional<AnyValue>>;
 using ListQueue = std::vector<ListRecord>;
+// The queue as PutSArray reads it, record by record: `count` records; record(r, into) puts
+// record r's fields into `into`, whose storage serves from record to record. So a list's rows
+// go to the sheet without a copy of them all first.
+struct ListSource {
+  std::size_t count = 0;
+  std::function<void(std::size_t r, ListRecord& into)> record;
+};
 
 // A group of columns on the group row: its first sheet column, further columns, and 1 when it
 // has no text (it then joins the header cell below).
@@ -157,6 +164,10 @@ class SpreadsheetAutomation {
   // Answers the number of records, a block write's failure code, or -2.
   std::int32_t PutSArray(std::int32_t firstRow, std::int32_t firstColumn,
                          const ListControlInfo& list, const ListQueue& queue, bool headers,
+                         std::int32_t transferMode, bool columnFormats, bool autofit,
+                         std::string_view textColumns);
+  std::int32_t PutSArray(std::int32_t firstRow, std::int32_t firstColumn,
+                         const ListControlInfo& list, const ListSource& queue, bool headers,
                          std::int32_t transferMode, bool columnFormats, bool autofit,
                          std::string_view textColumns);
   const std::vector<ListColumnFormat>* listColumns() const { return LISTCOLSQ.get(); }
