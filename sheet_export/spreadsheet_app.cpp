@@ -1,8 +1,10 @@
 #include "sheet_export/spreadsheet_app.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace sheet {
@@ -39,10 +41,18 @@ bool sameName(std::string_view a, std::string_view b) {
          });
 }
 
+// Every byte that does not continue a character (10xxxxxx) starts one. Fitting a column
+// counts every text of it: eight bytes at a time.
 std::size_t characters(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
-  }));
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  std::size_t continuing = 0, i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, utf8.data() + i, 8);
+    continuing += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kTop));
+  }
+  for (; i < utf8.size(); ++i) continuing += (static_cast<unsigned char>(utf8[i]) & 0xC0u) == 0x80u;
+  return utf8.size() - continuing;
 }
 
 Status refused(std::string description) { return {kErrRefused, std::move(description)}; }
@@ -111,6 +121,24 @@ CellStore& CellStore::operator=(CellStore other) noexcept {
 void CellStore::swap(CellStore& other) noexcept {
   std::swap(arena_, other.arena_);
   rows_.swap(other.rows_);
+  columnsKnown_ = other.columnsKnown_ = false;
+}
+
+bool CellStore::columns(std::int32_t& first, std::int32_t& last) const {
+  if (rows_.empty()) return false;
+  if (!columnsKnown_) {
+    // Each row's cells are in order: its first and last are enough.
+    firstColumn_ = kMaxColumn;
+    lastColumn_ = 1;
+    for (const Row& r : rows_) {
+      firstColumn_ = std::min(firstColumn_, r.cells.front().first.second);
+      lastColumn_ = std::max(lastColumn_, r.cells.back().first.second);
+    }
+    columnsKnown_ = true;
+  }
+  first = firstColumn_;
+  last = lastColumn_;
+  return true;
 }
 
 CellStore::Row CellStore::newRow(std::int32_t number) {
@@ -124,12 +152,14 @@ std::size_t CellStore::size() const {
 }
 
 CellStore::Row* CellStore::row(std::int32_t number) {
+  columnsKnown_ = false;
   auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
                              [](const Row& r, std::int32_t n) { return r.row < n; });
   return it != rows_.end() && it->row == number ? &*it : nullptr;
 }
 
 CellStore::Row& CellStore::makeRow(std::int32_t number) {
+  columnsKnown_ = false;
   // Sheets are written top down: a new row is nearly always the last.
   if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(newRow(number));
   auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
@@ -145,6 +175,7 @@ std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t
 
 void CellStore::eachRow(std::int32_t first, std::int32_t last,
                         const std::function<void(Row&)>& each) {
+  columnsKnown_ = false;
   // One search for the first row, then a step a row; a missing row is made in its place. A
   // block below every row (a list's next row) needs no search.
   auto at = !rows_.empty() && rows_.back().row < first
@@ -221,9 +252,9 @@ bool Sheet::used(CellBlock& block) const {
     block = {std::min(block.firstRow, b.firstRow), std::min(block.firstColumn, b.firstColumn),
              std::max(block.lastRow, b.lastRow), std::max(block.lastColumn, b.lastColumn)};
   };
-  // Rows are in order and each row's cells too: the first and last of each are enough.
-  for (const CellStore::Row& r : cells.rows())
-    take({r.row, r.cells.front().first.second, r.row, r.cells.back().first.second});
+  std::int32_t first = 0, last = 0;
+  if (cells.columns(first, last))
+    take({cells.rows().front().row, first, cells.rows().back().row, last});
   for (const Format& f : formats) take(f.block);
   return any;
 }
@@ -287,6 +318,7 @@ std::size_t LookGrid::band(std::int32_t row) const {
 }
 
 CellStore::iterator CellStore::find(const Key& at) {
+  columnsKnown_ = false;
   const auto r = firstRowFrom(at.first);
   if (r == rows_.end() || r->row != at.first) return end();
   const auto c = columnPlace(r->cells, at.second);

@@ -192,7 +192,10 @@ class CellStore {
   using iterator = Iterator<std::vector<Row>, Entry>;
   using const_iterator = Iterator<const std::vector<Row>, const Entry>;
 
-  iterator begin() { return {&rows_, 0, 0}; }
+  iterator begin() {
+    columnsKnown_ = false;
+    return {&rows_, 0, 0};
+  }
   iterator end() { return {&rows_, rows_.size(), 0}; }
   const_iterator begin() const { return {&rows_, 0, 0}; }
   const_iterator end() const { return {&rows_, rows_.size(), 0}; }
@@ -213,6 +216,9 @@ class CellStore {
   // The rows from `first` to `last`, each made when there is none, in order; `each` gets
   // every row once.
   void eachRow(std::int32_t first, std::int32_t last, const std::function<void(Row&)>& each);
+  // The first and last column any row has a cell in; false when there is no cell. Kept from
+  // one call to the next until the store is changed (or handed out for changing).
+  bool columns(std::int32_t& first, std::int32_t& last) const;
 
  private:
   Row newRow(std::int32_t number);
@@ -220,6 +226,8 @@ class CellStore {
   // Declared before the rows, so that it outlives them.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   std::vector<Row> rows_;  // by row number
+  mutable bool columnsKnown_ = false;
+  mutable std::int32_t firstColumn_ = 0, lastColumn_ = 0;
 };
 
 // The widest column a spreadsheet holds, in characters.

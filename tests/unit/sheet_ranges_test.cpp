@@ -245,6 +245,30 @@ TEST_F(SheetRange, CellsFormatsByType) {
   EXPECT_EQ(boxes(), Boxes{"Error: Incorrect cells format type passed!"});
 }
 
+// A fitted column is one wider than its longest text in characters, whatever their bytes.
+TEST_F(SheetRange, AFittedColumnCountsCharactersNotBytes) {
+  const struct Case {
+    const char* text;
+    double width;
+  } cases[] = {
+      {"abc", 4},
+      {"abcdefghijklmnopq", 18},
+      {"Müller & <Sons>", 16},
+      {"ÉéÈèÊêËë", 9},          // two bytes each
+      {"日本語のテキスト", 9},  // three bytes each
+      {"aéaéaéaéaé", 11},       // characters across eight-byte words
+      {"🚒 Fire engine 🚒", 16},  // four bytes each for the emoji
+  };
+  std::int32_t column = 0;
+  for (const Case& c : cases)
+    ASSERT_EQ(xl.putCellValue(1, ++column, std::string(c.text), false, false), 0) << c.text;
+  ASSERT_EQ(xl.UsedRange(0, 0, 0, 0, false), 0);
+  ASSERT_EQ(xl.AutoFit(0), 0);
+  column = 0;
+  for (const Case& c : cases)
+    EXPECT_EQ(xl.worksheet()->columnWidths.at(++column), c.width) << c.text;
+}
+
 TEST_F(SheetRange, FillsSelectionsMergesAndWidths) {
   ASSERT_EQ(xl.putCellValue(2, 1, std::string("Müller & <Sons>"), false, false), 0);
   ASSERT_EQ(xl.putCellValue(2, 3, 45366, false, false), 0);
