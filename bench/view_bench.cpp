@@ -202,7 +202,8 @@ std::int64_t bytesOf(sqlite3* db) {
 }
 
 // The size of the training records' file against a plain table of the same fields and memos
-// with the same rows, no folded twins and no index.
+// with the same rows and no folded twins: with one index over each key's fields (texts as
+// they are, the reference), and with no index at all (the earlier reference).
 void reportSize(const std::filesystem::path& folder, DataFile& orders) {
   const Schema& s = orders.schema();
   const FileLayout& layout = orders.layout();
@@ -236,12 +237,26 @@ void reportSize(const std::filesystem::path& folder, DataFile& orders) {
   if (sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     dieSql("plain table", db);
   const std::int64_t plainBytes = bytesOf(db);
+  for (int k = 0; k < layout.keyCount(); ++k) {
+    std::string sql = "CREATE INDEX \"key" + std::to_string(k) + "\" ON plain (";
+    const auto& key = layout.key(k);
+    for (std::size_t i = 0; i < key.components.size(); ++i)
+      sql += (i ? ", " : "") + rt::store::quoted(layout.columnName(key.components[i]));
+    if (sqlite3_exec(db, (sql + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      dieSql("plain index", db);
+  }
+  const std::int64_t indexedBytes = bytesOf(db);
   if (sqlite3_close(db) != SQLITE_OK) dieSql("close", db);
   std::filesystem::remove(plainPath);
   const std::int64_t fileBytes = bytesOf(orders.connection());
-  std::printf("size:  ORDERS.IXD %.1f MB, plain table of its fields and memos %.1f MB\n",
-              fileBytes / 1e6, plainBytes / 1e6);
-  std::printf("size ratio: %.2f\n", static_cast<double>(fileBytes) / plainBytes);
+  std::printf(
+      "size:  ORDERS.IXD %.1f MB; plain table of its fields and memos %.1f MB with one index "
+      "per key, %.1f MB without\n",
+      fileBytes / 1e6, indexedBytes / 1e6, plainBytes / 1e6);
+  std::printf("size ratio to the table without an index (earlier reference): %.2f\n",
+              static_cast<double>(fileBytes) / plainBytes);
+  std::printf("size ratio to the table with one index per key: %.2f\n",
+              static_cast<double>(fileBytes) / indexedBytes);
 }
 
 }  // namespace
