@@ -77,6 +77,7 @@ int StepNumeric::percentOf(const Value& value) const {
 }
 
 void StepString::setLimits(const Value& first, const Value& last) {
+  reached_ = 0;
   const std::string low = upperText(first);
   const std::string high = upperText(last);
   common_ = 0;
@@ -90,15 +91,29 @@ void StepString::setLimits(const Value& first, const Value& last) {
 }
 
 int StepString::percentOf(const Value& value) const {
+  if (value.kind == Value::Kind::Text) return percentOfText(value.text);
+  if (bounds_.empty()) return kSteps / 2;
+  return reachedBy(placeOf(upperStart(value, common_ + kScaleDepth)));
+}
+
+int StepString::percentOfText(std::string_view text) const {
   if (bounds_.empty()) return kSteps / 2;
   const std::size_t depth = common_ + kScaleDepth;
   // A start of ASCII is placed as it is, its letters standing as their upper case: most values
   // need no upper-cased copy.
-  const bool ascii =
-      value.kind == Value::Kind::Text && isAscii(std::string_view(value.text).substr(0, depth));
-  const std::uint64_t place = ascii ? placeOf(value.text) : placeOf(upperStart(value, depth));
-  return static_cast<int>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
-                          bounds_.begin());
+  if (isAscii(text.substr(0, depth))) return reachedBy(placeOf(text));
+  return reachedBy(placeOf(upperStart(Value::ofText(std::string(text)), depth)));
+}
+
+int StepString::reachedBy(std::uint64_t place) const {
+  // The boundaries up to `place`: where the last value stood, when this one stands there too.
+  const auto reached = [&](std::size_t n) {
+    return (n == 0 || bounds_[n - 1] <= place) && (n == bounds_.size() || bounds_[n] > place);
+  };
+  if (!reached(reached_))
+    reached_ = static_cast<std::size_t>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
+                                        bounds_.begin());
+  return static_cast<int>(reached_);
 }
 
 std::uint64_t StepString::placeOf(std::string_view upper) const {
@@ -125,21 +140,17 @@ RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, 
 
 RecordProcess::~RecordProcess() = default;
 
-Value RecordProcess::limitValue() const {
+Value RecordProcess::stepValue() const {
   if (stepField_ <= 0) return Value::ofNumber(0);
   return rt::store::fieldValue(file_.access().buffer(), stepField_);
 }
 
-const Value& RecordProcess::stepValue() {
+int RecordProcess::stepPercent() {
   const rt::store::RecordBuffer& record = file_.access().buffer();
-  if (stepField_ > 0 && record.layout().field(stepField_).type == rt::store::FieldType::String) {
-    stepValue_.kind = Value::Kind::Text;
-    // Without its padding: past its end a text places as blanks do, lowest.
-    stepValue_.text.assign(rt::clip(record.text(stepField_)));
-  } else {
-    stepValue_ = limitValue();
-  }
-  return stepValue_;
+  // A text is placed straight from the record.
+  if (stepField_ > 0 && record.layout().field(stepField_).type == rt::store::FieldType::String)
+    return step_.percentOfText(record.text(stepField_));
+  return step_.percentOf(stepValue());
 }
 
 rt::store::ErrorCode RecordProcess::start() {
@@ -152,10 +163,10 @@ rt::store::ErrorCode RecordProcess::start() {
   // The two ends of the view, as filtered, give the thumb step its scale.
   view_->setEnd();
   if (const auto code = view_->previous(); code != rt::store::kNoError) return code;
-  const Value last = limitValue();
+  const Value last = stepValue();
   view_->setStart();
   if (const auto code = view_->next(); code != rt::store::kNoError) return code;
-  step_.setLimits(limitValue(), last);
+  step_.setLimits(stepValue(), last);
   view_->setStart();
   return rt::store::kNoError;
 }
@@ -165,7 +176,7 @@ rt::store::ErrorCode RecordProcess::next() {
   if (code != rt::store::kNoError) return code;
   ++recordsProcessed;
   // Never 0 once a record is read: the bar shows that the run has begun.
-  const int percent = std::clamp(step_.percentOf(stepValue()), 1, kSteps);
+  const int percent = std::clamp(stepPercent(), 1, kSteps);
   if (percent != progress_) {
     progress_ = percent;
     if (shown) shown(percent);

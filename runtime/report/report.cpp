@@ -148,6 +148,9 @@ Report::Report(const ReportStructure& structure)
       controls.push_back(std::move(c));
     }
   }
+  for (std::vector<Control>& controls : controls_)
+    for (Control& c : controls)
+      if (c.def->count != CountReset::None) counting_.push_back(&c);
 }
 
 Report::~Report() = default;
@@ -275,16 +278,25 @@ void Report::printFlowing(BandKind kind, bool tallies) {
   const int bodyBottom = body.y + body.height;
   if (pageOpen_ && !band.split && cursor_ + bandHeight(kind) > bodyBottom) finishPage();
   if (!pageOpen_) startPage();
-  if (tallies) {
-    for (std::vector<Control>& controls : controls_) {
-      for (Control& c : controls) {
-        if (c.def->count != CountReset::None) ++c.count;
-      }
+  if (tallies)
+    for (Control* c : counting_) ++c->count;
+  const int dx = body.x + band.at.x;
+  // A band that is not split goes straight onto the page when it fits the room left (most
+  // do); one that does not is taken off again and goes on below as a fragment.
+  if (!band.split) {
+    Page& page = model_->pages.back();
+    const std::size_t before[] = {page.texts.size(), page.lines.size(), page.boxes.size(),
+                                  page.images.size()};
+    const int height = layoutInto(kind, page, dx, cursor_);
+    if (height <= bodyBottom - cursor_) {
+      cursor_ += height;
+      return;
     }
+    std::size_t list = 0;
+    eachList(page, [&](auto& items) { items.resize(before[list++]); });
   }
   Fragment& f = *flowing_;
   layout(kind, f);
-  const int dx = body.x + band.at.x;
   while (true) {
     const int room = bodyBottom - cursor_;
     if (f.height <= room) {
@@ -362,9 +374,19 @@ int Report::bandHeight(BandKind kind) const {
 }
 
 void Report::layout(BandKind kind, Fragment& f) const {
-  const std::vector<Control>& controls = controls_[static_cast<int>(kind)];
   eachList(f.items, [](auto& items) { items.clear(); });
-  f.height = structure_->band(kind).at.height;
+  f.height = layoutInto(kind, f.items, 0, 0);
+}
+
+int Report::layoutInto(BandKind kind, Page& into, int dx, int dy) const {
+  const std::vector<Control>& controls = controls_[static_cast<int>(kind)];
+  // What was there before keeps its place; the band's items are shifted at the end.
+  const std::size_t before[] = {into.texts.size(), into.lines.size(), into.boxes.size(),
+                                into.images.size()};
+  struct {
+    Page& items;
+    int height;
+  } f{into, structure_->band(kind).at.height};
   std::vector<Growth> growth;
   std::vector<std::vector<std::string>> wrapped;  // per text box, in control order
   for (const Control& c : controls) {
@@ -430,6 +452,14 @@ void Report::layout(BandKind kind, Fragment& f) const {
         break;
     }
   }
+  if (dx != 0 || dy != 0) {
+    std::size_t list = 0;
+    eachList(into, [&](auto& items) {
+      for (std::size_t i = before[list]; i < items.size(); ++i) moveBy(items[i], dx, dy);
+      ++list;
+    });
+  }
+  return f.height;
 }
 
 std::string Report::valueOf(const Control& c) const {

@@ -91,13 +91,16 @@ class Report {
   int bandHeight(BandKind kind) const;
   // Lays the band out into `f`, which is emptied first (its storage kept).
   void layout(BandKind kind, Fragment& f) const;
+  // Lays the band out after the items `into` holds, shifted by (dx, dy); its height.
+  int layoutInto(BandKind kind, Page& into, int dx, int dy) const;
   void place(Fragment& fragment, int dx, int dy, int below);
   std::string valueOf(const Control& control) const;
   std::vector<std::string> linesOf(const Control& control) const;
 
   const ReportStructure* structure_;
   std::vector<Control> controls_[kBandKinds];
-  std::vector<Font> fonts_;  // the controls' fonts, resolved
+  std::vector<Control*> counting_;  // the controls with a count, which every detail tallies
+  std::vector<Font> fonts_;         // the controls' fonts, resolved
   Value breakValue_;
   std::shared_ptr<PageModel> model_;  // the run's pages while open
   bool open_ = false;
