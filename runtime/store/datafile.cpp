@@ -51,6 +51,8 @@ ErrorCode errnoCode(int err) {
 std::atomic<unsigned> createCounter{0};
 
 constexpr int kJournalSwitchWaitMs = 1000;
+// How long an open for writing waits for other writers before it makes the carrying indexes.
+constexpr int kCarryingIndexWaitMs = 1000;
 
 }  // namespace
 
@@ -510,7 +512,13 @@ ErrorCode DataFile::makeCarryingIndexes() {
   // readers go on meanwhile (the write-ahead log), and programs of this version opening the
   // file at the same time find the indexes made once they have the lock. Programs that know
   // nothing of these indexes leave them be, and SQLite keeps them up to date with every write.
-  const ErrorCode code = writeInTurn([&] {
+  // Another writer is given a short while only: the file is read as it is meanwhile, and a
+  // later open makes the indexes.
+  WriteGate::Turn turn;
+  const auto deadline = WriteGate::Clock::now() + std::chrono::milliseconds(kCarryingIndexWaitMs);
+  if (const ErrorCode code = takeTurn(deadline, &turn); code != kNoError)
+    return (error_.driverCode & 0xFF) == SQLITE_BUSY ? succeed() : code;
+  const ErrorCode code = [&] {
     if (ErrorCode c = execute("BEGIN IMMEDIATE"); c != kNoError) return c;
     ErrorCode c = carryingIndexesToMake(&keys);  // another program may have made them
     for (std::size_t i = 0; c == kNoError && i < keys.size(); ++i) {
@@ -524,9 +532,10 @@ ErrorCode DataFile::makeCarryingIndexes() {
       error_ = saved;
     }
     return c;
-  });
-  // A writer that keeps the file past the time-out: the lists read it as it is, and a later
-  // open makes the indexes.
+  }();
+  const FileError made = error_;
+  if (restoreBusyTimeout() != kNoError && code == kNoError) return error_.code;
+  error_ = made;
   if (code != kNoError && (error_.driverCode & 0xFF) == SQLITE_BUSY) return succeed();
   return code;
 }

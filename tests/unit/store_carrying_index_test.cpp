@@ -210,4 +210,25 @@ TEST_F(CarryingIndexTest, IsMadeWhileOtherProgramsReadAndOpenTheFile) {
   EXPECT_EQ(integrity(), "ok");
 }
 
+// Another program writing the file keeps it past the short wait: the open goes on without
+// the index, which the next open makes.
+TEST_F(CarryingIndexTest, AnOpenWhileAnotherProgramWritesGoesOnWithoutIt) {
+  makeTrainingFile(50);
+  ASSERT_EQ(runSql("DROP INDEX \"_ORD:NAMEKEY\""), SQLITE_OK);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("ORDERS.IXD", &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    DataFile f(trainingLayout());
+    ASSERT_EQ(f.open(OpenMode::ReadWrite), kNoError) << f.lastError().driverText;
+    EXPECT_EQ(readInNameOrder(f, true).size(), 50u);
+  }
+  EXPECT_EQ(indexSql(name), "");
+  ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(writer);
+  DataFile f(trainingLayout());
+  ASSERT_EQ(f.open(OpenMode::ReadWrite), kNoError);
+  EXPECT_EQ(indexSql(name), wanted);
+}
+
 }  // namespace
