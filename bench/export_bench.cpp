@@ -97,11 +97,16 @@ std::string nextFile(const std::filesystem::path& folder, const char* stem) {
   return (folder / (std::string(stem) + std::to_string(++made) + ".xlsx")).string();
 }
 
-// libxlsxwriter alone writing what the export writes.
-double writeDirectly(const rw::ListRows& rows, const std::filesystem::path& folder) {
+// libxlsxwriter alone writing what the export writes: in its own mode, which keeps every cell
+// until the file is closed, or in its constant memory, which writes each row as the next
+// begins and keeps texts in their cells.
+double writeDirectly(const rw::ListRows& rows, const std::filesystem::path& folder,
+                     bool constantMemory = false) {
   const std::string path = nextFile(folder, "direct");
   const Clock::time_point start = Clock::now();
-  lxw_workbook* wb = workbook_new(path.c_str());
+  lxw_workbook_options options{};
+  options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
   if (!wb) bench::fail("libxlsxwriter could not make " + path);
   lxw_worksheet* ws = workbook_add_worksheet(wb, "Training");
   (void)workbook_add_worksheet(wb, "Sheet1");
@@ -219,16 +224,28 @@ int main(int argc, char** argv) {
   const long inherited = residentKb();
   const long exportPeak = childPeakKb([&] { (void)exportList(window); });
   const long directPeak = childPeakKb([&] { (void)writeDirectly(rows, folder); });
+  const long constantPeak = childPeakKb([&] { (void)writeDirectly(rows, folder, true); });
   std::printf(
       "peak memory above the %ld KiB resident before (the rows): export %ld KiB, "
-      "libxlsxwriter %ld KiB\n",
-      inherited, std::max(0L, exportPeak - inherited), std::max(0L, directPeak - inherited));
+      "libxlsxwriter %ld KiB, libxlsxwriter in constant memory %ld KiB\n",
+      inherited, std::max(0L, exportPeak - inherited), std::max(0L, directPeak - inherited),
+      std::max(0L, constantPeak - inherited));
 
-  const bench::Series series = bench::timeInTurns(
+  const bench::Medians constant = bench::medians(bench::timeInTurns(
       options.runs, [&] { return exportList(window); },
-      [&] { return writeDirectly(rows, folder); });
-  const bench::Medians m = bench::medians(series);
-  std::printf("export %.1f ms, libxlsxwriter directly %.1f ms (medians)\n", m.first, m.second);
+      [&] { return writeDirectly(rows, folder, true); }));
+  const bench::Medians m = bench::medians(bench::timeInTurns(
+      options.runs, [&] { return exportList(window); },
+      [&] { return writeDirectly(rows, folder); }));
+  std::printf(
+      "export %.1f ms, libxlsxwriter in constant memory %.1f ms, in turns (medians); ratio "
+      "%.2f\n",
+      constant.first, constant.second, constant.ratio);
+  std::printf("export %.1f ms, libxlsxwriter directly %.1f ms, in turns (medians)\n", m.first,
+              m.second);
+  std::printf("peak memory export / libxlsxwriter: %.2f\n",
+              static_cast<double>(std::max(0L, exportPeak - inherited)) /
+                  static_cast<double>(std::max(1L, directPeak - inherited)));
   std::printf("ratio export / libxlsxwriter: %.2f\n", m.ratio);
 
   rt::setHost(nullptr);

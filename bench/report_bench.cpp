@@ -1,15 +1,18 @@
-// How much a report's record process and page layout cost over the plain view read of the same
+// How much a report's record process and page layout cost over plain SQLite reading the same
 // records, and how much memory the finished page model holds.
 //
 //   crewledger-bench-report [--regenerate] [--records N] [--runs N] [FOLDER]
 //
-// Fills FOLDER/N (FOLDER defaults to ./crewledger-bench-data, N to 10000) with a courses file
-// of N courses when it has none yet. Then runs the course list report (its record process with
-// the text step, its bound course name, one detail per record, the pages closed into the
-// model) and reads the same records through a plain view in the same key order, in turns.
-// Cold runs open the file afresh for each run; warm runs share one open file. Prints the
-// memory of the page model, the medians and, last, the median of the runs' time ratios.
+// Fills FOLDER/courses-N (FOLDER defaults to ./crewledger-bench-data, N to 10000) with a
+// courses file of N courses when it has none yet. Then runs the course list report (its record
+// process with the text step, its bound course name, one detail per record, the pages closed
+// into the model) and, in turns with it, the SELECT of the same courses in the same order
+// reading the column the report prints; and, as the earlier reference, a plain view of the
+// file in the same key order. Cold runs open the file afresh for each run; warm runs share one
+// open file. Prints the memory of the page model, the medians and, last, the median of the
+// runs' time ratios to the SELECT.
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include "runtime/picture.h"
 #include "runtime/report/page.h"
 #include "runtime/report/report.h"
+#include "runtime/store/sqlite.h"
 #include "runtime/store/view.h"
 #include "runtime/text.h"
 
@@ -133,6 +137,44 @@ int readView() {
   return rows;
 }
 
+// The reference: the courses a report of them prints, in the report's order, as one plain
+// SELECT on a connection the file's own code opened (the same page cache and settings), every
+// row stepped and the printed column read as text. The names go to `names` when given.
+constexpr const char* kPlainSql =
+    "SELECT \"COURSES\" FROM \"COURSES\" WHERE \"_RESERVED\" = 0 ORDER BY \"_COURSES\", \"_ID\"";
+
+int readPlain(sqlite3* db, std::vector<std::string>* names = nullptr) {
+  Statement st;
+  if (st.prepare(db, kPlainSql) != SQLITE_OK) fail(std::string("prepare: ") + sqlite3_errmsg(db));
+  int rows = 0;
+  std::size_t bytes = 0;
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0));
+    bytes += n + (t != nullptr);
+    if (names) names->emplace_back(t ? t : "", n);
+    ++rows;
+  }
+  if (rc != SQLITE_DONE) fail(std::string("step: ") + sqlite3_errmsg(db));
+  // The bytes are used, so the compiler cannot drop the column reads.
+  if (bytes == 0 && rows > 0) std::fprintf(stderr, "no column was read\n");
+  return rows;
+}
+
+// How SQLite means to run the reference, one line per step.
+std::string planOf(sqlite3* db) {
+  Statement st;
+  if (st.prepare(db, std::string("EXPLAIN QUERY PLAN ") + kPlainSql) != SQLITE_OK)
+    fail(std::string("explain: ") + sqlite3_errmsg(db));
+  std::string plan;
+  while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
+    plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
+  }
+  return plan;
+}
+
 // The course names in the view's order, to check what the report printed.
 std::vector<std::string> namesInOrder() {
   View view(dict::file(FileId::Courses));
@@ -199,11 +241,15 @@ std::size_t bytesFreedBy(std::shared_ptr<const PageModel>& model) {
   return before > after ? before - after : 0;
 }
 
-// The report and the plain view read in turns, the first of each pair alternating, after one
-// run of each that is not counted. Cold: the file is opened afresh (a new connection) before
-// each run's clock starts and closed after it; warm: it stays open for all runs.
+// What the report is timed against.
+enum class Reference { Select, View };
+
+// The report and a reference read in turns, the first of each pair alternating, after one run
+// of each that is not counted. Cold: the file is opened afresh (a new connection) before each
+// run's clock starts and closed after it; warm: it stays open for all runs.
 bench::Medians measure(const rt::report::ReportStructure& structure, const std::string& date,
-                       const std::string& time, bool cold, int runs, int records) {
+                       const std::string& time, Reference reference, bool cold, int runs,
+                       int records) {
   fw::FileRelationManager& file = dict::relate(FileId::Courses);
   const auto openFile = [&] {
     file.open();
@@ -219,8 +265,10 @@ bench::Medians measure(const rt::report::ReportStructure& structure, const std::
     if (report) {
       run = runReport(structure, date, time);
       read = run.records;
-    } else {
+    } else if (reference == Reference::View) {
       read = readView();
+    } else {
+      read = readPlain(dict::file(FileId::Courses).connection());
     }
     const double ms = bench::msSince(start);
     if (cold) file.close();
@@ -264,6 +312,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> names = namesInOrder();
   if (static_cast<int>(names.size()) != records)
     fail("COURSES.IXD holds " + std::to_string(names.size()) + " courses; try --regenerate");
+  std::vector<std::string> plainNames;
+  (void)readPlain(dict::file(FileId::Courses).connection(), &plainNames);
+  if (plainNames != names)
+    fail("the SELECT reads other courses than the view, or in another order");
+  const std::string plan = planOf(dict::file(FileId::Courses).connection());
   ReportRun run = runReport(*structure, date, time);
   file.close();
   if (!run.pages || !printsInOrder(*run.pages, names))
@@ -284,13 +337,25 @@ int main(int argc, char** argv) {
       memory.total / 1024.0, static_cast<double>(memory.total) / pages, memory.texts / 1024.0,
       memory.textStrings / 1024.0, memory.spare / 1024.0, freed / 1024.0);
 
-  const bench::Medians cold = measure(*structure, date, time, true, runs, records);
-  const bench::Medians warm = measure(*structure, date, time, false, runs, records);
-  std::printf("%d runs of each, in turns; medians in ms:\n", runs);
-  std::printf("%-6s %9s %9s\n", "", "report", "view");
-  std::printf("%-6s %9.2f %9.2f\n", "cold", cold.first, cold.second);
-  std::printf("%-6s %9.2f %9.2f\n", "warm", warm.first, warm.second);
-  std::printf("report / plain view read, the median of the runs' ratios (goal 2 or below):\n");
+  std::printf("plain SELECT: %s\n  plan: %s\n", kPlainSql, plan.c_str());
+
+  const bench::Medians coldView =
+      measure(*structure, date, time, Reference::View, true, runs, records);
+  const bench::Medians warmView =
+      measure(*structure, date, time, Reference::View, false, runs, records);
+  const bench::Medians cold =
+      measure(*structure, date, time, Reference::Select, true, runs, records);
+  const bench::Medians warm =
+      measure(*structure, date, time, Reference::Select, false, runs, records);
+  std::printf("%d runs of each, in turns with each reference; medians in ms:\n", runs);
+  std::printf("%-6s %9s %9s %9s %9s\n", "", "report", "SELECT", "report", "view");
+  std::printf("%-6s %9.2f %9.2f %9.2f %9.2f\n", "cold", cold.first, cold.second, coldView.first,
+              coldView.second);
+  std::printf("%-6s %9.2f %9.2f %9.2f %9.2f\n", "warm", warm.first, warm.second, warmView.first,
+              warmView.second);
+  std::printf("report / plain view read, the median of the runs' ratios (earlier reference):\n");
+  std::printf("  cold %.2f  warm %.2f\n", coldView.ratio, warmView.ratio);
+  std::printf("report / plain SELECT, the median of the runs' ratios (goal 1.5 or below):\n");
   std::printf("  cold %.2f  warm %.2f\n", cold.ratio, warm.ratio);
   dict::endThreadData();
   rt::setHost(nullptr);

@@ -322,6 +322,25 @@ constexpr KeyRow kOrdersKeys[] = {
      Kind::Dup},
 };
 
+// Keys whose order a large list reads, with the fields and memos it shows and carries: the
+// member hub's training list in name order ("All" and the active members' tabs), and the
+// member each of its rows joins. Each gets a second index that holds them too.
+struct CarryRow {
+  FileId file;
+  int key;
+  std::array<int, kMaxComponents> fields;  // field numbers, the unused ones 0
+  std::array<int, 2> memos;                // memo indexes, the unused ones -1
+};
+
+constexpr CarryRow kCarried[] = {
+    {FileId::Orders,
+     ord::namekey,
+     {ord::NAME, ord::FOLLOWUP, ord::TRANINIG, ord::INSTRUCTOR, ord::CUSTNUMBER,
+      ord::FOLLOWUPCOMPLETE, ord::ACTIVE},
+     {ord::NOTES_MEMO, -1}},
+    {FileId::Customer, cus::KeyCustNumber, {cus::ACTIVEMEMBER}, {-1, -1}},
+};
+
 // The nine files, in the order of FileId.
 constexpr FileRow kFiles[] = {
     {FileId::Action, "ACTION", "Act", kActionFields, kActionMemos, kActionKeys},
@@ -407,6 +426,13 @@ rt::store::FileDef toDef(const FileRow& row) {
     key.unique = k.kind == Kind::Unique || k.kind == Kind::UniqueOpt;
     key.optional = k.kind == Kind::DupOpt || k.kind == Kind::UniqueOpt;
     key.autoNumber = k.autoNumber;
+    for (const CarryRow& c : kCarried) {
+      if (c.file != row.id || c.key != k.index) continue;
+      for (int f : c.fields)
+        if (f != 0) key.carried.push_back(f);
+      for (int m : c.memos)
+        if (m >= 0) key.carriedMemos.push_back(m);
+    }
     def.keys.push_back(std::move(key));
   }
   return def;

@@ -1,6 +1,7 @@
 #include "framework/record_process.h"
 
 #include <algorithm>
+#include <array>
 
 #include "runtime/store/record_scope.h"
 #include "runtime/text.h"
@@ -25,14 +26,21 @@ bool isAscii(std::string_view s) {
 }
 
 // Lower-case ASCII letters stand as their upper case.
-std::uint64_t scaleDigit(unsigned char c) {
+constexpr std::uint8_t scaleDigitOf(unsigned char c) {
   if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   if (c < '0') return 0;
-  if (c <= '9') return 1 + (c - '0');
+  if (c <= '9') return static_cast<std::uint8_t>(1 + (c - '0'));
   if (c < 'A') return 10;
-  if (c <= 'Z') return 11 + (c - 'A');
+  if (c <= 'Z') return static_cast<std::uint8_t>(11 + (c - 'A'));
   return 36;
 }
+
+// Every byte's digit at once: a run places every record it reads.
+constexpr auto kScaleDigits = [] {
+  std::array<std::uint8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) digits[c] = scaleDigitOf(static_cast<unsigned char>(c));
+  return digits;
+}();
 
 std::int64_t numberOf(const Value& v) { return v.kind == Value::Kind::Text ? 0 : v.number; }
 
@@ -69,6 +77,7 @@ int StepNumeric::percentOf(const Value& value) const {
 }
 
 void StepString::setLimits(const Value& first, const Value& last) {
+  reached_ = 0;
   const std::string low = upperText(first);
   const std::string high = upperText(last);
   common_ = 0;
@@ -82,15 +91,29 @@ void StepString::setLimits(const Value& first, const Value& last) {
 }
 
 int StepString::percentOf(const Value& value) const {
+  if (value.kind == Value::Kind::Text) return percentOfText(value.text);
+  if (bounds_.empty()) return kSteps / 2;
+  return reachedBy(placeOf(upperStart(value, common_ + kScaleDepth)));
+}
+
+int StepString::percentOfText(std::string_view text) const {
   if (bounds_.empty()) return kSteps / 2;
   const std::size_t depth = common_ + kScaleDepth;
   // A start of ASCII is placed as it is, its letters standing as their upper case: most values
   // need no upper-cased copy.
-  const bool ascii =
-      value.kind == Value::Kind::Text && isAscii(std::string_view(value.text).substr(0, depth));
-  const std::uint64_t place = ascii ? placeOf(value.text) : placeOf(upperStart(value, depth));
-  return static_cast<int>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
-                          bounds_.begin());
+  if (isAscii(text.substr(0, depth))) return reachedBy(placeOf(text));
+  return reachedBy(placeOf(upperStart(Value::ofText(std::string(text)), depth)));
+}
+
+int StepString::reachedBy(std::uint64_t place) const {
+  // The boundaries up to `place`: where the last value stood, when this one stands there too.
+  const auto reached = [&](std::size_t n) {
+    return (n == 0 || bounds_[n - 1] <= place) && (n == bounds_.size() || bounds_[n] > place);
+  };
+  if (!reached(reached_))
+    reached_ = static_cast<std::size_t>(std::upper_bound(bounds_.begin(), bounds_.end(), place) -
+                                        bounds_.begin());
+  return static_cast<int>(reached_);
 }
 
 std::uint64_t StepString::placeOf(std::string_view upper) const {
@@ -98,7 +121,7 @@ std::uint64_t StepString::placeOf(std::string_view upper) const {
   for (std::size_t i = 0; i < kScaleDepth; ++i) {
     const std::size_t at = common_ + i;
     place = place * kScaleBase +
-            (at < upper.size() ? scaleDigit(static_cast<unsigned char>(upper[at])) : 0);
+            (at < upper.size() ? kScaleDigits[static_cast<unsigned char>(upper[at])] : 0);
   }
   return place;
 }
@@ -110,13 +133,24 @@ RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, 
       key_(key),
       stepField_(stepField),
       step_(step),
-      view_(std::make_unique<rt::store::View>(file.access().file())) {}
+      view_(std::make_unique<rt::store::View>(file.access().file())) {
+  // A report reads on through its view and never goes back to a row it has passed.
+  view_->setOrderOfEveryRow(false);
+}
 
 RecordProcess::~RecordProcess() = default;
 
 Value RecordProcess::stepValue() const {
   if (stepField_ <= 0) return Value::ofNumber(0);
   return rt::store::fieldValue(file_.access().buffer(), stepField_);
+}
+
+int RecordProcess::stepPercent() {
+  const rt::store::RecordBuffer& record = file_.access().buffer();
+  // A text is placed straight from the record.
+  if (stepField_ > 0 && record.layout().field(stepField_).type == rt::store::FieldType::String)
+    return step_.percentOfText(record.text(stepField_));
+  return step_.percentOf(stepValue());
 }
 
 rt::store::ErrorCode RecordProcess::start() {
@@ -142,7 +176,7 @@ rt::store::ErrorCode RecordProcess::next() {
   if (code != rt::store::kNoError) return code;
   ++recordsProcessed;
   // Never 0 once a record is read: the bar shows that the run has begun.
-  const int percent = std::clamp(step_.percentOf(stepValue()), 1, kSteps);
+  const int percent = std::clamp(stepPercent(), 1, kSteps);
   if (percent != progress_) {
     progress_ = percent;
     if (shown) shown(percent);

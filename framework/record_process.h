@@ -31,6 +31,10 @@ class ThumbStep {
   virtual void setLimits(const rt::expr::Value& first, const rt::expr::Value& last) = 0;
   // How far `value` lies from the first value to the last: 0 at the first, 100 at the last.
   virtual int percentOf(const rt::expr::Value& value) const = 0;
+  // The same for a text value (a text step field's, padding and all).
+  virtual int percentOfText(std::string_view text) const {
+    return percentOf(rt::expr::Value::ofText(std::string(text)));
+  }
 };
 
 class StepNumeric final : public ThumbStep {
@@ -48,13 +52,19 @@ class StepString final : public ThumbStep {
   void setLimits(const rt::expr::Value& first, const rt::expr::Value& last) override;
   // The number of boundaries the value, in upper case, has reached.
   int percentOf(const rt::expr::Value& value) const override;
+  int percentOfText(std::string_view text) const override;
 
  private:
   // A text's place on the scale, from the character after the common start.
   std::uint64_t placeOf(std::string_view upper) const;
+  // The boundaries a place has reached.
+  int reachedBy(std::uint64_t place) const;
 
   std::size_t common_ = 0;             // characters the first and the last value share
   std::vector<std::uint64_t> bounds_;  // the 100 boundaries, rising; empty when flat
+  // The boundaries the last value placed had reached: records come mostly in the scale's
+  // order, and the next is looked for from there.
+  mutable std::size_t reached_ = 0;
 };
 
 // The text the percentage control shows: "37% Complete".
@@ -90,7 +100,10 @@ class RecordProcess {
   std::function<void(int percent)> shown;
 
  private:
+  // The current record's step value.
   rt::expr::Value stepValue() const;
+  // The current record's place on the scale: a text straight from the record buffer.
+  int stepPercent();
 
   FileRelationManager& file_;
   int key_;

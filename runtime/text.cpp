@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace rt {
@@ -69,6 +70,16 @@ void assignField(char* field, std::size_t width, std::string_view src) {
 
 std::string_view clip(std::string_view s) {
   std::size_t n = s.size();
+  // Fields are padded to their width: eight bytes at a time while all are blanks or NULs. A
+  // byte's top bit in nonzero() says whether it is not zero.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kTop = 0x8080808080808080ull;
+  const auto nonzero = [](std::uint64_t w) { return (((w & kLow7) + kLow7) | w) & kTop; };
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + n - 8, 8);
+    if ((nonzero(w) & nonzero(w ^ 0x2020202020202020ull)) != 0) break;
+    n -= 8;
+  }
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
   return s.substr(0, n);
 }

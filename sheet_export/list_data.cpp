@@ -66,6 +66,17 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
                                               bool headers, std::int32_t transferMode,
                                               bool columnFormats, bool autofit,
                                               std::string_view textColumns) {
+  const ListSource source{queue.size(),
+                          [&queue](std::size_t r, ListRecord& into) { into = queue[r]; }};
+  return PutSArray(firstRow, firstColumn, list, source, headers, transferMode, columnFormats,
+                   autofit, textColumns);
+}
+
+std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_t firstColumn,
+                                              const ListControlInfo& list, const ListSource& queue,
+                                              bool headers, std::int32_t transferMode,
+                                              bool columnFormats, bool autofit,
+                                              std::string_view textColumns) {
   if (!IEXCELAPPLICATION || !CC) return kMissing;
   std::int32_t row = firstRow;
   if (transferMode == 1) rowClear();
@@ -115,7 +126,7 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
 
   (void)readListColumns(list);  // without entries the values go unconverted
 
-  const auto records = static_cast<std::int32_t>(queue.size());
+  const auto records = static_cast<std::int32_t>(queue.count);
   const std::int32_t dataFirst = row;
   const std::int32_t lastColumn = firstColumn + columns - 1;
   const auto entryFor = [&](std::int32_t fieldNo) -> const ListColumnFormat* {
@@ -125,7 +136,9 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
     }
     return nullptr;
   };
-  for (const ListRecord& record : queue) {
+  ListRecord record;
+  for (std::size_t r = 0; r < queue.count; ++r) {
+    queue.record(r, record);
     std::vector<CellValue> values;
     values.reserve(list.columns.size());
     for (const ListColumnInfo& column : list.columns) {

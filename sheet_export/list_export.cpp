@@ -107,6 +107,16 @@ ListQueue listQueue(const rt::window::Window& window, int control) {
   return queue;
 }
 
+ListSource listSource(const rt::window::Window& window, int control) {
+  std::shared_ptr<const rt::window::ListRows> rows = window.state(control).rows;
+  if (!rows) return {};
+  const std::size_t count = rows->size();
+  return {count, [rows = std::move(rows)](std::size_t r, ListRecord& into) {
+            into.resize(rows->cellCount(r));
+            for (std::size_t c = 0; c < into.size(); ++c) into[c] = rows->stored(r, c);
+          }};
+}
+
 std::string exportFileName(const std::string& folder, std::string_view name, std::int32_t day,
                            std::int32_t time, int attempt) {
   const rt::CivilDate d = rt::civilDate(day);
@@ -131,15 +141,15 @@ ExportOutcome exportList(SpreadsheetAutomation& sheet, const rt::window::Window&
     (void)sheet.AddSheet(row.sheet, {}, false, kBeforeFirst, !row.sheetFirst, kWorksheet);
   if (row.screenUpdating) (void)sheet.scrUpdating(false, false);
 
-  // The queue's copy of the rows goes once they are on the sheet, before the file is written.
+  // The list's rows go to the sheet one by one, as the list holds them at the click.
   bool data = false;
   {
     const int list = window.control(row.list);
-    const ListQueue queue = listQueue(window, list);
+    const ListSource queue = listSource(window, list);
     (void)sheet.PutSArray(1, 1, listControlInfo(window, list), queue, true, kTransferRowByRow,
                           row.columnFormats, true, {});
     // Without data rows there is no data block; only the header row is written and styled.
-    data = !queue.empty();
+    data = queue.count > 0;
   }
   if (data) {
     if (row.dataBorders) (void)sheet.setBorders(kTableGrid, kContinuous, kThin, kUnchanged);

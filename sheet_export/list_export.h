@@ -111,6 +111,8 @@ ExportOutcome exportReadiness(SpreadsheetAutomation& sheet, const ReadinessFigur
 // field the value its cell stores (rt::window::ListCellSource::stored).
 ListControlInfo listControlInfo(const rt::window::Window& window, int control);
 ListQueue listQueue(const rt::window::Window& window, int control);
+// The same records read one by one from the rows the list holds now, which the source keeps.
+ListSource listSource(const rt::window::Window& window, int control);
 
 // The file a finished export is saved as: "<name> <yyyy-mm-dd hh.mm.ss>.xlsx" in `folder`, with
 // " (2)", " (3)" ... before ".xlsx" for the attempt after the first.

@@ -79,7 +79,7 @@ struct CellBorders {
   Border** end() { return at.data() + n; }
 };
 
-CellBorders bordersOf(Cell& cell, std::int32_t index, const CellBlock& b, std::int32_t row,
+CellBorders bordersOf(CellLook& cell, std::int32_t index, const CellBlock& b, std::int32_t row,
                       std::int32_t column) {
   CellBorders out;
   switch (index) {
@@ -171,15 +171,13 @@ int SpreadsheetAutomation::reach(std::string_view member) {
   return check(IEXCELAPPLICATION->reach(member), invokeStep(member));
 }
 
-int SpreadsheetAutomation::writeCells(
-    std::string_view member, const std::function<void(Cell&, std::int32_t, std::int32_t)>& change) {
-  return writeCells(member, DIRANGE->block, change);
+int SpreadsheetAutomation::writeCells(std::string_view member, LookChange change) {
+  return writeCells(member, DIRANGE->block, std::move(change));
 }
 
-int SpreadsheetAutomation::writeCells(
-    std::string_view member, const CellBlock& cells,
-    const std::function<void(Cell&, std::int32_t, std::int32_t)>& change) {
-  return check(IEXCELAPPLICATION->modify(DIRANGE->sheet, cells, member, change),
+int SpreadsheetAutomation::writeCells(std::string_view member, const CellBlock& cells,
+                                      LookChange change) {
+  return check(IEXCELAPPLICATION->modify(DIRANGE->sheet, cells, member, std::move(change)),
                invokeStep(member));
 }
 
@@ -386,16 +384,19 @@ int SpreadsheetAutomation::setBorders(std::int32_t tableMode, std::int32_t lineS
     if (index == kInsideHorizontal && CURRRANGE[0] == CURRRANGE[2]) continue;
     if (index == kInsideVertical && CURRRANGE[1] == CURRRANGE[3]) continue;
     if ((result = reach("Item")) != kDone) continue;
-    const auto each = [&](auto&& set) {
-      return [set, index, &b](Cell& cell, std::int32_t row, std::int32_t column) {
+    // Kept by the sheet: everything it needs is held by value.
+    const auto each = [index, b](auto set) {
+      return [set, index, b](CellLook& cell, std::int32_t row, std::int32_t column) {
         for (Border* border : bordersOf(cell, index, b, row, column)) set(*border);
       };
     };
     const CellBlock cells = borderCells(index, b);
-    result = writeCells("LineStyle", cells, each([&](Border& x) { x.lineStyle = lineStyle; }));
+    result =
+        writeCells("LineStyle", cells, each([lineStyle](Border& x) { x.lineStyle = lineStyle; }));
     if (lineStyle == kLineNone) continue;
-    result = writeCells("Weight", cells, each([&](Border& x) { x.weight = weight; }));
-    if (color != -1) result = writeCells("Color", cells, each([&](Border& x) { x.color = color; }));
+    result = writeCells("Weight", cells, each([weight](Border& x) { x.weight = weight; }));
+    if (color != -1)
+      result = writeCells("Color", cells, each([color](Border& x) { x.color = color; }));
   }
   return result;
 }
@@ -404,15 +405,15 @@ int SpreadsheetAutomation::setInteriorColor(std::int32_t color, bool isPaletteIn
   if (!DIRANGE || reach("Interior") != kDone) return kFailed;
   if (isPaletteIndex) {
     return writeCells("ColorIndex",
-                      [&](Cell& c, std::int32_t, std::int32_t) { c.fillIndex = color; });
+                      [=](CellLook& c, std::int32_t, std::int32_t) { c.fillIndex = color; });
   }
   if (color == -1) {
-    return writeCells("ColorIndex", [](Cell& c, std::int32_t, std::int32_t) {
+    return writeCells("ColorIndex", [](CellLook& c, std::int32_t, std::int32_t) {
       c.fill = -1;
       c.fillIndex = 0;
     });
   }
-  return writeCells("Color", [&](Cell& c, std::int32_t, std::int32_t) { c.fill = color; });
+  return writeCells("Color", [=](CellLook& c, std::int32_t, std::int32_t) { c.fill = color; });
 }
 
 int SpreadsheetAutomation::setFont(std::string_view name, std::int32_t size, std::int32_t color,
@@ -423,56 +424,61 @@ int SpreadsheetAutomation::setFont(std::string_view name, std::int32_t size, std
   int result = kDone;
   const SharedText fontName = trimmed(name);
   if (!fontName.empty()) {
-    result =
-        writeCells("Name", [&](Cell& c, std::int32_t, std::int32_t) { c.font.name = fontName; });
+    result = writeCells("Name",
+                        [=](CellLook& c, std::int32_t, std::int32_t) { c.font.name = fontName; });
   }
   if (size != 0) {
     const SharedText sizeText = std::to_string(size);
-    result =
-        writeCells("Size", [&](Cell& c, std::int32_t, std::int32_t) { c.font.size = sizeText; });
+    result = writeCells("Size",
+                        [=](CellLook& c, std::int32_t, std::int32_t) { c.font.size = sizeText; });
   }
   if (color != 0) {
     const std::int32_t rgb = color == -1 ? 0 : color;
-    result = writeCells("Color", [&](Cell& c, std::int32_t, std::int32_t) { c.font.color = rgb; });
+    result =
+        writeCells("Color", [=](CellLook& c, std::int32_t, std::int32_t) { c.font.color = rgb; });
   }
   if (style != 0) {
     const bool bold = among(kBoldStyles, style);
     const bool italic = among(kItalicStyles, style);
     const std::int32_t underline = (style & kUnderlineBit) ? kUnderlineSingle : kUnderlineNone;
-    result = writeCells("Bold", [&](Cell& c, std::int32_t, std::int32_t) { c.font.bold = bold; });
     result =
-        writeCells("Italic", [&](Cell& c, std::int32_t, std::int32_t) { c.font.italic = italic; });
-    result = writeCells("Underline",
-                        [&](Cell& c, std::int32_t, std::int32_t) { c.font.underline = underline; });
+        writeCells("Bold", [=](CellLook& c, std::int32_t, std::int32_t) { c.font.bold = bold; });
+    result = writeCells("Italic",
+                        [=](CellLook& c, std::int32_t, std::int32_t) { c.font.italic = italic; });
+    result = writeCells("Underline", [=](CellLook& c, std::int32_t, std::int32_t) {
+      c.font.underline = underline;
+    });
   }
   if (superscript) {
-    result = writeCells("Superscript", [&](Cell& c, std::int32_t, std::int32_t) {
+    result = writeCells("Superscript", [=](CellLook& c, std::int32_t, std::int32_t) {
       c.font.superscript = *superscript;
     });
   }
   if (subscript) {
-    result = writeCells(
-        "Subscript", [&](Cell& c, std::int32_t, std::int32_t) { c.font.subscript = *subscript; });
+    result = writeCells("Subscript", [=](CellLook& c, std::int32_t, std::int32_t) {
+      c.font.subscript = *subscript;
+    });
   }
   return result;
 }
 
 int SpreadsheetAutomation::setHorizontalAlignment(std::int32_t alignment) {
   if (!DIRANGE) return kMissing;
-  return writeCells("HorizontalAlignment", [&](Cell& c, std::int32_t, std::int32_t) {
+  return writeCells("HorizontalAlignment", [=](CellLook& c, std::int32_t, std::int32_t) {
     c.horizontalAlignment = alignment;
   });
 }
 
 int SpreadsheetAutomation::setVerticalAlignment(std::int32_t alignment) {
   if (!DIRANGE) return kMissing;
-  return writeCells("VerticalAlignment",
-                    [&](Cell& c, std::int32_t, std::int32_t) { c.verticalAlignment = alignment; });
+  return writeCells("VerticalAlignment", [=](CellLook& c, std::int32_t, std::int32_t) {
+    c.verticalAlignment = alignment;
+  });
 }
 
 int SpreadsheetAutomation::setWrapText(bool wrap) {
   if (!DIRANGE) return kMissing;
-  return writeCells("WrapText", [&](Cell& c, std::int32_t, std::int32_t) { c.wrap = wrap; });
+  return writeCells("WrapText", [=](CellLook& c, std::int32_t, std::int32_t) { c.wrap = wrap; });
 }
 
 int SpreadsheetAutomation::mergeCells(std::int32_t horizontal, std::int32_t vertical, bool wrap,
@@ -578,7 +584,7 @@ int SpreadsheetAutomation::setNumberFormat(std::string_view format) {
   if (!DIRANGE) return kFailed;
   const SharedText text = trimmed(format);
   return writeCells("NumberFormat",
-                    [&](Cell& c, std::int32_t, std::int32_t) { c.numberFormat = text; });
+                    [=](CellLook& c, std::int32_t, std::int32_t) { c.numberFormat = text; });
 }
 
 int SpreadsheetAutomation::AutoFit(std::int32_t what) {

@@ -1,8 +1,10 @@
 #include "sheet_export/spreadsheet_app.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace sheet {
@@ -39,10 +41,18 @@ bool sameName(std::string_view a, std::string_view b) {
          });
 }
 
+// Every byte that does not continue a character (10xxxxxx) starts one. Fitting a column
+// counts every text of it: eight bytes at a time.
 std::size_t characters(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
-  }));
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  std::size_t continuing = 0, i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, utf8.data() + i, 8);
+    continuing += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kTop));
+  }
+  for (; i < utf8.size(); ++i) continuing += (static_cast<unsigned char>(utf8[i]) & 0xC0u) == 0x80u;
+  return utf8.size() - continuing;
 }
 
 Status refused(std::string description) { return {kErrRefused, std::move(description)}; }
@@ -111,6 +121,24 @@ CellStore& CellStore::operator=(CellStore other) noexcept {
 void CellStore::swap(CellStore& other) noexcept {
   std::swap(arena_, other.arena_);
   rows_.swap(other.rows_);
+  columnsKnown_ = other.columnsKnown_ = false;
+}
+
+bool CellStore::columns(std::int32_t& first, std::int32_t& last) const {
+  if (rows_.empty()) return false;
+  if (!columnsKnown_) {
+    // Each row's cells are in order: its first and last are enough.
+    firstColumn_ = kMaxColumn;
+    lastColumn_ = 1;
+    for (const Row& r : rows_) {
+      firstColumn_ = std::min(firstColumn_, r.cells.front().first.second);
+      lastColumn_ = std::max(lastColumn_, r.cells.back().first.second);
+    }
+    columnsKnown_ = true;
+  }
+  first = firstColumn_;
+  last = lastColumn_;
+  return true;
 }
 
 CellStore::Row CellStore::newRow(std::int32_t number) {
@@ -124,12 +152,14 @@ std::size_t CellStore::size() const {
 }
 
 CellStore::Row* CellStore::row(std::int32_t number) {
+  columnsKnown_ = false;
   auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
                              [](const Row& r, std::int32_t n) { return r.row < n; });
   return it != rows_.end() && it->row == number ? &*it : nullptr;
 }
 
 CellStore::Row& CellStore::makeRow(std::int32_t number) {
+  columnsKnown_ = false;
   // Sheets are written top down: a new row is nearly always the last.
   if (rows_.empty() || rows_.back().row < number) return rows_.emplace_back(newRow(number));
   auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
@@ -145,6 +175,7 @@ std::vector<CellStore::Row>::const_iterator CellStore::firstRowFrom(std::int32_t
 
 void CellStore::eachRow(std::int32_t first, std::int32_t last,
                         const std::function<void(Row&)>& each) {
+  columnsKnown_ = false;
   // One search for the first row, then a step a row; a missing row is made in its place. A
   // block below every row (a list's next row) needs no search.
   auto at = !rows_.empty() && rows_.back().row < first
@@ -167,15 +198,127 @@ auto columnPlace(Cells& cells, std::int32_t column) {
 }
 }  // namespace
 
-Cell& CellStore::operator[](const Key& at) {
+CellValue& CellStore::operator[](const Key& at) {
   Row& r = makeRow(at.first);
   auto it = columnPlace(r.cells, at.second);
   if (it == r.cells.end() || it->first.second != at.second)
-    it = r.cells.insert(it, Entry{at, Cell{}});
+    it = r.cells.insert(it, Entry{at, CellValue{}});
   return it->second;
 }
 
+bool sameLook(const CellLook& a, const CellLook& b) {
+  const auto sameFont = [](const CellFont& x, const CellFont& y) {
+    return x.name == y.name && x.size == y.size && x.color == y.color &&
+           x.underline == y.underline && x.bold == y.bold && x.italic == y.italic &&
+           x.superscript == y.superscript && x.subscript == y.subscript;
+  };
+  return a.numberFormat == b.numberFormat && sameFont(a.font, b.font) && a.fill == b.fill &&
+         a.fillIndex == b.fillIndex && a.left == b.left && a.top == b.top && a.bottom == b.bottom &&
+         a.right == b.right && a.horizontalAlignment == b.horizontalAlignment &&
+         a.verticalAlignment == b.verticalAlignment && a.wrap == b.wrap;
+}
+
+namespace {
+bool inBlock(const CellBlock& b, std::int32_t row, std::int32_t column) {
+  return row >= b.firstRow && row <= b.lastRow && column >= b.firstColumn && column <= b.lastColumn;
+}
+bool emptyBlock(const CellBlock& b) {
+  return b.lastRow < b.firstRow || b.lastColumn < b.firstColumn;
+}
+}  // namespace
+
+CellLook Sheet::lookAt(std::int32_t row, std::int32_t column) const {
+  CellLook look;
+  for (const Format& f : formats)
+    if (inBlock(f.block, row, column)) f.change(look, row, column);
+  return look;
+}
+
+Cell Sheet::cellAt(std::int32_t row, std::int32_t column) const {
+  Cell cell;
+  static_cast<CellLook&>(cell) = lookAt(row, column);
+  if (const auto it = cells.find({row, column}); it != cells.end()) cell.value = it->second;
+  return cell;
+}
+
+bool Sheet::used(CellBlock& block) const {
+  bool any = false;
+  const auto take = [&](const CellBlock& b) {
+    if (!any) {
+      block = b;
+      any = true;
+      return;
+    }
+    block = {std::min(block.firstRow, b.firstRow), std::min(block.firstColumn, b.firstColumn),
+             std::max(block.lastRow, b.lastRow), std::max(block.lastColumn, b.lastColumn)};
+  };
+  std::int32_t first = 0, last = 0;
+  if (cells.columns(first, last))
+    take({cells.rows().front().row, first, cells.rows().back().row, last});
+  for (const Format& f : formats) take(f.block);
+  return any;
+}
+
+LookGrid::LookGrid(const Sheet& sheet, const CellBlock& over) : over_(over) {
+  // Where the parts start: the block's own bounds, and around each format's first and last row
+  // and column, so that every format covers a part wholly or not at all, and covers its first
+  // and last rows and columns as parts of their own.
+  std::vector<std::int32_t> columnCuts;
+  const auto cut = [](std::vector<std::int32_t>& cuts, std::int32_t at, std::int32_t low,
+                      std::int32_t high) {
+    if (at > low && at <= high) cuts.push_back(at);
+  };
+  rowCuts_ = {over.firstRow, over.lastRow + 1};
+  columnCuts = {over.firstColumn, over.lastColumn + 1};
+  std::vector<const Format*> inside;
+  for (const Format& f : sheet.formats) {
+    const CellBlock& b = f.block;
+    if (emptyBlock(b) || b.lastRow < over.firstRow || b.firstRow > over.lastRow ||
+        b.lastColumn < over.firstColumn || b.firstColumn > over.lastColumn)
+      continue;
+    inside.push_back(&f);
+    for (const std::int32_t at : {b.firstRow, b.firstRow + 1, b.lastRow, b.lastRow + 1})
+      cut(rowCuts_, at, over.firstRow, over.lastRow);
+    for (const std::int32_t at : {b.firstColumn, b.firstColumn + 1, b.lastColumn, b.lastColumn + 1})
+      cut(columnCuts, at, over.firstColumn, over.lastColumn);
+  }
+  for (auto* cuts : {&rowCuts_, &columnCuts}) {
+    std::sort(cuts->begin(), cuts->end());
+    cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+  }
+  columnParts_ = columnCuts.size() - 1;
+  const std::size_t rowParts = rowCuts_.size() - 1;
+  columnPart_.resize(static_cast<std::size_t>(over.lastColumn - over.firstColumn + 1));
+  for (std::size_t p = 0; p < columnParts_; ++p)
+    for (std::int32_t c = columnCuts[p]; c < columnCuts[p + 1]; ++c)
+      columnPart_[static_cast<std::size_t>(c - over.firstColumn)] = static_cast<std::uint32_t>(p);
+  looks_.resize(rowParts * columnParts_);
+  formatted_.assign(looks_.size(), 0);
+  formattedBand_.assign(rowParts, 0);
+  const CellLook fresh;
+  for (std::size_t r = 0; r < rowParts; ++r) {
+    for (std::size_t c = 0; c < columnParts_; ++c) {
+      // Every cell of the part looks as its first does.
+      const std::int32_t row = rowCuts_[r], column = columnCuts[c];
+      CellLook& look = looks_[r * columnParts_ + c];
+      for (const Format* f : inside)
+        if (inBlock(f->block, row, column)) f->change(look, row, column);
+      if (!sameLook(look, fresh)) {
+        formatted_[r * columnParts_ + c] = 1;
+        formattedBand_[r] = 1;
+      }
+    }
+  }
+}
+
+std::size_t LookGrid::band(std::int32_t row) const {
+  return static_cast<std::size_t>(std::upper_bound(rowCuts_.begin(), rowCuts_.end(), row) -
+                                  rowCuts_.begin()) -
+         1;
+}
+
 CellStore::iterator CellStore::find(const Key& at) {
+  columnsKnown_ = false;
   const auto r = firstRowFrom(at.first);
   if (r == rows_.end() || r->row != at.first) return end();
   const auto c = columnPlace(r->cells, at.second);
@@ -597,17 +740,16 @@ std::string columnLetters(std::int32_t column) {
   return out;
 }
 
-// The characters a cell shows, for fitting its column.
-std::size_t shownLength(const Cell& cell) {
-  switch (cell.value.kind) {
+// The characters a value shows in its number format, for fitting its column.
+std::size_t shownLength(const CellValue& value, const std::string& f) {
+  switch (value.kind) {
     case CellValue::Kind::Empty:
       return 0;
     case CellValue::Kind::Text:
-      return characters(cell.value.text);
+      return characters(value.text);
     case CellValue::Kind::Number:
       break;
   }
-  const std::string& f = cell.numberFormat;
   if (f.find_first_of("dy") != std::string::npos) {
     std::string shown = f;  // a date shows as wide as its pattern, a month name as 9
     const std::size_t at = shown.find("mmmm");
@@ -626,8 +768,8 @@ std::size_t shownLength(const Cell& cell) {
   char buf[400];
   const std::to_chars_result written =
       decimals < 0 && f == "General"
-          ? std::to_chars(buf, buf + sizeof buf, cell.value.number, std::chars_format::general, 10)
-          : std::to_chars(buf, buf + sizeof buf, cell.value.number, std::chars_format::fixed,
+          ? std::to_chars(buf, buf + sizeof buf, value.number, std::chars_format::general, 10)
+          : std::to_chars(buf, buf + sizeof buf, value.number, std::chars_format::fixed,
                           std::max(decimals, 0));
   std::size_t n = written.ec == std::errc{}
                       ? std::min(static_cast<std::size_t>(written.ptr - buf), kLongestShown)
@@ -662,17 +804,7 @@ Status SpreadsheetApp::cellAddress(std::int32_t row, std::int32_t column, bool a
 Status SpreadsheetApp::usedRange(const SheetRef& sheet, CellBlock& block) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("UsedRange"); s.failed()) return s;
-  if (sheet->cells.empty()) {
-    block = {};
-    return {};
-  }
-  // Rows are in order and each row's cells too: the first and last of each are enough.
-  const std::vector<CellStore::Row>& rows = sheet->cells.rows();
-  block = {rows.front().row, kMaxColumn, rows.back().row, 1};
-  for (const CellStore::Row& r : rows) {
-    block.firstColumn = std::min(block.firstColumn, r.cells.front().first.second);
-    block.lastColumn = std::max(block.lastColumn, r.cells.back().first.second);
-  }
+  if (!sheet->used(block)) block = {};
   return {};
 }
 
@@ -696,11 +828,20 @@ Status SpreadsheetApp::reach(std::string_view member) {
   return gate(member);
 }
 
-Status SpreadsheetApp::modify(
-    const SheetRef& sheet, const CellBlock& block, std::string_view member,
-    const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change) {
+Status SpreadsheetApp::modify(const SheetRef& sheet, const CellBlock& block,
+                              std::string_view member, LookChange change) {
   std::lock_guard lock(mutex_);
   if (Status s = gate(member); s.failed()) return s;
+  // A block without rows or columns names no cell.
+  if (!emptyBlock(block)) sheet->formats.push_back({block, std::move(change)});
+  return {};
+}
+
+Status SpreadsheetApp::writeValues(
+    const SheetRef& sheet, const CellBlock& block,
+    const std::function<void(CellValue&, std::int32_t row, std::int32_t column)>& write) {
+  std::lock_guard lock(mutex_);
+  if (Status s = gate("Value"); s.failed()) return s;
   // A row's cells lie side by side: each row of the block is one search, then a step a cell.
   // A block without columns makes no row (a row is never empty).
   if (block.lastColumn < block.firstColumn) return {};
@@ -712,8 +853,8 @@ Status SpreadsheetApp::modify(
     auto it = columnPlace(cells, block.firstColumn);
     for (std::int32_t c = block.firstColumn; c <= block.lastColumn; ++c) {
       if (it == cells.end() || it->first.second != c)
-        it = cells.insert(it, CellStore::Entry{{row.row, c}, Cell{}});
-      change(it->second, row.row, c);
+        it = cells.insert(it, CellStore::Entry{{row.row, c}, CellValue{}});
+      write(it->second, row.row, c);
       ++it;
     }
   });
@@ -722,32 +863,32 @@ Status SpreadsheetApp::modify(
 
 Status SpreadsheetApp::setValue(const SheetRef& sheet, const CellBlock& block,
                                 const CellValue& value) {
-  return modify(sheet, block, "Value",
-                [&](Cell& cell, std::int32_t, std::int32_t) { cell.value = value; });
+  return writeValues(sheet, block,
+                     [&](CellValue& cell, std::int32_t, std::int32_t) { cell = value; });
 }
 
 Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
                               const std::vector<CellValue>& values) {
-  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
+  return writeValues(sheet, block, [&](CellValue& cell, std::int32_t, std::int32_t c) {
     const auto i = static_cast<std::size_t>(c - block.firstColumn);
-    cell.value = i < values.size() ? values[i] : CellValue{};
+    cell = i < values.size() ? values[i] : CellValue{};
   });
 }
 
 Status SpreadsheetApp::setRow(const SheetRef& sheet, const CellBlock& block,
                               std::vector<CellValue>&& values) {
-  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t, std::int32_t c) {
+  return writeValues(sheet, block, [&](CellValue& cell, std::int32_t, std::int32_t c) {
     const auto i = static_cast<std::size_t>(c - block.firstColumn);
-    cell.value = i < values.size() ? std::move(values[i]) : CellValue{};
+    cell = i < values.size() ? std::move(values[i]) : CellValue{};
   });
 }
 
 Status SpreadsheetApp::setBlock(const SheetRef& sheet, const CellBlock& block,
                                 const std::vector<std::vector<CellValue>>& rows) {
-  return modify(sheet, block, "Value", [&](Cell& cell, std::int32_t r, std::int32_t c) {
+  return writeValues(sheet, block, [&](CellValue& cell, std::int32_t r, std::int32_t c) {
     const auto i = static_cast<std::size_t>(r - block.firstRow);
     const auto j = static_cast<std::size_t>(c - block.firstColumn);
-    cell.value = i < rows.size() && j < rows[i].size() ? rows[i][j] : CellValue{};
+    cell = i < rows.size() && j < rows[i].size() ? rows[i][j] : CellValue{};
   });
 }
 
@@ -763,16 +904,19 @@ Status SpreadsheetApp::autoFitColumns(const SheetRef& sheet, const CellBlock& bl
   if (Status s = gate("AutoFit"); s.failed()) return s;
   if (block.lastColumn < block.firstColumn) return {};
   // The longest shown text of each column of the block, by its place from the first column:
-  // every cell of the block is counted, so this is no lookup.
+  // every cell of the block is counted, so this is no lookup. A number shows by its format.
   std::vector<std::size_t> longest(
       static_cast<std::size_t>(block.lastColumn - block.firstColumn + 1));
   const std::vector<CellStore::Row>& rows = sheet->cells.rows();
+  const LookGrid looks(*sheet, block);
+  std::size_t band = 0;
   for (auto r = sheet->cells.firstRowFrom(block.firstRow);
        r != rows.end() && r->row <= block.lastRow; ++r) {
+    while (r->row >= looks.bandEnd(band)) ++band;
     for (auto c = columnPlace(r->cells, block.firstColumn);
          c != r->cells.end() && c->first.second <= block.lastColumn; ++c) {
       std::size_t& n = longest[static_cast<std::size_t>(c->first.second - block.firstColumn)];
-      n = std::max(n, shownLength(c->second));
+      n = std::max(n, shownLength(c->second, looks.look(band, c->first.second).numberFormat));
     }
   }
   for (std::size_t i = 0; i < longest.size(); ++i) {

@@ -92,8 +92,8 @@ inline const CellLookTexts& newCellTexts() {
   return texts;
 }
 
-// A cell's look is shared texts and small numbers, so that a cell stays small: an export
-// writes hundreds of thousands of cells and every property is a pass over them.
+// A cell's look is shared texts and small numbers, so that a look is small and quick to
+// compare.
 struct CellFont {
   SharedText name = newCellTexts().fontName;
   SharedText size = newCellTexts().fontSize;
@@ -103,8 +103,8 @@ struct CellFont {
   bool superscript = false, subscript = false;
 };
 
-struct Cell {
-  CellValue value;
+// Everything about a cell but its value.
+struct CellLook {
   SharedText numberFormat = newCellTexts().numberFormat;
   CellFont font;
   std::int32_t fill = -1;      // RGB, -1 no fill
@@ -115,9 +115,26 @@ struct Cell {
   bool wrap = false;
 };
 
-// A sheet's cells by (row, column), row by row and each row's cells side by side, so that a
+// A cell as a reader sees it (Sheet::cellAt): its value and its look.
+struct Cell : CellLook {
+  CellValue value;
+};
+
+// A property written to a block of cells. The sheet keeps it so, in the order written, rather
+// than in each cell: an export writes a few properties over blocks of hundreds of thousands
+// of cells. `change` sets the property in a look; it may tell the cells of the block apart only
+// by whether they stand on the block's first or last row or column (borders do), so that cells
+// alike in that get the same look from it.
+using LookChange = std::function<void(CellLook&, std::int32_t row, std::int32_t column)>;
+struct Format {
+  CellBlock block;
+  LookChange change;
+};
+
+// A sheet's values by (row, column), row by row and each row's cells side by side, so that a
 // pass over a block of a hundred thousand rows reads memory in order. Read and written as an
-// ordered map of (row, column) to cell: iteration goes row by row, each row by column.
+// ordered map of (row, column) to value: iteration goes row by row, each row by column. A cell
+// holds its value only; looks are the sheet's formats.
 //
 // The rows' cells are taken from an arena of the store's own, one row's after the other's, and
 // given back all at once with the store: a sheet's cells only grow, and a row is nearly always
@@ -125,7 +142,7 @@ struct Cell {
 class CellStore {
  public:
   using Key = std::pair<std::int32_t, std::int32_t>;
-  using Entry = std::pair<Key, Cell>;
+  using Entry = std::pair<Key, CellValue>;
   struct Row {
     std::int32_t row = 0;
     std::pmr::vector<Entry> cells;  // by column; never empty
@@ -172,15 +189,18 @@ class CellStore {
   using iterator = Iterator<std::vector<Row>, Entry>;
   using const_iterator = Iterator<const std::vector<Row>, const Entry>;
 
-  iterator begin() { return {&rows_, 0, 0}; }
+  iterator begin() {
+    columnsKnown_ = false;
+    return {&rows_, 0, 0};
+  }
   iterator end() { return {&rows_, rows_.size(), 0}; }
   const_iterator begin() const { return {&rows_, 0, 0}; }
   const_iterator end() const { return {&rows_, rows_.size(), 0}; }
   bool empty() const { return rows_.empty(); }
   std::size_t size() const;
 
-  // The cell at `at`, made empty when there is none.
-  Cell& operator[](const Key& at);
+  // The value at `at`, made empty when there is none.
+  CellValue& operator[](const Key& at);
   iterator find(const Key& at);
   const_iterator find(const Key& at) const;
   // The rows in order, and the one with that number (null: none).
@@ -193,6 +213,9 @@ class CellStore {
   // The rows from `first` to `last`, each made when there is none, in order; `each` gets
   // every row once.
   void eachRow(std::int32_t first, std::int32_t last, const std::function<void(Row&)>& each);
+  // The first and last column any row has a cell in; false when there is no cell. Kept from
+  // one call to the next until the store is changed (or handed out for changing).
+  bool columns(std::int32_t& first, std::int32_t& last) const;
 
  private:
   Row newRow(std::int32_t number);
@@ -200,6 +223,8 @@ class CellStore {
   // Declared before the rows, so that it outlives them.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   std::vector<Row> rows_;  // by row number
+  mutable bool columnsKnown_ = false;
+  mutable std::int32_t firstColumn_ = 0, lastColumn_ = 0;
 };
 
 // The widest column a spreadsheet holds, in characters.
@@ -210,9 +235,57 @@ struct Sheet {
   std::int32_t type = kWorksheet;
   CellBlock selection;
   CellStore cells;
+  std::vector<Format> formats;                  // in the order written
   std::map<std::int32_t, double> columnWidths;  // characters, by column; 8.43 where absent
   std::vector<CellBlock> merged;
+
+  // A cell's look: its formats applied in order to a new cell's look. And with its value.
+  CellLook lookAt(std::int32_t row, std::int32_t column) const;
+  Cell cellAt(std::int32_t row, std::int32_t column) const;
+  // The block from the first to the last cell that holds a value or a format; false when no
+  // cell does.
+  bool used(CellBlock& block) const;
 };
+
+// The looks of a block's cells, worked out once for each part of the block that every format
+// treats alike: rows and columns are cut where a format's block starts or ends and after its
+// first and before its last row and column. For readers of many cells (the file's writer,
+// AutoFit). Made from the sheet as it stands; immutable.
+class LookGrid {
+ public:
+  LookGrid(const Sheet& sheet, const CellBlock& over);
+  const CellBlock& block() const { return over_; }
+  // The part of the rows that `row` (inside the block) belongs to, and the look of a column in
+  // it. Parts are numbered from 0 down the block.
+  std::size_t band(std::int32_t row) const;
+  // The first row of the next part (one past the block's last row for the last part).
+  std::int32_t bandEnd(std::size_t band) const { return rowCuts_[band + 1]; }
+  const CellLook& look(std::size_t band, std::int32_t column) const {
+    return looks_[band * columnParts_ +
+                  columnPart_[static_cast<std::size_t>(column - over_.firstColumn)]];
+  }
+  const CellLook& lookAt(std::int32_t row, std::int32_t column) const {
+    return look(band(row), column);
+  }
+  // Whether any cell of the part looks other than a new cell, so that an empty one is kept.
+  bool anyFormatted(std::size_t band) const { return formattedBand_[band] != 0; }
+  bool formatted(std::size_t band, std::int32_t column) const {
+    return formatted_[band * columnParts_ +
+                      columnPart_[static_cast<std::size_t>(column - over_.firstColumn)]] != 0;
+  }
+
+ private:
+  CellBlock over_;
+  std::vector<std::int32_t> rowCuts_;      // the parts' first rows, then one past the last
+  std::vector<std::uint32_t> columnPart_;  // per column of the block
+  std::size_t columnParts_ = 0;
+  std::vector<CellLook> looks_;      // per part of the rows, per part of the columns
+  std::vector<char> formatted_;      // likewise: the look differs from a new cell's
+  std::vector<char> formattedBand_;  // per part of the rows: any of its looks does
+};
+
+// Whether two looks are alike in every field.
+bool sameLook(const CellLook& a, const CellLook& b);
 using SheetRef = std::shared_ptr<Sheet>;
 
 struct Workbook {
@@ -300,9 +373,9 @@ class SpreadsheetApp {
   Status select(const SheetRef& sheet, const CellBlock& block);
   // A member reached on the way to a property (Borders, Interior, Font, Columns, Rows).
   Status reach(std::string_view member);
-  // A property written to every cell of the block, by the member's name.
+  // A property written to every cell of the block, by the member's name (Format).
   Status modify(const SheetRef& sheet, const CellBlock& block, std::string_view member,
-                const std::function<void(Cell&, std::int32_t row, std::int32_t column)>& change);
+                LookChange change);
   // Value of a block: one value for every cell, or one row of values from its first cell on.
   Status setValue(const SheetRef& sheet, const CellBlock& block, const CellValue& value);
   Status setRow(const SheetRef& sheet, const CellBlock& block,
@@ -332,8 +405,12 @@ class SpreadsheetApp {
   std::int32_t windowState() const;
 
  private:
-  Status gate(std::string_view member);                                      // requires mutex_
-  Status bookOf(const SheetRef& sheet, Workbook*& book);                     // requires mutex_
+  Status gate(std::string_view member);                   // requires mutex_
+  Status bookOf(const SheetRef& sheet, Workbook*& book);  // requires mutex_
+  // Values written to every cell of the block, each made when there is none.
+  Status writeValues(
+      const SheetRef& sheet, const CellBlock& block,
+      const std::function<void(CellValue&, std::int32_t row, std::int32_t column)>& write);
   std::string freeSheetName(const Workbook& book, std::int32_t type) const;  // requires mutex_
 
   mutable std::mutex mutex_;  // guards everything below, the workbooks and sheets included

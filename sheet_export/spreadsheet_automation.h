@@ -94,6 +94,13 @@ struct ListControlInfo {
 // absent. Dates are day numbers and times hundredths of a second since midnight plus one.
 using ListRecord = std::vector<std::optional<AnyValue>>;
 using ListQueue = std::vector<ListRecord>;
+// The queue as PutSArray reads it, record by record: `count` records; record(r, into) puts
+// record r's fields into `into`, whose storage serves from record to record. So a list's rows
+// go to the sheet without a copy of them all first.
+struct ListSource {
+  std::size_t count = 0;
+  std::function<void(std::size_t r, ListRecord& into)> record;
+};
 
 // A group of columns on the group row: its first sheet column, further columns, and 1 when it
 // has no text (it then joins the header cell below).
@@ -159,6 +166,10 @@ class SpreadsheetAutomation {
                          const ListControlInfo& list, const ListQueue& queue, bool headers,
                          std::int32_t transferMode, bool columnFormats, bool autofit,
                          std::string_view textColumns);
+  std::int32_t PutSArray(std::int32_t firstRow, std::int32_t firstColumn,
+                         const ListControlInfo& list, const ListSource& queue, bool headers,
+                         std::int32_t transferMode, bool columnFormats, bool autofit,
+                         std::string_view textColumns);
   const std::vector<ListColumnFormat>* listColumns() const { return LISTCOLSQ.get(); }
 
   // Ranges and cell formats. The format operations act on the current range.
@@ -217,11 +228,9 @@ class SpreadsheetAutomation {
                       SheetRef& after);
 
   // A property written by identifier to every cell of the current range: 0 or 254.
-  int writeCells(std::string_view member,
-                 const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
+  int writeCells(std::string_view member, LookChange change);
   // The same to the given cells of the current range's sheet only.
-  int writeCells(std::string_view member, const CellBlock& cells,
-                 const std::function<void(Cell&, std::int32_t, std::int32_t)>& change);
+  int writeCells(std::string_view member, const CellBlock& cells, LookChange change);
   // PutSAVector with the current row's values moved to the sheet: the row is empty after.
   int putCurrentRow(std::int32_t row, std::int32_t firstColumn);
   // A member reached by identifier on the way to a property: 0 or 254.

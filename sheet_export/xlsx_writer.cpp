@@ -68,7 +68,7 @@ using Look =
     std::tuple<SharedText, bool, std::int32_t, std::uint8_t, std::int32_t, std::uint8_t,
                std::int32_t, std::uint8_t, std::int32_t, std::uint8_t, std::int32_t, SharedText>;
 
-Look lookOf(const Cell& c) {
+Look lookOf(const CellLook& c) {
   return {c.numberFormat, c.font.bold,
           c.fill,         libraryBorder(c.left),
           c.left.color,   libraryBorder(c.top),
@@ -77,7 +77,7 @@ Look lookOf(const Cell& c) {
           c.right.color,  c.font.size};
 }
 
-bool isPlain(const Look& look) { return look == lookOf(Cell{}); }
+bool isPlain(const Look& look) { return look == lookOf(CellLook{}); }
 
 lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const Look& look) {
   if (isPlain(look)) return nullptr;
@@ -111,41 +111,79 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
   return f;
 }
 
-// Whether two cells look alike in the file: what lookOf holds, compared in place.
-bool sameLook(const Cell& a, const Cell& b) {
-  return a.numberFormat == b.numberFormat && a.font.bold == b.font.bold && a.fill == b.fill &&
-         a.left == b.left && a.top == b.top && a.bottom == b.bottom && a.right == b.right &&
-         a.font.size == b.font.size;
+lxw_error writeValue(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue& value,
+                     lxw_format* f) {
+  switch (value.kind) {
+    case CellValue::Kind::Number:
+      return worksheet_write_number(ws, row, col, value.number, f);
+    case CellValue::Kind::Text:
+      // Always a string: a text that starts with "=" stays that text. Bytes another tool
+      // wrote into the data are no reason for a file that no reader opens.
+      return worksheet_write_string(ws, row, col, wellFormedUtf8(value.text).c_str(), f);
+    case CellValue::Kind::Empty:
+      break;
+  }
+  return f ? worksheet_write_blank(ws, row, col, f) : LXW_NO_ERROR;
 }
 
-// Writes the cells, widths and selection of one sheet; false when the library refuses a cell.
+// Writes the cells, widths and selection of one sheet, row after row as the library's constant
+// memory asks; false when the library refuses a cell. A cell is written when it holds a value
+// or its look differs from a new cell's (an empty cell of a formatted block).
 bool writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sheet,
                 std::map<Look, lxw_format*>& made) {
-  // Neighbours mostly look alike (a column's cells, a row of the header): the last cell's
-  // format is taken again without building and looking up its look.
-  const Cell* last = nullptr;
-  lxw_format* lastFormat = nullptr;
-  for (const auto& [at, cell] : sheet.cells) {
-    const lxw_row_t row = at.first - 1;
-    const lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
-    lxw_format* f = last && sameLook(*last, cell) ? lastFormat : formatFor(wb, made, lookOf(cell));
-    last = &cell;
-    lastFormat = f;
-    lxw_error e = LXW_NO_ERROR;
-    switch (cell.value.kind) {
-      case CellValue::Kind::Number:
-        e = worksheet_write_number(ws, row, col, cell.value.number, f);
-        break;
-      case CellValue::Kind::Text:
-        // Always a string: a text that starts with "=" stays that text. Bytes another tool
-        // wrote into the data are no reason for a file that no reader opens.
-        e = worksheet_write_string(ws, row, col, wellFormedUtf8(cell.value.text).c_str(), f);
-        break;
-      case CellValue::Kind::Empty:
-        if (f) e = worksheet_write_blank(ws, row, col, f);
-        break;
+  CellBlock used;
+  if (sheet.used(used)) {
+    // The formats are worked out once for each part of the sheet the formats treat alike, and
+    // each part's library format found once.
+    const LookGrid looks(sheet, used);
+    const std::vector<CellStore::Row>& rows = sheet.cells.rows();
+    auto values = rows.begin();
+    std::size_t band = SIZE_MAX;
+    std::vector<lxw_format*> formats;  // the band's, per column of the used block
+    std::vector<std::int32_t> blanks;  // the band's formatted columns
+    for (std::int32_t row = used.firstRow; row <= used.lastRow;) {
+      if (band == SIZE_MAX || row >= looks.bandEnd(band)) {
+        band = looks.band(row);
+        formats.clear();
+        blanks.clear();
+        for (std::int32_t c = used.firstColumn; c <= used.lastColumn; ++c) {
+          formats.push_back(formatFor(wb, made, lookOf(looks.look(band, c))));
+          if (looks.formatted(band, c)) blanks.push_back(c);
+        }
+      }
+      const bool hasValues = values != rows.end() && values->row == row;
+      if (!hasValues && blanks.empty()) {
+        // Nothing to write until the next row of values or the next part of the sheet.
+        row =
+            values != rows.end() ? std::min(values->row, looks.bandEnd(band)) : looks.bandEnd(band);
+        continue;
+      }
+      const auto at = static_cast<lxw_row_t>(row - 1);
+      auto blank = blanks.begin();
+      const auto writeBlanksBefore = [&](std::int32_t column) {
+        for (; blank != blanks.end() && *blank < column; ++blank) {
+          const auto i = static_cast<std::size_t>(*blank - used.firstColumn);
+          if (worksheet_write_blank(ws, at, static_cast<lxw_col_t>(*blank - 1), formats[i]) !=
+              LXW_NO_ERROR)
+            return false;
+        }
+        return true;
+      };
+      if (hasValues) {
+        for (const auto& [key, value] : values->cells) {
+          const std::int32_t column = key.second;
+          if (!writeBlanksBefore(column)) return false;
+          if (blank != blanks.end() && *blank == column) ++blank;
+          const auto i = static_cast<std::size_t>(column - used.firstColumn);
+          if (writeValue(ws, at, static_cast<lxw_col_t>(column - 1), value, formats[i]) !=
+              LXW_NO_ERROR)
+            return false;
+        }
+        ++values;
+      }
+      if (!writeBlanksBefore(used.lastColumn + 1)) return false;
+      ++row;
     }
-    if (e != LXW_NO_ERROR) return false;
   }
   for (const auto& [column, width] : sheet.columnWidths) {
     const auto c = static_cast<lxw_col_t>(column - 1);
@@ -166,7 +204,12 @@ std::string systemReason(int error, const char* otherwise) {
 
 XlsxResult writeTo(const Workbook& book, const std::string& file, std::string* reason) {
   errno = 0;
-  lxw_workbook* wb = workbook_new(file.c_str());
+  // Each row goes to the library's temporary file as it is written, rather than the library
+  // keeping a second copy of every cell the workbook already holds; texts are then kept in
+  // their cells (inline) rather than in the table of shared strings.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(file.c_str(), &options);
   if (!wb) {
     *reason = systemReason(errno, "the workbook could not be made");
     return XlsxResult::kWriteFailed;

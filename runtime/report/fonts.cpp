@@ -1,6 +1,7 @@
 #include "runtime/report/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "runtime/report/font_widths.h"
@@ -146,13 +147,45 @@ Face face(int index) {
 
 int firstFace(const Font& font) { return kChains[styleOf(font)][0]; }
 
+// The mark of a byte that is not printable ASCII, above any advance.
+constexpr std::uint64_t kNotPrintable = std::uint64_t{1} << 40;
+
+// Per style, every byte's advance in the first face, or the mark for one that is not printable
+// ASCII.
+const std::array<std::array<std::uint64_t, 256>, 4>& byteAdvances() {
+  static const auto table = [] {
+    std::array<std::array<std::uint64_t, 256>, 4> t{};
+    for (std::size_t style = 0; style < 4; ++style)
+      for (std::size_t b = 0; b < 256; ++b)
+        t[style][b] = b >= 0x20 && b <= 0x7E ? kAsciiAdvances[style][b - 0x20] : kNotPrintable;
+    return t;
+  }();
+  return table;
+}
+
 int measureText(const Font& font, std::string_view text, std::vector<TextRun>* runs) {
   const int style = styleOf(font);
   const int first = kChains[style][0];
   if (runs) runs->clear();
-  std::int64_t em = 0;
-  int previous = -1;
-  for (std::size_t at = 0; at < text.size();) {
+  // Printable ASCII, most of any report's text, is all in the first face: four characters at a
+  // time, their advances summed at once, up to the first group of four that holds any other
+  // byte (which carries a mark). The rest goes character by character below.
+  const std::array<std::uint64_t, 256>& advances = byteAdvances()[static_cast<std::size_t>(style)];
+  const auto advance = [&](std::size_t i) { return advances[static_cast<unsigned char>(text[i])]; };
+  std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;  // four sums, so that none waits for another
+  std::size_t at = 0;
+  for (; at + 4 <= text.size(); at += 4) {
+    const std::uint64_t a = advance(at), b = advance(at + 1), c = advance(at + 2),
+                        d = advance(at + 3);
+    if (((a | b | c | d) & kNotPrintable) != 0) break;
+    s0 += a;
+    s1 += b;
+    s2 += c;
+    s3 += d;
+  }
+  std::int64_t em = static_cast<std::int64_t>(s0 + s1 + s2 + s3);
+  int previous = at > 0 ? first : -1;
+  while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const std::size_t start = at;
     Glyph g{first, 0};

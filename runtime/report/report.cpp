@@ -119,7 +119,10 @@ struct Report::Fragment {
   int height = 0;
 };
 
-Report::Report(const ReportStructure& structure) : structure_(&structure) {
+Report::Report(const ReportStructure& structure)
+    : structure_(&structure),
+      flowing_(std::make_unique<Fragment>()),
+      placed_(std::make_unique<Fragment>()) {
   const Font& reportFont = structure.font;
   for (const Band& band : structure.bands) {
     if (!band.present) continue;
@@ -145,6 +148,9 @@ Report::Report(const ReportStructure& structure) : structure_(&structure) {
       controls.push_back(std::move(c));
     }
   }
+  for (std::vector<Control>& controls : controls_)
+    for (Control& c : controls)
+      if (c.def->count != CountReset::None) counting_.push_back(&c);
 }
 
 Report::~Report() = default;
@@ -237,8 +243,10 @@ void Report::closeGroup() {
 }
 
 void Report::startPage() {
+  if (!model_->pages.empty()) textsPerPage_ = model_->pages.back().texts.size();
   Page& page = model_->pages.emplace_back();
   page.number = static_cast<int>(model_->pages.size());
+  page.texts.reserve(textsPerPage_);
   pageOpen_ = true;
   cursor_ = structure_->body.y;
   printAt(BandKind::Form);
@@ -258,7 +266,8 @@ void Report::finishPage() {
 void Report::printAt(BandKind kind) {
   const Band& band = structure_->band(kind);
   if (!band.present) return;
-  Fragment f = layout(kind);
+  Fragment& f = *placed_;
+  layout(kind, f);
   place(f, band.at.x, band.at.y, INT_MAX);
 }
 
@@ -269,15 +278,25 @@ void Report::printFlowing(BandKind kind, bool tallies) {
   const int bodyBottom = body.y + body.height;
   if (pageOpen_ && !band.split && cursor_ + bandHeight(kind) > bodyBottom) finishPage();
   if (!pageOpen_) startPage();
-  if (tallies) {
-    for (std::vector<Control>& controls : controls_) {
-      for (Control& c : controls) {
-        if (c.def->count != CountReset::None) ++c.count;
-      }
-    }
-  }
-  Fragment f = layout(kind);
+  if (tallies)
+    for (Control* c : counting_) ++c->count;
   const int dx = body.x + band.at.x;
+  // A band that is not split goes straight onto the page when it fits the room left (most
+  // do); one that does not is taken off again and goes on below as a fragment.
+  if (!band.split) {
+    Page& page = model_->pages.back();
+    const std::size_t before[] = {page.texts.size(), page.lines.size(), page.boxes.size(),
+                                  page.images.size()};
+    const int height = layoutInto(kind, page, dx, cursor_);
+    if (height <= bodyBottom - cursor_) {
+      cursor_ += height;
+      return;
+    }
+    std::size_t list = 0;
+    eachList(page, [&](auto& items) { items.resize(before[list++]); });
+  }
+  Fragment& f = *flowing_;
+  layout(kind, f);
   while (true) {
     const int room = bodyBottom - cursor_;
     if (f.height <= room) {
@@ -354,10 +373,20 @@ int Report::bandHeight(BandKind kind) const {
   return height;
 }
 
-Report::Fragment Report::layout(BandKind kind) const {
+void Report::layout(BandKind kind, Fragment& f) const {
+  eachList(f.items, [](auto& items) { items.clear(); });
+  f.height = layoutInto(kind, f.items, 0, 0);
+}
+
+int Report::layoutInto(BandKind kind, Page& into, int dx, int dy) const {
   const std::vector<Control>& controls = controls_[static_cast<int>(kind)];
-  Fragment f;
-  f.height = structure_->band(kind).at.height;
+  // What was there before keeps its place; the band's items are shifted at the end.
+  const std::size_t before[] = {into.texts.size(), into.lines.size(), into.boxes.size(),
+                                into.images.size()};
+  struct {
+    Page& items;
+    int height;
+  } f{into, structure_->band(kind).at.height};
   std::vector<Growth> growth;
   std::vector<std::vector<std::string>> wrapped;  // per text box, in control order
   for (const Control& c : controls) {
@@ -423,7 +452,14 @@ Report::Fragment Report::layout(BandKind kind) const {
         break;
     }
   }
-  return f;
+  if (dx != 0 || dy != 0) {
+    std::size_t list = 0;
+    eachList(into, [&](auto& items) {
+      for (std::size_t i = before[list]; i < items.size(); ++i) moveBy(items[i], dx, dy);
+      ++list;
+    });
+  }
+  return f.height;
 }
 
 std::string Report::valueOf(const Control& c) const {
@@ -440,9 +476,10 @@ std::string Report::valueOf(const Control& c) const {
     // A text picture cuts at its width in characters and pads with blanks, which come off
     // again: a value that fits shows as it is, without the padded copy. Most values fit.
     const std::string_view shown = clip(value);
-    const bool fits =
-        !d.picture || (d.picture->kind == PictureKind::Text &&
-                       charCount(shown) <= static_cast<std::size_t>(d.picture->width));
+    // No more bytes than the width is no more characters either.
+    const auto width = static_cast<std::size_t>(d.picture ? d.picture->width : 0);
+    const bool fits = !d.picture || (d.picture->kind == PictureKind::Text &&
+                                     (shown.size() <= width || charCount(shown) <= width));
     if (fits) {
       if (shown.size() == value.size()) return value;
       // A copy of its own when the value loses its end, so that the page holds no spare bytes.

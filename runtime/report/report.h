@@ -89,14 +89,18 @@ class Report {
   void printAt(BandKind kind);
   int fontIndex(const Font& font);  // into fonts_, added when new
   int bandHeight(BandKind kind) const;
-  Fragment layout(BandKind kind) const;
+  // Lays the band out into `f`, which is emptied first (its storage kept).
+  void layout(BandKind kind, Fragment& f) const;
+  // Lays the band out after the items `into` holds, shifted by (dx, dy); its height.
+  int layoutInto(BandKind kind, Page& into, int dx, int dy) const;
   void place(Fragment& fragment, int dx, int dy, int below);
   std::string valueOf(const Control& control) const;
   std::vector<std::string> linesOf(const Control& control) const;
 
   const ReportStructure* structure_;
   std::vector<Control> controls_[kBandKinds];
-  std::vector<Font> fonts_;  // the controls' fonts, resolved
+  std::vector<Control*> counting_;  // the controls with a count, which every detail tallies
+  std::vector<Font> fonts_;         // the controls' fonts, resolved
   Value breakValue_;
   std::shared_ptr<PageModel> model_;  // the run's pages while open
   bool open_ = false;
@@ -104,6 +108,13 @@ class Report {
   bool groupOpen_ = false;
   std::string groupValue_;
   int cursor_ = 0;  // where the next flowing band goes on the page
+  // The bands laid out before they are placed, kept from band to band so that printing one
+  // allocates nothing but its texts: one for the flowing bands, one for those printed at a
+  // place (a page footer, form and header, which a flowing band may cause while it waits).
+  std::unique_ptr<Fragment> flowing_, placed_;
+  // Texts the last finished page held: the next is made ready for as many, as pages of one
+  // report hold much the same.
+  std::size_t textsPerPage_ = 0;
 };
 
 }  // namespace rt::report

@@ -51,6 +51,8 @@ ErrorCode errnoCode(int err) {
 std::atomic<unsigned> createCounter{0};
 
 constexpr int kJournalSwitchWaitMs = 1000;
+// How long an open for writing waits for other writers before it makes the carrying indexes.
+constexpr int kCarryingIndexWaitMs = 1000;
 
 }  // namespace
 
@@ -285,6 +287,14 @@ ErrorCode DataFile::open(OpenMode mode) {
     error_ = schemaError;
     return checked;
   }
+  if (mode == OpenMode::ReadWrite) {
+    if (ErrorCode code = makeCarryingIndexes(); code != kNoError) {
+      const FileError error = error_;
+      close();
+      error_ = error;
+      return code;
+    }
+  }
   key_ = -1;
   boundMode_ = 0;
   position_ = 0;
@@ -470,6 +480,66 @@ ErrorCode DataFile::checkSchema() {
   return succeed();
 }
 
+ErrorCode DataFile::carryingIndexesToMake(std::vector<int>* keys) {
+  keys->clear();
+  sqlite3_stmt* idx = nullptr;
+  for (int k = 0; k < layout_->keyCount(); ++k) {
+    const std::string name = schema_.carryingIndexName(k);
+    if (name.empty()) continue;
+    if (idx == nullptr &&
+        (idx = statement("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1")) ==
+            nullptr)
+      return error_.code;
+    int rc = sqlite3_bind_text(idx, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) return bindFailed(idx, rc);
+    rc = sqlite3_step(idx);
+    const auto* sql =
+        rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(idx, 0)) : nullptr;
+    const bool made = sql != nullptr && schema_.createCarryingIndexSql(k) == sql;
+    sqlite3_reset(idx);
+    sqlite3_clear_bindings(idx);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+    if (!made) keys->push_back(k);
+  }
+  return kNoError;
+}
+
+ErrorCode DataFile::makeCarryingIndexes() {
+  std::vector<int> keys;
+  if (ErrorCode code = carryingIndexesToMake(&keys); code != kNoError) return code;
+  if (keys.empty()) return kNoError;
+  // A file an earlier version made, or one a tool changed. One transaction in the write turn:
+  // readers go on meanwhile (the write-ahead log), and programs of this version opening the
+  // file at the same time find the indexes made once they have the lock. Programs that know
+  // nothing of these indexes leave them be, and SQLite keeps them up to date with every write.
+  // Another writer is given a short while only: the file is read as it is meanwhile, and a
+  // later open makes the indexes.
+  WriteGate::Turn turn;
+  const auto deadline = WriteGate::Clock::now() + std::chrono::milliseconds(kCarryingIndexWaitMs);
+  if (const ErrorCode code = takeTurn(deadline, &turn); code != kNoError)
+    return (error_.driverCode & 0xFF) == SQLITE_BUSY ? succeed() : code;
+  const ErrorCode code = [&] {
+    if (ErrorCode c = execute("BEGIN IMMEDIATE"); c != kNoError) return c;
+    ErrorCode c = carryingIndexesToMake(&keys);  // another program may have made them
+    for (std::size_t i = 0; c == kNoError && i < keys.size(); ++i) {
+      c = execute("DROP INDEX IF EXISTS " + quoted(schema_.carryingIndexName(keys[i])));
+      if (c == kNoError) c = execute(schema_.createCarryingIndexSql(keys[i]));
+    }
+    if (c == kNoError) c = execute("COMMIT");
+    if (c != kNoError) {
+      const FileError saved = error_;
+      dropTransaction();
+      error_ = saved;
+    }
+    return c;
+  }();
+  const FileError made = error_;
+  if (restoreBusyTimeout() != kNoError && code == kNoError) return error_.code;
+  error_ = made;
+  if (code != kNoError && (error_.driverCode & 0xFF) == SQLITE_BUSY) return succeed();
+  return code;
+}
+
 ErrorCode DataFile::create() {
   close();
   // The file is built under a name no other writer knows, so it needs no write turn. The name
@@ -487,6 +557,9 @@ ErrorCode DataFile::create() {
                     (onNetworkShare(path_) ? "DELETE" : "WAL") + "; BEGIN; " +
                     schema_.createTableSql() + ";";
   for (int k = 0; k < layout_->keyCount(); ++k) sql += schema_.createIndexSql(k) + ";";
+  for (int k = 0; k < layout_->keyCount(); ++k)
+    if (const std::string carrying = schema_.createCarryingIndexSql(k); !carrying.empty())
+      sql += carrying + ";";
   sql += schema_.createReservedIndexSql() + "; COMMIT;";
   char* msg = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
@@ -561,8 +634,11 @@ ErrorCode DataFile::rebuildKeys() {
 ErrorCode DataFile::rebuildKeysNow() {
   if (ErrorCode code = execute("BEGIN IMMEDIATE"); code != kNoError) return code;
   std::string sql;
-  for (int k = 0; k < layout_->keyCount(); ++k)
+  for (int k = 0; k < layout_->keyCount(); ++k) {
     sql += "DROP INDEX IF EXISTS " + quoted(schema_.indexName(k)) + ";";
+    if (const std::string carrying = schema_.carryingIndexName(k); !carrying.empty())
+      sql += "DROP INDEX IF EXISTS " + quoted(carrying) + ";";
+  }
   ErrorCode code = execute(sql);
   // Recompute the folded texts, in case a tool changed a text without its folded twin. Only
   // those columns change: versions and reservations stay as they are.
@@ -584,8 +660,12 @@ ErrorCode DataFile::rebuildKeysNow() {
     if (all) sqlite3_reset(all);
     code = rc == SQLITE_DONE ? kNoError : (all && upd ? fail(rc) : error_.code);
   }
-  for (int k = 0; code == kNoError && k < layout_->keyCount(); ++k)
+  for (int k = 0; code == kNoError && k < layout_->keyCount(); ++k) {
     code = execute(schema_.createIndexSql(k));
+    if (const std::string carrying = schema_.createCarryingIndexSql(k);
+        code == kNoError && !carrying.empty())
+      code = execute(carrying);
+  }
   if (code != kNoError) {
     const FileError saved = error_;
     dropTransaction();

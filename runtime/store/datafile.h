@@ -173,6 +173,11 @@ class DataFile {
   ErrorCode refuseDamaged();
   // Drops and makes the indexes again, recomputing the folded texts: one transaction.
   [[nodiscard]] ErrorCode rebuildKeysNow();
+  // Makes the indexes that carry keys' shown fields (Schema::createCarryingIndexSql) where
+  // one is missing or differs, as the open of a file for writing does.
+  [[nodiscard]] ErrorCode makeCarryingIndexes();
+  // The keys whose carrying index is missing or differs, into `keys`.
+  [[nodiscard]] ErrorCode carryingIndexesToMake(std::vector<int>* keys);
   // Rolls back whatever transaction the connection has, closing it when that is refused.
   void dropTransaction();
   [[nodiscard]] ErrorCode checkSchema();

@@ -32,6 +32,12 @@ struct KeyDef {
   bool unique = false;
   bool optional = false;  // records whose components are all blank or zero are left out
   int autoNumber = 0;     // the auto-numbered component (from 1), 0 for none
+  // The fields and memos (field numbers, memo indexes) a large list in this key's order shows
+  // and carries. A second index in the key's order holds them too (schema.h), so that such a
+  // list finds each row's values in that index, read in order, rather than each at the
+  // record's own place in the file. Empty for most keys.
+  std::vector<int> carried;
+  std::vector<int> carriedMemos;
 };
 
 struct FileDef {

@@ -1,5 +1,6 @@
 #include "runtime/store/schema.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -151,6 +152,33 @@ std::string Schema::createIndexSql(int key) const {
                     quoted(indexName(key)) + " ON " + table_ + " (";
   for (std::size_t i = 0; i < k.components.size(); ++i)
     sql += (i ? ", " : "") + orderColumn(k.components[i]);
+  sql += ")";
+  if (k.optional) sql += " WHERE " + optionalCondition(key);
+  return sql;
+}
+
+std::string Schema::carryingIndexName(int key) const {
+  const auto& k = layout_->key(key);
+  return k.carried.empty() && k.carriedMemos.empty() ? std::string() : "_" + indexName(key);
+}
+
+std::string Schema::createCarryingIndexSql(int key) const {
+  const std::string name = carryingIndexName(key);
+  if (name.empty()) return {};
+  const auto& k = layout_->key(key);
+  std::vector<std::string> columns;
+  for (int c : k.components) columns.push_back(orderColumn(c));
+  // The position next: a key's records in the order reads take them, equal values in the
+  // order they were added.
+  for (const char* own : {"\"_ID\"", "\"_RESERVED\"", "\"_VERSION\""}) columns.push_back(own);
+  const auto add = [&](const std::string& column) {
+    if (std::find(columns.begin(), columns.end(), column) == columns.end())
+      columns.push_back(column);
+  };
+  for (int f : k.carried) add(quoted(layout_->columnName(f)));
+  for (int m : k.carriedMemos) add(quoted(layout_->memoColumnName(m)));
+  std::string sql = "CREATE INDEX " + quoted(name) + " ON " + table_ + " (";
+  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
   sql += ")";
   if (k.optional) sql += " WHERE " + optionalCondition(key);
   return sql;

@@ -86,6 +86,12 @@ class Schema {
   // The index that finds reserved records at once, so that an open can look for those whose
   // owner is gone without reading the whole file. Not a key: its name has no prefix.
   std::string createReservedIndexSql() const;  // unquoted, upper case: "ORD:KEYCUSTORDERNUMBER"
+  // The index that carries a key's shown fields (KeyDef::carried): the key's columns, the
+  // position, the reservation, the version, then the fields and memos the key does not hold
+  // already, for the records the key holds. Not a key: its name is the key's after "_"
+  // ("_ORD:NAMEKEY"). Both are empty for a key that carries nothing.
+  std::string carryingIndexName(int key) const;
+  std::string createCarryingIndexSql(int key) const;
 
   // The column a key orders by for field `number`: its folded twin for text, else itself.
   std::string orderColumn(int number) const;  // quoted

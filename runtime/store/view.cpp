@@ -317,6 +317,15 @@ void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
   if (open_) prepareReads();
 }
 
+void View::setOrderOfEveryRow(bool every) {
+  sqlCache_.clear();
+  orderOfEveryRow_ = every;
+}
+
+bool View::orderAtChunkEnds() const {
+  return !orderOfEveryRow_ && secondary_ == nullptr && appended_.empty() && key_ >= 0;
+}
+
 void View::prepareReads() {
   sqlCache_.clear();
   read_[0] = columnsFor(0);
@@ -542,7 +551,8 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   const Schema& ps = primary_.schema();
   std::string sql = "SELECT " + ps.selectList("p", read_[0]);
   if (secondary_) sql += ", " + secondary_->schema().selectList("s", read_[1]);
-  for (const auto& c : orderColumnList()) sql += ", " + c;
+  if (!orderAtChunkEnds())
+    for (const auto& c : orderColumnList()) sql += ", " + c;
   sql += " FROM " + ps.table() + " AS p";
   if (secondary_) {
     const Schema& ss = secondary_->schema();
@@ -564,9 +574,12 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
   }
   // Records kept for the handle's owner show with the saved ones (an owner number is ours,
   // never the user's, so it stands in the text).
-  sql += primary_.newRecordOwner() == 0
-             ? std::string(" WHERE p.\"_RESERVED\" = 0")
-             : " WHERE p.\"_RESERVED\" IN (0, " + std::to_string(primary_.newRecordOwner()) + ")";
+  // Nearly every record is a saved one: so told, SQLite reads the key's own index for a read
+  // that the index carrying its fields does not cover, rather than that larger index in the
+  // hope of leaving most rows out by their reservation.
+  sql += primary_.newRecordOwner() == 0 ? std::string(" WHERE likely(p.\"_RESERVED\" = 0)")
+                                        : " WHERE likely(p.\"_RESERVED\" IN (0, " +
+                                              std::to_string(primary_.newRecordOwner()) + "))";
   if (key_ >= 0 && primary_.layout().key(key_).optional) {
     std::string cond;
     for (int c : primary_.layout().key(key_).components) {
@@ -625,6 +638,39 @@ const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueC
   return sqlCache_.back().sql;
 }
 
+ErrorCode View::readOrderOf(Position id, RowPosition& pos) {
+  std::string sql;
+  for (const auto& c : orderColumnList()) sql += (sql.empty() ? "SELECT " : ", ") + c;
+  sqlite3_stmt* st =
+      primary_.statement(sql + " FROM " + primary_.schema().table() + " AS p WHERE p.\"_ID\" = ?1");
+  if (st == nullptr)
+    return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                primary_.lastError().driverText);
+  int rc = sqlite3_bind_int64(st, 1, id);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    pos.order.resize(orderReads_.size());
+    for (std::size_t i = 0; i < orderReads_.size(); ++i) {
+      const int col = static_cast<int>(i);
+      switch (orderReads_[i]) {
+        case OrderRead::Text:
+          readOrderText(st, col, pos.order[i]);
+          break;
+        case OrderRead::Typed:
+          readOrderValue(st, col, pos.order[i]);
+          break;
+        case OrderRead::Fixed:
+          pos.order[i] = *fixed_[i];
+          break;
+      }
+    }
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc == SQLITE_ROW) return kNoError;
+  return rc == SQLITE_DONE ? fail(kRecordNotFound, 0, "") : failSql(rc);
+}
+
 ErrorCode View::fetch(bool forward) {
   Anchor from = anchor_;
   const RowPosition* fromPos = from == Anchor::Current ? &current_ : &anchorPos_;
@@ -667,6 +713,15 @@ ErrorCode View::fetch(bool forward) {
   std::vector<char> skip;
   std::vector<OrderValue> compared;
   fixValues();
+  const bool atChunkEnds = orderAtChunkEnds();
+  if (from == Anchor::Row && atChunkEnds && fromPos->order.size() != orderCount) {
+    // A row read without its order values (not the end of a chunk): they are looked up.
+    RowPosition looked = *fromPos;
+    if (const ErrorCode code = readOrderOf(looked.primary, looked); code != kNoError)
+      return code == kRecordNotFound ? fail(kRecordNotAvailable, 0, "") : code;
+    anchorPos_ = std::move(looked);
+    fromPos = &anchorPos_;
+  }
 
   while (true) {
     // A chunk that the filter emptied moves the anchor to a row, so this counts afresh.
@@ -738,8 +793,22 @@ ErrorCode View::fetch(bool forward) {
           }
         }
         const int orderFirst = pWidth + sWidth;
-        pos.order.resize(orderCount);
-        for (std::size_t i = 0; i < orderCount; ++i) {
+        if (atChunkEnds) {
+          // Only the chunk's last row is read on from: its order values come from the
+          // statement's own snapshot while it still steps.
+          pos.order.clear();
+          if (stepped == chunkSize_) {
+            if (const ErrorCode code = readOrderOf(pos.primary, pos); code != kNoError) {
+              sqlite3_reset(st);
+              sqlite3_clear_bindings(st);
+              restore();
+              return code;
+            }
+          }
+        } else {
+          pos.order.resize(orderCount);
+        }
+        for (std::size_t i = 0; !atChunkEnds && i < orderCount; ++i) {
           const int col = orderFirst + static_cast<int>(i);
           switch (orderReads_[i]) {
             case OrderRead::Text:

@@ -62,6 +62,12 @@ class View {
   // view reads whole records.
   void setFields(std::vector<int> fields, std::vector<int> memos = {});
   void setJoinedFields(std::vector<int> fields, std::vector<int> memos = {});
+  // For a reader that goes through the view row after row and never asks where a row stands
+  // in the order (a report's record process): with `every` false the order values are read
+  // only for the row a chunk ends on, where the next read goes on from, and position().order
+  // of the other rows is empty. Spares SQLite a column and the view a copy per row. A view
+  // with a join or an appended order reads every row's order values whatever this says.
+  void setOrderOfEveryRow(bool every);
 
   [[nodiscard]] ErrorCode open();
   void close();
@@ -139,6 +145,12 @@ class View {
   // change (which clears sqlCache_).
   const std::string& cachedSql(bool forward, Anchor from, std::size_t valueCount,
                                const std::vector<char>& skip, std::size_t level);
+  // Whether rows are read without their order values (setOrderOfEveryRow).
+  bool orderAtChunkEnds() const;
+  // The order values of the primary record at `id` as the view reads them, into `pos`; on the
+  // connection's current snapshot, so that a chunk's statement still stepping sees its row as
+  // it read it. kRecordNotFound when the record is gone.
+  ErrorCode readOrderOf(Position id, RowPosition& pos);
   ErrorCode fetch(bool forward);
   ErrorCode read(bool forward);
   void load(Row& row);
@@ -198,6 +210,7 @@ class View {
   std::vector<std::optional<OrderValue>> fixed_;
   std::vector<OrderRead> orderReads_;  // per order column
   bool readMemos_ = true;
+  bool orderOfEveryRow_ = true;
   FieldChoice chosen_[2];
   // What the filter names: fields by buffer and number, and every name (for memos).
   std::vector<std::pair<const void*, int>> filterFields_;

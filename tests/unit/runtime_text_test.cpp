@@ -73,6 +73,22 @@ TEST(Clip, RemovesTrailingBlanksOnly) {
   EXPECT_EQ(rt::clip("   "), "");
 }
 
+// Padded fields are looked at eight bytes at a time: a last kept byte anywhere in a word, any
+// mix of blanks and NULs after it, and bytes that differ from a blank or a NUL in one bit only.
+TEST(Clip, KeepsTheLastOtherByteWhereverItStandsInAPaddedField) {
+  for (const char kept : {'x', '\xA0', '\x80', '!', '\x01', '\t', '\x60'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      for (std::size_t pad : {0, 1, 7, 8, 9, 23}) {
+        std::string s(at, 'a');
+        s += kept;
+        for (std::size_t i = 0; i < pad; ++i) s += i % 3 == 1 ? '\0' : ' ';
+        EXPECT_EQ(rt::clip(s), s.substr(0, at + 1))
+            << "kept " << int(static_cast<unsigned char>(kept)) << " at " << at << " pad " << pad;
+      }
+    }
+  }
+}
+
 TEST(CompareText, PadsTheShorterWithBlanks) {
   struct Case {
     std::string_view a, b;

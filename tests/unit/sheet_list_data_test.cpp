@@ -35,9 +35,9 @@ class SheetList : public SheetTest {
     ASSERT_EQ(xl.AddWBook(true, ""), 0);
   }
   const CellValue& at(std::int32_t row, std::int32_t column) {
-    return xl.worksheet()->cells[{row, column}].value;
+    return xl.worksheet()->cells[{row, column}];
   }
-  const sheet::Cell& cell(std::int32_t r, std::int32_t c) { return xl.worksheet()->cells[{r, c}]; }
+  sheet::Cell cell(std::int32_t r, std::int32_t c) { return xl.worksheet()->cellAt(r, c); }
   std::vector<CellValue> row(std::int32_t r, std::int32_t columns = 3) {
     std::vector<CellValue> out;
     for (std::int32_t c = 1; c <= columns; ++c) out.push_back(at(r, c));
@@ -74,7 +74,7 @@ TEST_F(SheetList, RowsGoUnderTheHeaderConvertedByTheirColumns) {
 
 TEST_F(SheetList, AnEmptyListWritesItsHeaderAlone) {
   ASSERT_EQ(xl.GoTo(1, 1, 1, 1, false), 0);
-  EXPECT_EQ(xl.PutSArray(1, 1, courseList(), {}, true, 1, true, true, ""), 0);
+  EXPECT_EQ(xl.PutSArray(1, 1, courseList(), sheet::ListQueue{}, true, 1, true, true, ""), 0);
   EXPECT_EQ(row(1), (std::vector<CellValue>{text("Course"), text("Date"), text("Hours")}));
   std::int32_t lastRow = 0;
   for (const auto& [at, cell] : xl.worksheet()->cells) lastRow = std::max(lastRow, at.first);
@@ -163,7 +163,7 @@ TEST_F(SheetList, ListColumnsNeedAListWithGoodPictures) {
   for (const Case& c : cases) EXPECT_EQ(xl.readListColumns(c.list), c.result) << c.name;
   sheet::SpreadsheetAutomation bare;
   EXPECT_EQ(bare.readListColumns(courseList()), -2);
-  EXPECT_EQ(bare.PutSArray(1, 1, courseList(), {}, true, 1, false, false, ""), -2);
+  EXPECT_EQ(bare.PutSArray(1, 1, courseList(), sheet::ListQueue{}, true, 1, false, false, ""), -2);
 }
 
 }  // namespace

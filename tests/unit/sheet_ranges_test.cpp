@@ -28,9 +28,7 @@ class SheetRange : public SheetTest {
       }
     }
   }
-  const Cell& cell(std::int32_t row, std::int32_t column) {
-    return xl.worksheet()->cells[{row, column}];
-  }
+  Cell cell(std::int32_t row, std::int32_t column) { return xl.worksheet()->cellAt(row, column); }
   CellBlock selection() { return xl.worksheet()->selection; }
 
   SpreadsheetAutomation xl;
@@ -165,7 +163,7 @@ TEST_F(SheetRange, BordersDrawEdgesAndInsideLinesOfTheBlock) {
     ASSERT_EQ(fresh.GoTo(b.firstRow, b.firstColumn, b.lastRow, b.lastColumn, false), 0);
     EXPECT_EQ(fresh.setBorders(c.mode, 1, 2, -1), 0);
     // Which of the cell's sides end up thin: left, top, bottom, right.
-    const Cell& x = fresh.worksheet()->cells[{c.row, c.column}];
+    const Cell x = fresh.worksheet()->cellAt(c.row, c.column);
     std::string s;
     for (const sheet::Border* side : {&x.left, &x.top, &x.bottom, &x.right}) {
       s += side->lineStyle == 1 && side->weight == 2 ? "1" : "0";
@@ -202,7 +200,7 @@ TEST_F(SheetRange, FontStylesColoursAndSizes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(xl.setFont("", c.size, c.color, c.style), 0) << c.style;
-    const sheet::CellFont& f = cell(1, 1).font;
+    const sheet::CellFont f = cell(1, 1).font;
     EXPECT_EQ(f.size, c.sizeAfter) << c.style;
     EXPECT_EQ(f.color, c.colorAfter) << c.style;
     EXPECT_EQ(f.bold, c.bold) << c.style;
@@ -245,6 +243,30 @@ TEST_F(SheetRange, CellsFormatsByType) {
   EXPECT_EQ(xl.setCellsFormat(8, "0"), -2);
   EXPECT_EQ(cell(1, 1).numberFormat, "0.0%");
   EXPECT_EQ(boxes(), Boxes{"Error: Incorrect cells format type passed!"});
+}
+
+// A fitted column is one wider than its longest text in characters, whatever their bytes.
+TEST_F(SheetRange, AFittedColumnCountsCharactersNotBytes) {
+  const struct Case {
+    const char* text;
+    double width;
+  } cases[] = {
+      {"abc", 4},
+      {"abcdefghijklmnopq", 18},
+      {"Müller & <Sons>", 16},
+      {"ÉéÈèÊêËë", 9},          // two bytes each
+      {"日本語のテキスト", 9},  // three bytes each
+      {"aéaéaéaéaé", 11},       // characters across eight-byte words
+      {"🚒 Fire engine 🚒", 16},  // four bytes each for the emoji
+  };
+  std::int32_t column = 0;
+  for (const Case& c : cases)
+    ASSERT_EQ(xl.putCellValue(1, ++column, std::string(c.text), false, false), 0) << c.text;
+  ASSERT_EQ(xl.UsedRange(0, 0, 0, 0, false), 0);
+  ASSERT_EQ(xl.AutoFit(0), 0);
+  column = 0;
+  for (const Case& c : cases)
+    EXPECT_EQ(xl.worksheet()->columnWidths.at(++column), c.width) << c.text;
 }
 
 TEST_F(SheetRange, FillsSelectionsMergesAndWidths) {

@@ -53,7 +53,7 @@ class SheetValue : public SheetTest {
     ASSERT_EQ(xl.AddWBook(true, ""), 0);
   }
   const CellValue& at(std::int32_t row, std::int32_t column) {
-    return xl.worksheet()->cells[{row, column}].value;
+    return xl.worksheet()->cells[{row, column}];
   }
   sheet::SpreadsheetAutomation xl;
 };

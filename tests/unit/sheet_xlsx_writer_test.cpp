@@ -21,20 +21,12 @@
 
 namespace {
 
-using sheet::Cell;
+using sheet::CellLook;
 using sheet::CellValue;
 using sheet::XlsxResult;
 
-Cell text(std::string t) {
-  Cell c;
-  c.value = {CellValue::Kind::Text, 0, std::move(t)};
-  return c;
-}
-Cell number(double n) {
-  Cell c;
-  c.value = {CellValue::Kind::Number, n, {}};
-  return c;
-}
+CellValue text(std::string t) { return {CellValue::Kind::Text, 0, std::move(t)}; }
+CellValue number(double n) { return {CellValue::Kind::Number, n, {}}; }
 
 // A workbook of two sheets, "Members" (active, selection B2:C3) and "Totals", and a folder
 // to write it into.
@@ -54,13 +46,20 @@ class XlsxWriter : public ::testing::Test {
     cells[{1, 2}] = number(42.5);
     cells[{1, 3}] = text("=SUM(B1)");
     cells[{1, 4}] = text("007");
-    Cell date = number(46000);
-    date.numberFormat = "dd/mm/yyyy";
-    cells[{2, 1}] = date;
-    Cell bold = text("Total");
-    bold.font.bold = true;
-    cells[{2, 2}] = bold;
-    cells[{2, 3}] = Cell{};  // empty and plain: no cell in the file
+    cells[{2, 1}] = number(46000);
+    members->formats.push_back({{2, 1, 2, 1}, [](CellLook& c, std::int32_t, std::int32_t) {
+                                  c.numberFormat = "dd/mm/yyyy";
+                                }});
+    cells[{2, 2}] = text("Total");
+    members->formats.push_back(
+        {{2, 2, 2, 2}, [](CellLook& c, std::int32_t, std::int32_t) { c.font.bold = true; }});
+    cells[{2, 3}] = CellValue{};  // empty and plain: no cell in the file
+    // An empty cell of a formatted block is in the file with its look; one whose format
+    // leaves it looking new is not.
+    members->formats.push_back(
+        {{4, 2, 4, 2}, [](CellLook& c, std::int32_t, std::int32_t) { c.font.bold = true; }});
+    members->formats.push_back(
+        {{4, 3, 4, 3}, [](CellLook& c, std::int32_t, std::int32_t) { c.font.bold = false; }});
     members->columnWidths[2] = 20;
     auto totals = std::make_shared<sheet::Sheet>();
     totals->name = "Totals";
@@ -120,12 +119,16 @@ TEST_F(XlsxWriter, CellsKeepTheirKindsAndTextsAreNeverFormulas) {
   const std::string xml = part("xl/worksheets/sheet1.xml");
   struct Case {
     const char* ref;
-    const char* type;   // the t attribute, "" for none (a number)
-    const char* value;  // the <v> it holds
+    const char* type;     // the t attribute, "" for none (a number)
+    const char* content;  // the value it holds: a number's <v>, a text kept in the cell
   };
   const Case cases[] = {
-      {"A1", "s", "0"}, {"B1", "", "42.5"},  {"C1", "s", "1"},
-      {"D1", "s", "2"}, {"A2", "", "46000"}, {"B2", "s", "3"},
+      {"A1", "inlineStr", "<is><t>Müller &amp; &lt;Sons&gt;</t></is>"},
+      {"B1", "", "<v>42.5</v>"},
+      {"C1", "inlineStr", "<is><t>=SUM(B1)</t></is>"},
+      {"D1", "inlineStr", "<is><t>007</t></is>"},
+      {"A2", "", "<v>46000</v>"},
+      {"B2", "inlineStr", "<is><t>Total</t></is>"},
   };
   for (const Case& c : cases) {
     const std::string cell = cellXml(xml, c.ref);
@@ -136,14 +139,13 @@ TEST_F(XlsxWriter, CellsKeepTheirKindsAndTextsAreNeverFormulas) {
     } else {
       EXPECT_TRUE(!typed || cell.find(" t=\"n\"") != std::string::npos) << cell;
     }
-    EXPECT_NE(cell.find(std::string("<v>") + c.value + "</v>"), std::string::npos) << cell;
+    EXPECT_NE(cell.find(c.content), std::string::npos) << cell;
     EXPECT_EQ(cell.find("<f>"), std::string::npos) << cell;
   }
   EXPECT_EQ(cellXml(xml, "C2"), "") << xml;
-
-  const std::string strings = part("xl/sharedStrings.xml");
-  for (const char* t : {"<t>Müller &amp; &lt;Sons&gt;</t>", "<t>=SUM(B1)</t>", "<t>007</t>"})
-    EXPECT_NE(strings.find(t), std::string::npos) << t << "\n" << strings;
+  // An empty cell of a formatted block is there with its look, one that looks new is not.
+  EXPECT_NE(styleOf(cellXml(xml, "B4")), -1) << xml;
+  EXPECT_EQ(cellXml(xml, "C4"), "") << xml;
 }
 
 TEST_F(XlsxWriter, NumberFormatBoldWidthAndSelectionReachTheFile) {

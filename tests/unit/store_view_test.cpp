@@ -194,6 +194,56 @@ TEST_F(ViewTest, FilteredReadingCrossesChunksInBothDirections) {
   EXPECT_EQ(text(training.buffer(), "ORD:NAME"), "N252");
 }
 
+// A view that reads the order values of the rows it goes on from only gives the rows a view
+// of every row's values gives: many rows of one name (only their positions tell them apart),
+// chunks the filter empties, both directions, turning round, a remembered row, and going on
+// from a row another handle deleted meanwhile.
+TEST_F(ViewTest, ReadingOrderValuesAtChunkEndsOnlyGivesTheSameRows) {
+  for (int i = 0; i < 700; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%02d", i % 40 < 30 ? 7 : i % 11);
+    addTraining(i + 1, name, "CPR", i % 3 == 0 ? rt::dayNumber(2024, 1, 1) : 0);
+  }
+  const auto walk = [&](bool every) {
+    std::vector<std::int64_t> seen;
+    View v(training);
+    v.setOrder(training.layout().keyIndex("ORD:namekey"));
+    v.setOrderOfEveryRow(every);
+    EXPECT_EQ(v.setFilter("(ORD:followup > '')", scope), kNoError);
+    EXPECT_EQ(v.open(), kNoError);
+    while (v.next() == kNoError) seen.push_back(v.position().primary);
+    seen.push_back(-1);
+    while (v.previous() == kNoError) seen.push_back(v.position().primary);
+    seen.push_back(-2);
+    v.setStart();
+    for (int i = 0; i < 150 && v.next() == kNoError; ++i) seen.push_back(v.position().primary);
+    for (int i = 0; i < 40 && v.previous() == kNoError; ++i) seen.push_back(v.position().primary);
+    const RowPosition at = v.position();
+    v.setStart();
+    v.seek(at);
+    for (int i = 0; i < 60 && v.next() == kNoError; ++i) seen.push_back(v.position().primary);
+    return seen;
+  };
+  const std::vector<std::int64_t> everyRow = walk(true);
+  EXPECT_EQ(walk(false), everyRow);
+  EXPECT_EQ(everyRow.size(), 2u + 234 + 234 + 150 + 40 + 60);  // 234 with a date
+
+  // The row a lean read stands on goes; reading on from it ends there instead of starting over.
+  View v(training);
+  v.setOrder(training.layout().keyIndex("ORD:namekey"));
+  v.setOrderOfEveryRow(false);
+  ASSERT_EQ(v.open(), kNoError);
+  ASSERT_EQ(v.next(), kNoError);
+  ASSERT_EQ(v.next(), kNoError);
+  const RowPosition second = v.position();
+  DataFile other(dict::layoutOf(dict::FileId::Orders));
+  ASSERT_EQ(other.open(OpenMode::ReadWrite), kNoError);
+  ASSERT_EQ(other.getPosition(second.primary), kNoError);
+  ASSERT_EQ(other.erase(), kNoError);
+  v.seek(second);
+  EXPECT_EQ(v.next(), kRecordNotAvailable);
+}
+
 TEST_F(ViewTest, AppendedOrderSortsWithinTheKey) {
   addMember(1, "Adams", "Yes", "Zulu");
   addMember(2, "Brown", "Yes", "Alpha");
