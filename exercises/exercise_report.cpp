@@ -10,6 +10,7 @@
 #include "runtime/store/schema.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
+#include "windows/crewledger003.h"
 
 namespace exercises {
 
@@ -79,11 +80,12 @@ void printexercisereport() {
     const rt::store::OrderValue name = rt::store::orderValueOf(scratch, pat::EXNAME);
     process.view().setRange({{0, name, name}});
   }
-  fw::ReportController manager({.procedure = "printexercisereport",
-                                .module = "crewledger$crewledger003",
-                                .progressWindow = "P17$PROGRESSWINDOW",
-                                .report = "P17$REPORT"},
-                               process, shell::threadSlots());
+  fw::ReportController manager(
+      {.procedure = "printexercisereport",
+       .module = windows::crewledger003::kModule,
+       .progressWindow = windows::crewledger003::P17_PROGRESSWINDOW::window.label,
+       .report = "P17$REPORT"},
+      process, shell::threadSlots());
   dict::relate(FileId::Customer).setForcingOpen();
   manager.addFile(dict::relate(FileId::Action));
   manager.addFile(dict::relate(FileId::Customer));

@@ -12,6 +12,8 @@
 #include "runtime/expr/bindings.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
+#include "windows/crewledger003.h"
+#include "windows/crewledger004.h"
 
 namespace exercises {
 
@@ -61,7 +63,7 @@ constexpr Printed kWithoutPrinted[] = {
 
 constexpr HistoryReport actionReport(std::string_view procedure, std::string_view progress,
                                      std::string_view report, std::string_view filter) {
-  return {.settings = {procedure, "crewledger$crewledger003", progress, report},
+  return {.settings = {procedure, windows::crewledger003::kModule, progress, report},
           .viewed = FileId::Action,
           .key = act::entrydatekey,
           .stepField = act::ENTRYDATE,
@@ -72,17 +74,22 @@ constexpr HistoryReport actionReport(std::string_view procedure, std::string_vie
 }
 
 constexpr HistoryReport kIncomplete =
-    actionReport("printactionitems", "P44$PROGRESSWINDOW", "P44$REPORT", "Act:Completeddate = ''");
+    actionReport("printactionitems", windows::crewledger003::P44_PROGRESSWINDOW::window.label,
+                 "P44$REPORT", "Act:Completeddate = ''");
 constexpr HistoryReport kComplete =
-    actionReport("printactionitems2", "P50$PROGRESSWINDOW", "P50$REPORT", "Act:Completeddate > ''");
+    actionReport("printactionitems2", windows::crewledger003::P50_PROGRESSWINDOW::window.label,
+                 "P50$REPORT", "Act:Completeddate > ''");
 // The exercise is the whole name the calling list highlighted, bound for the run.
 constexpr HistoryReport kSelected =
-    actionReport("printactionitems3", "P56$PROGRESSWINDOW", "P56$RREPORT", "Act:ExName = exname");
+    actionReport("printactionitems3", windows::crewledger003::P56_PROGRESSWINDOW::window.label,
+                 "P56$RREPORT", "Act:ExName = exname");
 constexpr HistoryReport kHistoric =
-    actionReport("printactionitems4", "P62$PROGRESSWINDOW", "P62$REPORT", {});
+    actionReport("printactionitems4", windows::crewledger003::P62_PROGRESSWINDOW::window.label,
+                 "P62$REPORT", {});
 
 constexpr HistoryReport kWithHistory{
-    .settings = {"withhistory", "crewledger$crewledger003", "P68$PROGRESSWINDOW", "P68$REPORT"},
+    .settings = {"withhistory", windows::crewledger003::kModule,
+                 windows::crewledger003::P68_PROGRESSWINDOW::window.label, "P68$REPORT"},
     .viewed = FileId::Patic,
     .key = pat::keyfirstname,
     .stepField = pat::NAME,
@@ -92,7 +99,8 @@ constexpr HistoryReport kWithHistory{
     .joinField = pat::CUSNUMBER,
     .printed = kWithPrinted};
 constexpr HistoryReport kWithoutHistory{
-    .settings = {"withouthistory", "crewledger$crewledger004", "P1$PROGRESSWINDOW", "P1$REPORT"},
+    .settings = {"withouthistory", windows::crewledger004::kModule,
+                 windows::crewledger004::P1_PROGRESSWINDOW::window.label, "P1$REPORT"},
     .viewed = FileId::Customer,
     .forced = true,
     .key = cus::keylastname,

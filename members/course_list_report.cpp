@@ -2,6 +2,7 @@
 // printed in every page footer.
 #include "members/list_report.h"
 #include "members/procedures.h"
+#include "windows/crewledger004.h"
 
 namespace members {
 
@@ -9,8 +10,8 @@ namespace {
 
 constexpr ListReportDesign kCourseList{
     .procedure = "printcourselist",
-    .module = "crewledger$crewledger004",
-    .progressWindow = "P7$PROGRESSWINDOW",
+    .module = windows::crewledger004::kModule,
+    .progressWindow = windows::crewledger004::P7_PROGRESSWINDOW::window.label,
     .report = "P7$REPORT",
     .file = dict::FileId::Courses,
     .key = dict::cou1::keycourses,

@@ -1,6 +1,7 @@
 // PRINTINSTRUCTORS: every instructor's display name in the instructor list's order.
 #include "members/list_report.h"
 #include "members/procedures.h"
+#include "windows/crewledger004.h"
 
 namespace members {
 
@@ -8,8 +9,8 @@ namespace {
 
 constexpr ListReportDesign kInstructorList{
     .procedure = "PRINTINSTRUCTORS",
-    .module = "crewledger$crewledger004",
-    .progressWindow = "P13$PROGRESSWINDOW",
+    .module = windows::crewledger004::kModule,
+    .progressWindow = windows::crewledger004::P13_PROGRESSWINDOW::window.label,
     .report = "P13$REPORT",
     .file = dict::FileId::Employee,
     .key = dict::emp::keyname,

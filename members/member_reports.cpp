@@ -4,6 +4,7 @@
 // chose (ThreadData::reportMember).
 #include "members/procedures.h"
 #include "members/record_report.h"
+#include "windows/crewledger002.h"
 
 namespace members {
 
@@ -20,7 +21,7 @@ constexpr int kCertificateFields[] = {ord::NAME, ord::INSTRUCTOR, ord::CUSTNUMBE
 
 constexpr RecordReportDesign kMemberList{
     .procedure = "printstudentlist",
-    .progressWindow = "P51$PROGRESSWINDOW",
+    .progressWindow = windows::crewledger002::P51_PROGRESSWINDOW::window.label,
     .report = "P51$REPORT",
     .opened = FileId::Customer,
     .viewed = FileId::Customer,
@@ -32,7 +33,7 @@ constexpr RecordReportDesign kMemberList{
 
 constexpr RecordReportDesign kActiveMemberList{
     .procedure = "printstudentlist2",
-    .progressWindow = "P44$PROGRESSWINDOW",
+    .progressWindow = windows::crewledger002::P44_PROGRESSWINDOW::window.label,
     .report = "P44$REPORT",
     .opened = FileId::Customer,
     .viewed = FileId::Customer,
@@ -45,7 +46,7 @@ constexpr RecordReportDesign kActiveMemberList{
 
 constexpr RecordReportDesign kHistory{
     .procedure = "parintallcurrentstudent",
-    .progressWindow = "P58$PROGRESSWINDOW",
+    .progressWindow = windows::crewledger002::P58_PROGRESSWINDOW::window.label,
     .report = "P58$EPORT",
     .opened = FileId::Orders,
     .viewed = FileId::Orders,
@@ -58,7 +59,7 @@ constexpr RecordReportDesign kHistory{
 
 constexpr RecordReportDesign kCertificate{
     .procedure = "parintcertificate",
-    .progressWindow = "P38$PROGRESSWINDOW",
+    .progressWindow = windows::crewledger002::P38_PROGRESSWINDOW::window.label,
     .report = "P38$EPORT",
     .opened = FileId::Orders,
     .viewed = FileId::Orders,

@@ -9,6 +9,7 @@
 #include "runtime/store/schema.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
+#include "windows/crewledger002.h"
 
 namespace members {
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace rs = rt::store;
 
-constexpr std::string_view kModule = "crewledger$crewledger002";
+constexpr std::string_view kModule = windows::crewledger002::kModule;
 constexpr std::size_t kMemberNameWidth = 60;
 
 // A field's value as the report engine takes it: a text without its trailing blanks, a date or

@@ -3,6 +3,7 @@
 // each with the number of lines printed.
 #include "members/procedures.h"
 #include "members/record_report.h"
+#include "windows/crewledger002.h"
 
 namespace members {
 
@@ -16,7 +17,7 @@ constexpr int kOutstandingFields[] = {ord::NAME, ord::TRANINIG};
 
 constexpr RecordReportDesign kCompleted{
     .procedure = "printallrecrds2",
-    .progressWindow = "P70$PROGRESSWINDOW",
+    .progressWindow = windows::crewledger002::P70_PROGRESSWINDOW::window.label,
     .report = "P70$REPORT",
     .opened = FileId::Customer,
     .viewed = FileId::Orders,
@@ -28,7 +29,7 @@ constexpr RecordReportDesign kCompleted{
 
 constexpr RecordReportDesign kOutstanding{
     .procedure = "printallfollowupsallstudents",
-    .progressWindow = "P64$PROGRESSWINDOW",
+    .progressWindow = windows::crewledger002::P64_PROGRESSWINDOW::window.label,
     .report = "P64$REPORT",
     .opened = FileId::Customer,
     .viewed = FileId::Orders,
