@@ -74,6 +74,22 @@ void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
   ++rows_;
 }
 
+void BrowseCells::addRowOf(const BrowseCells& other, std::size_t row) {
+  // A row's cells lie side by side: one copy, its ends moved to where it lands.
+  const std::size_t n = columns_->size();
+  if (n == 0) {
+    ++rows_;
+    return;
+  }
+  const std::uint32_t begin = row == 0 ? 0 : other.ends_[row * n - 1];
+  const std::uint32_t end = other.ends_[row * n + n - 1];
+  const auto shift = static_cast<std::int64_t>(bytes_.size()) - begin;
+  bytes_.append(other.bytes_, begin, end - begin);
+  for (std::size_t c = 0; c < n; ++c)
+    ends_.push_back(static_cast<std::uint32_t>(other.ends_[row * n + c] + shift));
+  ++rows_;
+}
+
 std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
   const std::size_t cell = row * columns_->size() + column;
   const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];

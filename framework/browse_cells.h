@@ -50,6 +50,8 @@ class BrowseCells final : public rt::window::ListCellSource {
 
   // Appends a row: the columns' fields as their record buffers hold them now.
   void addRow(const std::vector<BrowseColumn>& columns);
+  // Appends row `row` of `other`, a fill of the same columns.
+  void addRowOf(const BrowseCells& other, std::size_t row);
   // Puts a row's fields back into the columns' record buffers, as they were when it was added.
   void copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const;
 
@@ -58,10 +60,10 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::string cell(std::size_t row, std::size_t column) const override;
   // A memo's column stores the memo's start as kept, without trailing blanks.
   std::string stored(std::size_t row, std::size_t column) const override;
+  // The bytes kept of a cell: a text field's without its trailing blanks.
+  std::string_view bytesOf(std::size_t row, std::size_t column) const;
 
  private:
-  // The bytes kept of a cell.
-  std::string_view bytesOf(std::size_t row, std::size_t column) const;
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;
 

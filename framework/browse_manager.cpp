@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "framework/browse_search.h"
+#include "runtime/clock.h"
 #include "runtime/host.h"
 #include "runtime/picture.h"
 #include "runtime/store/record_scope.h"
@@ -137,7 +138,7 @@ void BrowseManager::setUp() {
   view_ = std::make_unique<rt::store::View>(primary_.access().file());
   if (settings_.join.file != nullptr)
     view_->join(*settings_.join.file, settings_.join.key, settings_.join.fields);
-  if (settings_.readsShownFields) readShownFields();
+  readShownFields();
 }
 
 void BrowseManager::readShownFields() {
@@ -271,26 +272,55 @@ bool BrowseManager::applyFilter(const OrderState& order) {
   return true;
 }
 
+void BrowseManager::failRead(int message, const rt::store::FileError& error) {
+  primary_.access().throwError(message, error);
+  failed_ = true;
+  window_.window().post(rw::CloseWindow);
+}
+
+bool BrowseManager::rowsStand(const std::string& search) {
+  if (!filled_ || !view_->isOpen()) return false;
+  const Filled& f = *filled_;
+  if (f.order != order_ || f.search != search || f.today != rt::today() ||
+      f.owner != primary_.access().file().newRecordOwner() ||
+      !sameValues(f.range, rangeValues(orders_[order_ - 1].settings)) ||
+      !sameValues(f.inputs, view_->filterInputs()))
+    return false;
+  // A stamp that cannot be taken says nothing: the rows are read again, and that read says
+  // what is wrong.
+  rt::store::View::Stamp now;
+  return view_->stamp(&now) == rt::store::kNoError && now == f.stamp;
+}
+
+bool BrowseManager::reloadLastRow() {
+  if (rows_.empty()) return true;
+  // A row gone since is left as read.
+  const rt::store::ErrorCode code =
+      view_->reget({{}, rows_.back().primary, rows_.back().secondary});
+  if (code == rt::store::kNoError || code == rt::store::kRecordNotFound) return true;
+  failRead(kMsgRetrievalError, view_->lastError());
+  return false;
+}
+
 void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
-  rt::BusyCursor busy;
   OrderState& order = orders_[order_ - 1];
-  auto fail = [&](int message, const rt::store::FileError& error) {
-    primary_.access().throwError(message, error);
-    failed_ = true;
-    window_.window().post(rw::CloseWindow);
-  };
   if (!view_->isOpen()) {
     if (primary_.access().use() != kDone) {
       failed_ = true;
       window_.window().post(rw::CloseWindow);
       return;
     }
-    if (view_->open() != rt::store::kNoError) return fail(kMsgRetrievalError, view_->lastError());
+    if (view_->open() != rt::store::kNoError)
+      return failRead(kMsgRetrievalError, view_->lastError());
   }
+  if (rowsStand(order.search)) return keepRows(target, fallback);
+
+  rt::BusyCursor busy;
+  filled_.reset();
   view_->setOrder(order.settings.key);
   if (!order.settings.appended.empty() &&
       view_->appendOrder(order.settings.appended) != rt::store::kNoError)
-    return fail(kMsgViewOpenError, view_->lastError());
+    return failRead(kMsgViewOpenError, view_->lastError());
   applyRange(order.settings);
   std::vector<rt::expr::Value> range = rangeValues(order.settings);
   if (!applyFilter(order)) {
@@ -298,9 +328,14 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
     window_.window().post(rw::CloseWindow);
     return;
   }
+  rt::store::DataFile& file = primary_.access().file();
+  Filled read{
+      order_, range, order.search, view_->filterInputs(), rt::today(), file.newRecordOwner(), {}};
+  // Taken before the read: a write while it reads shows at the next fill.
+  const bool stamped = view_->stamp(&read.stamp) == rt::store::kNoError;
 
   const bool step = order.settings.locator == LocatorKind::Step;
-  const auto& keyFields = keyComponents(primary_.access().file().layout(), order.settings.key);
+  const auto& keyFields = keyComponents(file.layout(), order.settings.key);
   const int stepField = order.settings.locatorField > 0 ? order.settings.locatorField
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
@@ -319,34 +354,84 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
       stepValues.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
                                          : std::string());
   }
-  if (code != rt::store::kRecordNotAvailable) return fail(kMsgRetrievalError, view_->lastError());
+  if (code != rt::store::kRecordNotAvailable)
+    return failRead(kMsgRetrievalError, view_->lastError());
   // The buffers hold the last row as a whole-record read leaves them; a row gone since is
   // left as read.
-  if (settings_.readsShownFields && !rows.empty()) {
+  if (!rows.empty()) {
     code = view_->reget(view_->position());
     if (code != rt::store::kNoError && code != rt::store::kRecordNotFound)
-      return fail(kMsgRetrievalError, view_->lastError());
+      return failRead(kMsgRetrievalError, view_->lastError());
   }
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
   filledRange_ = std::move(range);
-  stepOnDate_ = stepField > 0 && primary_.access().file().layout().field(stepField).type ==
-                                     rt::store::FieldType::Date;
-  cells_ = cells;
-  auto shown = std::make_shared<rw::ListRows>();
-  shown->source = std::move(cells);
+  stepOnDate_ = stepField > 0 && file.layout().field(stepField).type == rt::store::FieldType::Date;
+  if (stamped) filled_ = std::move(read);
+  showRows(std::move(cells), target, fallback);
+}
 
+void BrowseManager::keepRows(rt::store::Position target, std::size_t fallback) {
+  if (!reloadLastRow()) return;
+  showRows(nullptr, target, fallback);
+}
+
+void BrowseManager::showRows(std::shared_ptr<BrowseCells> shown, rt::store::Position target,
+                             std::size_t fallback) {
+  rw::ControlState& list = window_.window().state(list_);
+  if (shown) {
+    cells_ = shown;
+    auto rows = std::make_shared<rw::ListRows>();
+    rows->source = std::move(shown);
+    list.rows = std::move(rows);
+  }
   highlight_ = rows_.empty() ? -1 : static_cast<int>(std::min(fallback, rows_.size() - 1));
   if (target != 0) {
     for (std::size_t i = 0; i < rows_.size(); ++i)
       if (rows_[i].primary == target) highlight_ = static_cast<int>(i);
   }
-  rw::ControlState& list = window_.window().state(list_);
-  list.rows = std::move(shown);
   list.selected = highlight_ + 1;
   copyColumnsToBuffer();
   setButtons();
   tellChanged();
+}
+
+int BrowseManager::narrowingColumn() const {
+  if (order_ == 0 || !cells_) return -1;
+  const BrowseOrder& o = orders_[order_ - 1].settings;
+  if (o.locator != LocatorKind::Filter || !o.floatRight || o.locatorField <= 0) return -1;
+  const RecordBuffer& record = primary_.access().file().buffer();
+  if (record.layout().field(o.locatorField).type != rt::store::FieldType::String) return -1;
+  for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
+    const BrowseColumn& column = settings_.columns[c];
+    if (column.record == &record && column.memo < 0 && column.field == o.locatorField)
+      return static_cast<int>(c);
+  }
+  return -1;
+}
+
+void BrowseManager::narrowRows(std::size_t column) {
+  OrderState& order = orders_[order_ - 1];
+  const std::string search = rt::upper(order.search);
+  const std::size_t width =
+      primary_.access().file().layout().field(order.settings.locatorField).size;
+  const rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].primary : 0;
+  const std::size_t fallback = highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0;
+  auto cells = std::make_shared<BrowseCells>(columns_, nullptr);
+  decltype(rows_) rows;
+  decltype(stepValues_) stepValues;
+  std::string scratch;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!containsSearch(cells_->bytesOf(i, column), width, search, scratch)) continue;
+    rows.push_back(rows_[i]);
+    cells->addRowOf(*cells_, i);
+    if (i < stepValues_.size()) stepValues.push_back(stepValues_[i]);
+  }
+  rows_ = std::move(rows);
+  stepValues_ = std::move(stepValues);
+  filled_->search = order.search;
+  if (!reloadLastRow()) return;
+  showRows(std::move(cells), target, fallback);
 }
 
 void BrowseManager::copyColumnsToBuffer() {
@@ -493,8 +578,17 @@ void BrowseManager::typeIntoLocator(const std::string& character) {
   OrderState& o = orders_[order_ - 1];
   // Characters beyond the locator's room are dropped.
   if (characterCount(o.search) + characterCount(character) > kLocatorSearchLimit) return;
+  const std::string before = o.search;
   o.search += character;
-  refreshAroundHighlight();
+  // Every row the new text matches, the old one matched: the rows shown hold them all, unless
+  // something else changed since they were read.
+  const int column = narrowingColumn();
+  if (column >= 0 && rt::upper(o.search).find(rt::upper(before)) != std::string::npos &&
+      rowsStand(before)) {
+    narrowRows(static_cast<std::size_t>(column));
+  } else {
+    refreshAroundHighlight();
+  }
   showSearch();
 }
 

@@ -1,6 +1,9 @@
 #include "framework/browse_search.h"
 
+#include <algorithm>
+
 #include "runtime/store/layout.h"
+#include "runtime/text.h"
 
 namespace fw {
 namespace {
@@ -21,6 +24,20 @@ std::string searchCondition(std::string_view field, bool floatRight, std::size_t
   const std::string upperField = "UPPER(" + std::string(field) + ")";
   if (floatRight) return "INSTRING(" + name + ", " + upperField + ", 1, 1) <> 0";
   return "SUB(" + upperField + ", 1, " + std::to_string(length) + ") = " + name;
+}
+
+bool containsSearch(std::string_view kept, std::size_t width, std::string_view search,
+                    std::string& scratch) {
+  // INSTRING finds no empty text.
+  if (search.empty()) return false;
+  kept = kept.substr(0, width);
+  // Upper case leaves blanks as they are, so the padded field upper-cased is the kept bytes
+  // upper-cased and then the blanks; of those no more than the search is long can take part
+  // in a match.
+  scratch.clear();
+  rt::appendUpper(kept, scratch);
+  scratch.append(std::min(search.size(), width - kept.size()), ' ');
+  return scratch.find(search) != std::string::npos;
 }
 
 std::unique_ptr<rt::expr::Operand> SearchScope::find(std::string_view name) const {

@@ -75,9 +75,25 @@ std::string_view clip(std::string_view s) {
 
 std::string upper(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
+  appendUpper(s, out);
+  return out;
+}
+
+void appendUpper(std::string_view s, std::string& out) {
+  // ASCII, most of every text, goes byte for byte into room made once.
+  const std::size_t start = out.size();
+  out.resize(start + s.size());
+  char* to = out.data() + start;
+  std::size_t i = 0;
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) break;
+    to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+  }
+  if (i == s.size()) return;
+  out.resize(start + i);
   const locale_t loc = utf8Locale();
-  for (std::size_t i = 0; i < s.size();) {
+  while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
@@ -95,7 +111,6 @@ std::string upper(std::string_view s) {
     encode(cp, out);
     i += len;
   }
-  return out;
 }
 
 std::string foldKey(std::string_view s) { return upper(clip(s)); }

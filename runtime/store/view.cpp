@@ -13,6 +13,7 @@ namespace rt::store {
 namespace {
 
 std::atomic<unsigned> attachCounter{0};
+std::atomic<std::uint64_t> viewsOpened{0};
 
 constexpr std::size_t kFirstChunk = 32;
 // A chunk's rows are decoded and then loaded one by one; 256 of them (about 200 KB for the
@@ -40,15 +41,17 @@ void readOrderValue(sqlite3_stmt* stmt, int col, OrderValue& into) {
     readOrderText(stmt, col, into);
 }
 
-// A scope that notes every name an expression looks up and the field it found.
+// A scope that notes every name an expression looks up, the field it found and the operand
+// (which lives as long as the expression that takes it).
 class NotingScope : public expr::Scope {
  public:
   NotingScope(const expr::Scope& inner, std::vector<std::pair<const void*, int>>* fields,
-              std::vector<std::string>* names)
-      : inner_(inner), fields_(fields), names_(names) {}
+              std::vector<std::string>* names, std::vector<const expr::Operand*>* operands)
+      : inner_(inner), fields_(fields), names_(names), operands_(operands) {}
   std::unique_ptr<expr::Operand> find(std::string_view name) const override {
     auto operand = inner_.find(name);
     names_->emplace_back(name);
+    operands_->push_back(operand.get());
     const void* record = nullptr;
     int field = 0;
     if (operand && operand->source(&record, &field)) fields_->emplace_back(record, field);
@@ -59,6 +62,7 @@ class NotingScope : public expr::Scope {
   const expr::Scope& inner_;
   std::vector<std::pair<const void*, int>>* fields_;
   std::vector<std::string>* names_;
+  std::vector<const expr::Operand*>* operands_;
 };
 
 }  // namespace
@@ -288,15 +292,17 @@ ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   sqlCache_.clear();
   filterFields_.clear();
   filterNames_.clear();
+  filterOperands_.clear();
   if (clip(text).empty()) {
     if (open_) prepareReads();
     return kNoError;
   }
   std::string why;
   expr::Expression e;
-  if (!e.compile(text, NotingScope(scope, &filterFields_, &filterNames_), &why)) {
+  if (!e.compile(text, NotingScope(scope, &filterFields_, &filterNames_, &filterOperands_), &why)) {
     filterFields_.clear();
     filterNames_.clear();
+    filterOperands_.clear();
     if (open_) prepareReads();
     return fail(kInvalidExpression, 0, why);
   }
@@ -348,6 +354,7 @@ ErrorCode View::open() {
   }
   prepareReads();
   open_ = true;
+  opened_ = viewsOpened.fetch_add(1) + 1;
   setStart();
   error_ = {};
   return kNoError;
@@ -364,6 +371,7 @@ void View::close() {
   schemaName_.clear();
   leaveAttached();
   open_ = false;
+  opened_ = 0;
   rowCount_ = rowNext_ = 0;
 }
 
@@ -726,6 +734,49 @@ ErrorCode View::read(bool forward) {
   load(rows_[rowNext_++]);
   if (error_.code != kNoError || error_.driverCode != 0 || !error_.driverText.empty()) error_ = {};
   return kNoError;
+}
+
+ErrorCode View::stamp(Stamp* out) {
+  if (!open_) return fail(kFileNotOpen, 0, "");
+  Stamp s;
+  s.session = primary_.session();
+  s.opened = opened_;
+  s.changes = sqlite3_total_changes64(primary_.connection());
+  // A connection's own commits leave its data_version as it was; those it counts above.
+  const std::string schemas[2] = {"main", secondary_ ? quoted(schemaName_) : std::string()};
+  for (int i = 0; i < 2; ++i) {
+    if (schemas[i].empty()) continue;
+    sqlite3_stmt* st = primary_.statement("PRAGMA " + schemas[i] + ".data_version");
+    if (st == nullptr)
+      return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                  primary_.lastError().driverText);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) s.versions[i] = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) return failSql(rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+  }
+  *out = s;
+  return kNoError;
+}
+
+std::vector<expr::Value> View::filterInputs() const {
+  std::vector<expr::Value> values;
+  const auto ownRecord = [&](const void* record) {
+    return record == &primary_.buffer() || (secondary_ && record == &secondary_->buffer());
+  };
+  const auto ownMemo = [&](const std::string& name) {
+    return primary_.layout().memoIndex(name) >= 0 ||
+           (secondary_ && secondary_->layout().memoIndex(name) >= 0);
+  };
+  for (std::size_t i = 0; i < filterOperands_.size(); ++i) {
+    const expr::Operand* operand = filterOperands_[i];
+    if (operand == nullptr) continue;
+    const void* record = nullptr;
+    int field = 0;
+    if (operand->source(&record, &field) ? ownRecord(record) : ownMemo(filterNames_[i])) continue;
+    values.push_back(operand->read());
+  }
+  return values;
 }
 
 ErrorCode View::next() { return read(true); }

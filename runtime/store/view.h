@@ -82,6 +82,23 @@ class View {
   // is gone.
   [[nodiscard]] ErrorCode reget(const RowPosition& pos);
 
+  // What the view's files hold, as far as it can be told without reading them: two stamps
+  // taken on a view that stayed open, if equal, mean that no record of either file was
+  // written in between, through the file's own connection or any other (another thread's,
+  // another program's). Taking one starts a read of each file for a moment.
+  struct Stamp {
+    std::uint64_t session = 0;           // the primary file's connection
+    std::uint64_t opened = 0;            // this open of the view
+    sqlite3_int64 changes = 0;           // rows written through that connection, to any file
+    sqlite3_int64 versions[2] = {0, 0};  // commits of other connections: the file, the joined
+    bool operator==(const Stamp&) const = default;
+  };
+  [[nodiscard]] ErrorCode stamp(Stamp* out);
+  // The values the filter reads besides the rows' own fields and memos (bound names, fields of
+  // other files' buffers), as they are now, in the order the filter names them. The rows a
+  // filter lets through depend on these, on the files' records and on the clock's date.
+  std::vector<expr::Value> filterInputs() const;
+
   const FileError& lastError() const { return error_; }
 
  private:
@@ -177,9 +194,11 @@ class View {
   std::vector<OrderRead> orderReads_;  // per order column
   bool readMemos_ = true;
   FieldChoice chosen_[2];
-  // What the filter names: fields by buffer and number, and every name (for memos).
+  // What the filter names: fields by buffer and number, and every name (for memos), and each
+  // name's operand as the filter holds it.
   std::vector<std::pair<const void*, int>> filterFields_;
   std::vector<std::string> filterNames_;
+  std::vector<const expr::Operand*> filterOperands_;
   struct CachedSql {
     bool forward;
     Anchor from;
@@ -194,7 +213,8 @@ class View {
   RowDecoder decode_[2];             // likewise, for read_
   FilterReads filterReads_[2];       // likewise
   bool open_ = false;
-  std::string schemaName_;  // the second file, attached to the primary's connection
+  std::uint64_t opened_ = 0;  // this open's number among the process's views', 0 while closed
+  std::string schemaName_;    // the second file, attached to the primary's connection
   // The attached file as counted open by this process (on_disk.h enterFile); zero when none.
   std::pair<dev_t, ino_t> attachedFile_{};
   void leaveAttached();
