@@ -59,17 +59,31 @@ BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCel
 }
 
 void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
-  for (std::size_t c = 0; c < columns.size(); ++c) {
+  // Each cell's bytes are found first, then the block grows once for the whole row.
+  const std::size_t n = columns.size();
+  pending_.resize(n);
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < n; ++c) {
     const BrowseCellColumn& col = (*columns_)[c];
+    std::string_view cell;
     if (col.memo >= 0) {
       const std::string& memo = columns[c].record->memo(col.memo);
-      bytes_.append(memo, 0, rt::utf8Prefix(memo, kBrowseMemoShown));
-      ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-      continue;
+      cell = std::string_view(memo).substr(0, rt::utf8Prefix(memo, kBrowseMemoShown));
+    } else {
+      const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
+      cell = std::string_view(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
     }
-    const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
-    bytes_.append(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    pending_[c] = cell;
+    total += cell.size();
+  }
+  std::size_t at = bytes_.size();
+  bytes_.resize(at + total);
+  const std::size_t firstEnd = ends_.size();
+  ends_.resize(firstEnd + n);
+  for (std::size_t c = 0; c < n; ++c) {
+    std::memcpy(bytes_.data() + at, pending_[c].data(), pending_[c].size());
+    at += pending_[c].size();
+    ends_[firstEnd + c] = static_cast<std::uint32_t>(at);
   }
   ++rows_;
 }

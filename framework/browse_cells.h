@@ -70,7 +70,8 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::shared_ptr<const Columns> columns_;
   std::size_t rows_ = 0;
   std::string bytes_;
-  std::vector<std::uint32_t> ends_;  // per cell, row by row: where its bytes end
+  std::vector<std::uint32_t> ends_;        // per cell, row by row: where its bytes end
+  std::vector<std::string_view> pending_;  // addRow's cells before they are copied
 };
 
 }  // namespace fw

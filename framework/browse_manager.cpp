@@ -139,6 +139,8 @@ void BrowseManager::setUp() {
   if (settings_.join.file != nullptr)
     view_->join(*settings_.join.file, settings_.join.key, settings_.join.fields);
   readShownFields();
+  // A fill reads straight through: its rows need only their positions.
+  view_->setRowOrderValues(false);
 }
 
 void BrowseManager::readShownFields() {
@@ -153,8 +155,10 @@ void BrowseManager::readShownFields() {
     else
       (joined ? joinedFields : fields).push_back(c.field);
   }
-  // A step locator keeps each row's value of its field as the row is read.
   for (const OrderState& o : orders_) {
+    // The list tests the search itself on each row's field.
+    if (searchedHere(o.settings)) fields.push_back(o.settings.locatorField);
+    // A step locator keeps each row's value of its field as the row is read.
     if (o.settings.locator != LocatorKind::Step) continue;
     const auto& keyFields = keyComponents(file.layout(), o.settings.key);
     if (o.settings.locatorField > 0)
@@ -244,10 +248,17 @@ bool BrowseManager::applyRange(const BrowseOrder& order) {
   return true;
 }
 
+bool BrowseManager::searchedHere(const BrowseOrder& o) const {
+  return o.locator == LocatorKind::Filter && o.floatRight && o.locatorField > 0 &&
+         primary_.access().file().layout().field(o.locatorField).type ==
+             rt::store::FieldType::String;
+}
+
 bool BrowseManager::applyFilter(const OrderState& order) {
   const BrowseOrder& o = order.settings;
   std::string search;
-  if (o.locator == LocatorKind::Filter && !order.search.empty() && o.locatorField > 0)
+  if (o.locator == LocatorKind::Filter && !order.search.empty() && o.locatorField > 0 &&
+      !searchedHere(o))
     search = searchCondition(primary_.access().file().layout().field(o.locatorField).name,
                              o.floatRight, order.search.size());
   std::string text;
@@ -255,7 +266,7 @@ bool BrowseManager::applyFilter(const OrderState& order) {
     text = "(" + o.filter + ") AND " + search;
   else
     text = search.empty() ? o.filter : search;
-  std::string searched = rt::upper(order.search);
+  std::string searched = search.empty() ? std::string() : rt::upper(order.search);
   // The filter the view holds already: its names read their values as each row is tested,
   // so compiling it again would give the same.
   if (filterSet_ && text == lastFilter_ && searched == lastSearch_) return true;
@@ -292,11 +303,10 @@ bool BrowseManager::rowsStand(const std::string& search) {
   return view_->stamp(&now) == rt::store::kNoError && now == f.stamp;
 }
 
-bool BrowseManager::reloadLastRow() {
-  if (rows_.empty()) return true;
+bool BrowseManager::reloadLastRow(const std::vector<Row>& rows) {
+  if (rows.empty()) return true;
   // A row gone since is left as read.
-  const rt::store::ErrorCode code =
-      view_->reget({{}, rows_.back().primary, rows_.back().secondary});
+  const rt::store::ErrorCode code = view_->reget({{}, rows.back().primary, rows.back().secondary});
   if (code == rt::store::kNoError || code == rt::store::kRecordNotFound) return true;
   failRead(kMsgRetrievalError, view_->lastError());
   return false;
@@ -345,24 +355,27 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
-  view_->setStart();
-  rt::store::ErrorCode code;
-  while ((code = view_->next()) == rt::store::kNoError) {
+  // The last fill's size is the best guess of this one's.
+  rows.reserve(rows_.size());
+  if (step) stepValues.reserve(rows_.size());
+  const RecordBuffer& record = file.buffer();
+  // The search, where the list tests it, on each row the view lets through: as its condition
+  // would in the view's filter, without making the field's text.
+  const bool searching = searchedHere(order.settings) && !order.search.empty();
+  const std::string search = searching ? rt::upper(order.search) : std::string();
+  const int searchField = order.settings.locatorField;
+  const std::size_t searchWidth = searching ? file.layout().field(searchField).size : 0;
+  std::string scratch;
+  const rt::store::ErrorCode code = view_->readToEnd([&] {
+    if (searching && !containsSearch(record.text(searchField), searchWidth, search, scratch))
+      return;
     rows.push_back({view_->position().primary, view_->position().secondary});
     cells->addRow(settings_.columns);
-    if (step)
-      stepValues.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
-                                         : std::string());
-  }
-  if (code != rt::store::kRecordNotAvailable)
-    return failRead(kMsgRetrievalError, view_->lastError());
-  // The buffers hold the last row as a whole-record read leaves them; a row gone since is
-  // left as read.
-  if (!rows.empty()) {
-    code = view_->reget(view_->position());
-    if (code != rt::store::kNoError && code != rt::store::kRecordNotFound)
-      return failRead(kMsgRetrievalError, view_->lastError());
-  }
+    if (step) stepValues.push_back(stepField > 0 ? stepValueOf(record, stepField) : std::string());
+  });
+  if (code != rt::store::kNoError) return failRead(kMsgRetrievalError, view_->lastError());
+  // The buffers hold the last row as a whole-record read leaves them.
+  if (!reloadLastRow(rows)) return;
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
   filledRange_ = std::move(range);
@@ -372,7 +385,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
 }
 
 void BrowseManager::keepRows(rt::store::Position target, std::size_t fallback) {
-  if (!reloadLastRow()) return;
+  if (!reloadLastRow(rows_)) return;
   showRows(nullptr, target, fallback);
 }
 
@@ -399,9 +412,8 @@ void BrowseManager::showRows(std::shared_ptr<BrowseCells> shown, rt::store::Posi
 int BrowseManager::narrowingColumn() const {
   if (order_ == 0 || !cells_) return -1;
   const BrowseOrder& o = orders_[order_ - 1].settings;
-  if (o.locator != LocatorKind::Filter || !o.floatRight || o.locatorField <= 0) return -1;
+  if (!searchedHere(o)) return -1;
   const RecordBuffer& record = primary_.access().file().buffer();
-  if (record.layout().field(o.locatorField).type != rt::store::FieldType::String) return -1;
   for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
     const BrowseColumn& column = settings_.columns[c];
     if (column.record == &record && column.memo < 0 && column.field == o.locatorField)
@@ -427,10 +439,10 @@ void BrowseManager::narrowRows(std::size_t column) {
     cells->addRowOf(*cells_, i);
     if (i < stepValues_.size()) stepValues.push_back(stepValues_[i]);
   }
+  if (!reloadLastRow(rows)) return;
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
   filled_->search = order.search;
-  if (!reloadLastRow()) return;
   showRows(std::move(cells), target, fallback);
 }
 

@@ -122,12 +122,15 @@ class BrowseManager : public WindowComponent {
   // the one at `fallback` highlighted, the buttons and the procedure told.
   void showRows(std::shared_ptr<BrowseCells> shown, rt::store::Position target,
                 std::size_t fallback);
-  // The last row read again whole, as a read of whole records leaves the buffers; false after
-  // the failure's message.
-  bool reloadLastRow();
+  // The last of `rows` read again whole, as a read of whole records leaves the buffers; false
+  // after the failure's message.
+  bool reloadLastRow(const std::vector<Row>& rows);
   // Refills under a new search text, the highlight staying on its record where it is shown.
   void refreshAroundHighlight();
-  // Builds the view's filter from the order's filter and its search text.
+  // Whether the list tests the order's search on the rows itself (a filter locator matching
+  // anywhere in a text field), rather than the view's filter.
+  bool searchedHere(const BrowseOrder& order) const;
+  // Builds the view's filter from the order's filter and, when the view tests it, its search.
   bool applyFilter(const OrderState& order);
   bool applyRange(const BrowseOrder& order);
   // The order's range values as they are now, in the order's range order.

@@ -91,26 +91,34 @@ void appendUpper(std::string_view s, std::string& out) {
     to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
   }
   if (i == s.size()) return;
-  out.resize(start + i);
+  // The rest: a character of two bytes or more becomes one of at most four, so twice the
+  // bytes left is room enough.
+  out.resize(start + i + 2 * (s.size() - i));
+  to = out.data() + start + i;
   const locale_t loc = utf8Locale();
+  std::string one;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+      *to++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
       ++i;
       continue;
     }
     char32_t cp = 0;
     const std::size_t len = decode(s, i, cp);
     if (len == 0) {  // not UTF-8: keep the byte as it is
-      out += s[i++];
+      *to++ = s[i++];
       continue;
     }
     if (loc != static_cast<locale_t>(0))
       cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
-    encode(cp, out);
+    one.clear();
+    encode(cp, one);
+    std::memcpy(to, one.data(), one.size());
+    to += one.size();
     i += len;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string foldKey(std::string_view s) { return upper(clip(s)); }

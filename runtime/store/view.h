@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,15 @@ class View {
   // view reads whole records.
   void setFields(std::vector<int> fields, std::vector<int> memos = {});
   void setJoinedFields(std::vector<int> fields, std::vector<int> memos = {});
+  // Whether each row read carries its order values in position() (the default). A reader that
+  // reads straight through, such as a list filling, can do without them: rows are then read
+  // without their order columns, whose values are looked up only for the rows reading goes
+  // on from (a chunk's last, a row sought or read before turning round). Going on from a row
+  // read so that has been deleted since answers kRecordNotFound.
+  void setRowOrderValues(bool on) {
+    rowOrderValues_ = on;
+    sqlCache_.clear();
+  }
 
   [[nodiscard]] ErrorCode open();
   void close();
@@ -76,7 +86,14 @@ class View {
   void seekValues(std::vector<OrderValue> values);
   [[nodiscard]] ErrorCode next();
   [[nodiscard]] ErrorCode previous();
-  // The row last read.
+  // Reads every row from the first to the last, each into the buffers, and calls `each` while
+  // it is there: a list filling. Reads in chunks as next() does, each of them into the
+  // buffers at once, with no row kept aside. `each` must not write the buffers, nor anything
+  // the view reads. Afterwards the buffers and the files' current records are as they were
+  // before, position() is the last row read (as next() leaves it when setRowOrderValues is
+  // off), and the view stands after its last row. kNoError, or why it could not read on.
+  [[nodiscard]] ErrorCode readToEnd(const std::function<void()>& each);
+  // The row last read; without its order values when the view reads none (setRowOrderValues).
   const RowPosition& position() const { return current_; }
   // Reads the row at `pos` again into the buffers; kRecordNotFound when its primary record
   // is gone.
@@ -149,6 +166,12 @@ class View {
   // Whether the second file's position is part of the order: only when a row can meet
   // several of its records.
   bool secondaryOrdered() const;
+  // " FROM" the primary file, joined to the second one when the view has it.
+  std::string fromSql() const;
+  // The order values of the row at `pos` (its order columns from column `first` of a row of
+  // `stmt`; looked up by its positions), into pos.order.
+  void readOrderColumns(sqlite3_stmt* stmt, int first, RowPosition& pos) const;
+  [[nodiscard]] ErrorCode lookUpOrderValues(RowPosition& pos);
   // From a row, the read at `level` of comparedColumns (see fetch).
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
                         const std::vector<char>& skip, std::size_t level) const;
@@ -156,6 +179,14 @@ class View {
   // change (which clears sqlCache_).
   const std::string& cachedSql(bool forward, Anchor from, std::size_t valueCount,
                                const std::vector<char>& skip, std::size_t level);
+  // Binds a read's values: the range, the pushed conditions, the anchor's values up to
+  // `level`, `boundCount` typed values, then the limit. The SQLite result code.
+  int bindRead(sqlite3_stmt* st, const std::vector<OrderValue>& compared, std::size_t level,
+               std::size_t boundCount, std::size_t limit) const;
+  // From a row, the values a read compares (the order values but those a pushed condition
+  // fixes and the row holds too, then the positions) and which order columns it leaves out.
+  void anchorValues(const RowPosition& from, std::vector<OrderValue>& compared,
+                    std::vector<char>& skip) const;
   ErrorCode fetch(bool forward);
   ErrorCode read(bool forward);
   void load(Row& row);
@@ -193,6 +224,7 @@ class View {
   std::vector<std::optional<OrderValue>> fixed_;
   std::vector<OrderRead> orderReads_;  // per order column
   bool readMemos_ = true;
+  bool rowOrderValues_ = true;
   FieldChoice chosen_[2];
   // What the filter names: fields by buffer and number, and every name (for memos), and each
   // name's operand as the filter holds it.

@@ -1,6 +1,7 @@
 // Views: key order with appended fields, outer joins, ranges, filters, positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,44 @@ TEST_F(ViewEqualityTest, AFilterThatFixesAnOrderColumnReadsEveryRowOnceInBothDir
     EXPECT_EQ(read(v, true), std::vector<Position>(want.begin() + 40, want.end()));
     v.seek(at);
     EXPECT_EQ(read(v, false), std::vector<Position>(want.rend() - 39, want.rend()));
+
+    // Rows read without their order values: the same rows, the values looked up where
+    // reading goes on from a row (a chunk's last, turning round, a remembered row).
+    View bare(training);
+    bare.setRowOrderValues(false);
+    bare.setOrder(c.key ? training.layout().keyIndex(c.key) : -1);
+    ASSERT_EQ(bare.setFilter(c.filter, scope), kNoError);
+    ASSERT_EQ(bare.open(), kNoError);
+    EXPECT_EQ(read(bare, true), want);
+    EXPECT_EQ(read(bare, false), std::vector<Position>(want.rbegin(), want.rend()));
+    bare.setStart();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(bare.next(), kNoError);
+    const RowPosition bareAt = bare.position();
+    ASSERT_EQ(bare.previous(), kNoError);
+    EXPECT_EQ(bare.position().primary, want[38]);
+    bare.seek(bareAt);
+    EXPECT_EQ(read(bare, true), std::vector<Position>(want.begin() + 40, want.end()));
+
+    // Straight through: each row in the buffer while it is handed over, the buffer as it was
+    // afterwards.
+    ASSERT_EQ(bare.reget({{}, want[5], 0}), kNoError);
+    const std::string before = text(training.buffer(), "ORD:NAME");
+    std::vector<Position> straight;
+    bool inBuffer = true;
+    ASSERT_EQ(bare.readToEnd([&] {
+      straight.push_back(bare.position().primary);
+      const auto a = std::find_if(added.begin(), added.end(),
+                                  [&](const Added& x) { return x.id == bare.position().primary; });
+      RecordBuffer& b = training.buffer();
+      inBuffer = inBuffer && a != added.end() && text(b, "ORD:NAME") == a->name &&
+                 b.date(fieldOf(b, "ORD:FOLLOWUP")) == a->followup;
+    }),
+              kNoError);
+    EXPECT_EQ(straight, want);
+    EXPECT_TRUE(inBuffer);
+    EXPECT_EQ(text(training.buffer(), "ORD:NAME"), before);
+    EXPECT_EQ(training.position(), want[5]);
+    EXPECT_EQ(bare.next(), kRecordNotAvailable);
   }
 }
 
