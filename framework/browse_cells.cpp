@@ -50,12 +50,14 @@ std::shared_ptr<const BrowseCells::Columns> BrowseCells::describe(
 }
 
 BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous)
+    : BrowseCells(std::move(columns), previous ? previous->rows_ : 0,
+                  previous ? previous->bytes_.size() : 0) {}
+
+BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows,
+                         std::size_t bytes)
     : columns_(std::move(columns)) {
-  // The last fill's size is the best guess of this one's.
-  if (previous != nullptr) {
-    ends_.reserve(previous->ends_.size());
-    bytes_.reserve(previous->bytes_.size());
-  }
+  ends_.reserve(rows * columns_->size());
+  bytes_.reserve(bytes);
 }
 
 void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {

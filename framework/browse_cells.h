@@ -47,6 +47,10 @@ class BrowseCells final : public rt::window::ListCellSource {
 
   // `previous`: the list's last fill, if any, whose size this one likely has.
   BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous);
+  // Room made at once for `rows` rows of `bytes` bytes in all, so that a fill of that size
+  // never moves what it has filled so far.
+  BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows, std::size_t bytes);
+  std::size_t byteCount() const { return bytes_.size(); }
 
   // Appends a row: the columns' fields as their record buffers hold them now.
   void addRow(const std::vector<BrowseColumn>& columns);

@@ -352,12 +352,13 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   // The texts are made only for the rows a host shows.
   // The rows are read aside and taken only when the whole view was read: a read that fails
   // halfway leaves the list, its rows and its highlight as they were, all of a piece.
-  auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
+  // Room for as many rows as the largest fill so far: a search taken back brings them again,
+  // and rows that outgrow their room are copied over while the file is being read.
+  auto cells = std::make_shared<BrowseCells>(columns_, roomRows_, roomBytes_);
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
-  // The last fill's size is the best guess of this one's.
-  rows.reserve(rows_.size());
-  if (step) stepValues.reserve(rows_.size());
+  rows.reserve(roomRows_);
+  if (step) stepValues.reserve(roomRows_);
   const RecordBuffer& record = file.buffer();
   // The search, where the list tests it, on each row the view lets through: as its condition
   // would in the view's filter, without making the field's text.
@@ -381,6 +382,8 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   filledRange_ = std::move(range);
   stepOnDate_ = stepField > 0 && file.layout().field(stepField).type == rt::store::FieldType::Date;
   if (stamped) filled_ = std::move(read);
+  roomRows_ = std::max(roomRows_, rows_.size());
+  roomBytes_ = std::max(roomBytes_, cells->byteCount());
   showRows(std::move(cells), target, fallback);
 }
 
@@ -429,7 +432,7 @@ void BrowseManager::narrowRows(std::size_t column) {
       primary_.access().file().layout().field(order.settings.locatorField).size;
   const rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].primary : 0;
   const std::size_t fallback = highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0;
-  auto cells = std::make_shared<BrowseCells>(columns_, nullptr);
+  auto cells = std::make_shared<BrowseCells>(columns_, rows_.size(), cells_->byteCount());
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
   std::string scratch;
