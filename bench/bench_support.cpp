@@ -242,6 +242,11 @@ void inTurns(int index, const std::function<void()>& a, const std::function<void
   }
 }
 
+void inTurns(int index, const std::vector<std::function<void()>>& steps) {
+  const std::size_t n = steps.size();
+  for (std::size_t i = 0; i < n; ++i) steps[(static_cast<std::size_t>(index) + i) % n]();
+}
+
 Series timeInTurns(int runs, const std::function<double()>& a, const std::function<double()>& b) {
   a();
   b();

@@ -76,6 +76,9 @@ Medians medians(const Series& s);
 // Runs `a` and `b` once each, `a` first on even runs and `b` first on odd ones, so that neither
 // always runs on what the other left in the caches.
 void inTurns(int index, const std::function<void()>& a, const std::function<void()>& b);
+// Runs each once, starting with the (index % n)th and going round, so that none always runs on
+// what the same other left in the caches.
+void inTurns(int index, const std::vector<std::function<void()>>& steps);
 
 // One uncounted run of each, then `runs` timed pairs in turns; each function returns its ms.
 Series timeInTurns(int runs, const std::function<double()>& a, const std::function<double()>& b);

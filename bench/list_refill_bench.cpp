@@ -1,18 +1,29 @@
-// How much one refill of a list costs over the plain read of the same rows.
+// How much one refill of a list costs over SQLite reading the same rows, and how much less a
+// key that only narrows the search costs.
 //
 //   crewledger-bench-list-refill [--regenerate] [--records N] [--runs N] [FOLDER]
 //
 // The training records of FOLDER/N (those of crewledger-bench-view, made here too when they are
-// missing or with --regenerate) show in a real browse manager: a list window
-// with the training list's columns (name, course, instructor, completion date through d17) in
-// ORD:namekey order, with a filter locator on ORD:NAME. A keystroke ("a") refills the list
-// through the search filter, a Backspace refills it without one. Each is timed against the
-// plain read of the same rows: a view of the same file in the same order with the same filter
-// (the search condition included), every row read into the record buffers, nothing formatted.
-// Cold: the list window opens afresh (its file on a new connection) and the reference reads on
-// a connection of its own; in both the whole list has been read once before the clock starts.
-// Warm: one window stays open and the reference reads on the list's own connection. Prints the
-// medians and, last, the medians of the runs' ratios (refill / plain read).
+// missing or with --regenerate) show in a real browse manager: a list window with the training
+// list's columns (name, course, instructor, completion date through d17) in ORD:namekey order,
+// with a filter locator on ORD:NAME. Each run, from an empty search:
+//
+//   "a"          narrows the list to the names holding an "a" (timed: the narrowing key);
+//   "x"          narrows it further (not timed);
+//   Backspace    back to "a", which reads the file again (timed: the refill under "a");
+//   Backspace    back to no search, every row read again (timed: the refill of every row).
+//
+// Each refill is timed against SQLite in the same process stepping the SELECT of the four
+// shown columns with the same rows in the same order (the search as instr() on the upper-cased
+// name), and against the plain read of a View of the same file in the same order with the
+// same filter (the earlier reference, printed second). The narrowing key is timed against the
+// refill under the same search in the same run. Cold: the list window opens afresh (its file
+// on a new connection) and the references read on a connection of their own; in both the
+// whole list has been read once before the clock starts. Warm: one window stays open and the
+// references read on the list's own connection. Prints the medians and, last, the medians of
+// the runs' ratios (refill / SQLite).
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +38,7 @@
 #include "framework/window_controller.h"
 #include "runtime/headless_host.h"
 #include "runtime/store/record_scope.h"
+#include "runtime/store/sqlite.h"
 #include "runtime/store/view.h"
 #include "runtime/text.h"
 #include "runtime/window/structure.h"
@@ -151,21 +163,102 @@ class PlainRead {
   rt::store::View view_;
 };
 
-// The timings of one kind of refill (first the list's, second the reference's) and its rows.
-struct Series : bench::Series {
+[[noreturn]] void dieSql(const std::string& what, sqlite3* db) {
+  bench::fail(what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+// The reference: SQLite stepping the SELECT of the shown columns, in the list's order (the
+// key's columns, then the record's position), the search as instr() on the upper-cased name.
+// The statements are made once per connection, as the view makes its own.
+class SqliteRead {
+ public:
+  explicit SqliteRead(rt::store::DataFile& file) : db_(file.connection()) {
+    const rt::store::Schema& s = file.schema();
+    const rt::store::FileLayout& l = file.layout();
+    std::string select = "SELECT";
+    const char* comma = " ";
+    for (int f : {ord::NAME, ord::TRANINIG, ord::INSTRUCTOR, ord::FOLLOWUP}) {
+      select += comma + std::string("p.") + rt::store::quoted(l.columnName(f));
+      comma = ", ";
+    }
+    select += " FROM " + s.table() + " AS p WHERE p.\"_RESERVED\" = 0";
+    std::string order = " ORDER BY";
+    comma = " ";
+    for (int f : l.key(ord::namekey).components) {
+      order += comma + std::string("p.") + s.orderColumn(f);
+      comma = ", ";
+    }
+    order += ", p.\"_ID\"";
+    all_ = select + order;
+    searched_ = select + " AND instr(upper(p." + rt::store::quoted(l.columnName(ord::NAME)) +
+                "), ?1) > 0" + order;
+    if (all_st_.prepare(db_, all_) != SQLITE_OK ||
+        searched_st_.prepare(db_, searched_) != SQLITE_OK)
+      dieSql("prepare", db_);
+  }
+  // The rows of the list under `search` (upper-cased as the locator does); every column read,
+  // texts as text and the date as a number.
+  std::size_t read(const std::string& search) {
+    rt::store::Statement& st = search.empty() ? all_st_ : searched_st_;
+    const std::string upper = rt::upper(search);
+    if (!search.empty() &&
+        sqlite3_bind_text(st.get(), 1, upper.c_str(), static_cast<int>(upper.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+      dieSql("bind", db_);
+    std::size_t rows = 0, bytes = 0;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      for (int c = 0; c < 3; ++c)
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(st.get(), c)) +
+                 (sqlite3_column_text(st.get(), c) != nullptr);
+      bytes += static_cast<std::size_t>(sqlite3_column_int64(st.get(), 3) & 1);
+      ++rows;
+    }
+    if (rc != SQLITE_DONE) dieSql("step", db_);
+    st.rewind();
+    // The bytes are used, so the compiler cannot drop the column reads.
+    if (bytes == 0 && rows > 0) bench::fail("the rows read were empty");
+    return rows;
+  }
+  const std::string& sql(bool searched) const { return searched ? searched_ : all_; }
+  std::string plan(bool searched) const {
+    rt::store::Statement st;
+    if (st.prepare(db_, "EXPLAIN QUERY PLAN " + sql(searched)) != SQLITE_OK) dieSql("explain", db_);
+    std::string plan;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+      const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
+      plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
+    }
+    return plan;
+  }
+
+ private:
+  sqlite3* db_;
+  std::string all_, searched_;
+  rt::store::Statement all_st_, searched_st_;
+};
+
+// The timings of one kind of refill: the list's, SQLite's and the view's, and the rows.
+struct Refills {
+  bench::Series sqlite;  // refill, SQLite
+  bench::Series view;    // refill, the view's plain read
   std::size_t rows = 0;
+};
+struct Results {
+  Refills searched, all;
+  bench::Series narrowing;  // the narrowing key, the refill under the same search
 };
 
 void expectSameRows(std::size_t list, std::size_t plain, const char* what) {
   if (list == plain) return;
-  std::fprintf(stderr, "%s: the list shows %zu rows, the plain read read %zu\n", what, list, plain);
+  std::fprintf(stderr, "%s: the list shows %zu rows, the reference read %zu\n", what, list, plain);
   std::exit(1);
 }
 
-// One run: a keystroke and a Backspace, each against its plain read, the first of each pair
-// alternating with the run. Cold runs open the window and the reference's connection afresh
+// One run, from an empty search: the narrowing key, then the two refills, each in turns with
+// SQLite and the view. Cold runs open the window and the references' connection afresh
 // (`warmList` is then null: with no other window open the list's file opens anew).
-void run(int index, TrainingList* warmList, Series& typed, Series& erased) {
+void run(int index, TrainingList* warmList, Results& r) {
   const bool cold = warmList == nullptr;
   std::unique_ptr<TrainingList> ownList;
   std::unique_ptr<rt::store::DataFile> ownFile;
@@ -178,32 +271,57 @@ void run(int index, TrainingList* warmList, Series& typed, Series& erased) {
     }
   }
   TrainingList& list = cold ? *ownList : *warmList;
-  PlainRead plain(cold ? *ownFile : dict::access(FileId::Orders).file());
-  if (cold) plain.read("");  // as the window's first fill
+  rt::store::DataFile& file = cold ? *ownFile : dict::access(FileId::Orders).file();
+  PlainRead plain(file);
+  SqliteRead sqlite(file);
+  if (cold) {
+    // As the window's first fill.
+    plain.read("");
+    sqlite.read("");
+  }
+  if (!list.browse->searchText(1).empty()) bench::fail("the list does not start unsearched");
 
-  auto one = [&](bool typing, Series& series) {
-    double refillMs = 0, plainMs = 0;
-    std::size_t plainRows = 0;
-    const auto timeRefill = [&] {
-      const auto start = Clock::now();
-      if (typing)
-        list.key(rw::keyOfCharacter(kSearch[0]), kSearch);
-      else
-        list.key(rw::kKeyBackspace, {});
-      refillMs = bench::msSince(start);
-    };
-    const auto timePlain = [&] {
-      const auto start = Clock::now();
-      plainRows = plain.read(typing ? kSearch : "");
-      plainMs = bench::msSince(start);
-    };
-    bench::inTurns(index, timeRefill, timePlain);
-    expectSameRows(list.rows(), plainRows, typing ? "keystroke" : "backspace");
-    series.rows = plainRows;
-    series.add(refillMs, plainMs);
+  const auto typeKey = [&](const char* c) {
+    const auto start = Clock::now();
+    list.key(rw::keyOfCharacter(static_cast<unsigned char>(c[0])), c);
+    return bench::msSince(start);
   };
-  one(true, typed);
-  one(false, erased);
+  const auto backspace = [&] {
+    const auto start = Clock::now();
+    list.key(rw::kKeyBackspace, {});
+    return bench::msSince(start);
+  };
+
+  const double narrowMs = typeKey(kSearch);
+  const std::size_t narrowed = list.rows();
+  typeKey("x");
+
+  auto refill = [&](const std::string& search, Refills& into) {
+    double listMs = 0, sqliteMs = 0, viewMs = 0;
+    std::size_t sqliteRows = 0, viewRows = 0;
+    bench::inTurns(index, {[&] { listMs = backspace(); },
+                           [&] {
+                             const auto start = Clock::now();
+                             sqliteRows = sqlite.read(search);
+                             sqliteMs = bench::msSince(start);
+                           },
+                           [&] {
+                             const auto start = Clock::now();
+                             viewRows = plain.read(search);
+                             viewMs = bench::msSince(start);
+                           }});
+    const char* what = search.empty() ? "Backspace" : "refill under the search";
+    expectSameRows(list.rows(), sqliteRows, what);
+    expectSameRows(list.rows(), viewRows, what);
+    into.rows = sqliteRows;
+    into.sqlite.add(listMs, sqliteMs);
+    into.view.add(listMs, viewMs);
+    return listMs;
+  };
+  const double searchedMs = refill(kSearch, r.searched);
+  expectSameRows(narrowed, r.searched.rows, "narrowing key");
+  refill("", r.all);
+  r.narrowing.add(narrowMs, searchedMs);
 }
 
 }  // namespace
@@ -220,31 +338,57 @@ int main(int argc, char** argv) {
   rt::setHost(&host);
   dict::DictionaryInit();
   {
-    Series typed[2], erased[2];  // [0] cold, [1] warm
-    for (int i = 0; i < runs; ++i) run(i, nullptr, typed[0], erased[0]);
+    Results results[2];  // [0] cold, [1] warm
+    for (int i = 0; i < runs; ++i) run(i, nullptr, results[0]);
     TrainingList warmList;
     std::printf("%zu training records in the list, ORD:namekey order, search \"%s\" on ORD:NAME\n",
                 warmList.rows(), kSearch);
-    Series notCounted;
-    run(1, &warmList, notCounted, notCounted);
-    for (int i = 0; i < runs; ++i) run(i, &warmList, typed[1], erased[1]);
+    {
+      SqliteRead sqlite(dict::access(FileId::Orders).file());
+      for (bool searched : {true, false})
+        std::printf("SQLite: %s\n  plan: %s\n", sqlite.sql(searched).c_str(),
+                    sqlite.plan(searched).c_str());
+    }
+    Results notCounted;
+    run(1, &warmList, notCounted);
+    for (int i = 0; i < runs; ++i) run(i, &warmList, results[1]);
+
     struct Line {
       const char* what;
-      const Series* s;
+      const Refills Results::*refills;
     };
-    const Line lines[] = {{"keystroke \"a\"", typed}, {"Backspace (no search)", erased}};
+    const Line lines[] = {{"refill under \"a\"", &Results::searched},
+                          {"Backspace (every row)", &Results::all}};
     std::printf("%d runs of each, in turns; medians in ms:\n", runs);
-    std::printf("%-24s %8s %11s %9s %11s %9s\n", "", "rows", "cold refill", "plain", "warm refill",
-                "plain");
+    std::printf("%-24s %8s %9s %8s %8s %9s %8s %8s\n", "", "rows", "cold list", "SQLite", "view",
+                "warm list", "SQLite", "view");
     for (const Line& l : lines) {
-      const bench::Medians cold = bench::medians(l.s[0]), warm = bench::medians(l.s[1]);
-      std::printf("%-24s %8zu %11.1f %9.1f %11.1f %9.1f\n", l.what, l.s[1].rows, cold.first,
-                  cold.second, warm.first, warm.second);
+      const Refills& c = results[0].*l.refills;
+      const Refills& w = results[1].*l.refills;
+      std::printf("%-24s %8zu %9.1f %8.1f %8.1f %9.1f %8.1f %8.1f\n", l.what, w.rows,
+                  bench::median(c.sqlite.first), bench::median(c.sqlite.second),
+                  bench::median(c.view.second), bench::median(w.sqlite.first),
+                  bench::median(w.sqlite.second), bench::median(w.view.second));
     }
-    std::printf("refill / plain read, the median of the runs' ratios:\n");
+    std::printf("%-24s %8zu %9.2f %8s %8s %9.2f\n", "narrowing key \"a\"", results[1].searched.rows,
+                bench::median(results[0].narrowing.first), "", "",
+                bench::median(results[1].narrowing.first));
+    std::printf("refill / the view's plain read of the same rows (earlier reference):\n");
     for (const Line& l : lines)
-      std::printf("  %-24s cold %.2f  warm %.2f\n", l.what, bench::median(l.s[0].ratio),
-                  bench::median(l.s[1].ratio));
+      std::printf("  %-24s cold %.2f  warm %.2f\n", l.what,
+                  bench::median((results[0].*l.refills).view.ratio),
+                  bench::median((results[1].*l.refills).view.ratio));
+    std::printf("narrowing key / refill under the same search (goal 0.1 or below):\n");
+    std::printf("  %-24s cold %.3f  warm %.3f\n", "key \"a\"",
+                bench::median(results[0].narrowing.ratio),
+                bench::median(results[1].narrowing.ratio));
+    std::printf(
+        "refill / SQLite's SELECT of the shown columns, the median of the runs' ratios (goal 1.2 "
+        "or below):\n");
+    for (const Line& l : lines)
+      std::printf("  %-24s cold %.2f  warm %.2f\n", l.what,
+                  bench::median((results[0].*l.refills).sqlite.ratio),
+                  bench::median((results[1].*l.refills).sqlite.ratio));
   }
   dict::endThreadData();
   rt::setHost(nullptr);

@@ -53,7 +53,6 @@ fw::BrowseSettings participationSettings() {
   // Every participation shows once; the member's record, when there is one, comes with it.
   s.join = {&dict::file(FileId::Customer), cus::KeyCustNumber, {pat::CUSNUMBER}};
   s.askProcedure = 0;
-  s.readsShownFields = true;
   return s;
 }
 
@@ -74,7 +73,6 @@ fw::BrowseSettings neverExercisedSettings() {
     s.columns.push_back({rec, field});
   s.join = {&dict::file(FileId::Patic), pat::keycustnumber, {cus::CUSTNUMBER}};
   s.askProcedure = 0;
-  s.readsShownFields = true;
   return s;
 }
 

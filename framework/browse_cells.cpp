@@ -50,27 +50,59 @@ std::shared_ptr<const BrowseCells::Columns> BrowseCells::describe(
 }
 
 BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous)
+    : BrowseCells(std::move(columns), previous ? previous->rows_ : 0,
+                  previous ? previous->bytes_.size() : 0) {}
+
+BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows,
+                         std::size_t bytes)
     : columns_(std::move(columns)) {
-  // The last fill's size is the best guess of this one's.
-  if (previous != nullptr) {
-    ends_.reserve(previous->ends_.size());
-    bytes_.reserve(previous->bytes_.size());
-  }
+  ends_.reserve(rows * columns_->size());
+  bytes_.reserve(bytes);
 }
 
 void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
-  for (std::size_t c = 0; c < columns.size(); ++c) {
+  // Each cell's bytes are found first, then the block grows once for the whole row.
+  const std::size_t n = columns.size();
+  pending_.resize(n);
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < n; ++c) {
     const BrowseCellColumn& col = (*columns_)[c];
+    std::string_view cell;
     if (col.memo >= 0) {
       const std::string& memo = columns[c].record->memo(col.memo);
-      bytes_.append(memo, 0, rt::utf8Prefix(memo, kBrowseMemoShown));
-      ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-      continue;
+      cell = std::string_view(memo).substr(0, rt::utf8Prefix(memo, kBrowseMemoShown));
+    } else {
+      const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
+      cell = std::string_view(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
     }
-    const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
-    bytes_.append(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    pending_[c] = cell;
+    total += cell.size();
   }
+  std::size_t at = bytes_.size();
+  bytes_.resize(at + total);
+  const std::size_t firstEnd = ends_.size();
+  ends_.resize(firstEnd + n);
+  for (std::size_t c = 0; c < n; ++c) {
+    std::memcpy(bytes_.data() + at, pending_[c].data(), pending_[c].size());
+    at += pending_[c].size();
+    ends_[firstEnd + c] = static_cast<std::uint32_t>(at);
+  }
+  ++rows_;
+}
+
+void BrowseCells::addRowOf(const BrowseCells& other, std::size_t row) {
+  // A row's cells lie side by side: one copy, its ends moved to where it lands.
+  const std::size_t n = columns_->size();
+  if (n == 0) {
+    ++rows_;
+    return;
+  }
+  const std::uint32_t begin = row == 0 ? 0 : other.ends_[row * n - 1];
+  const std::uint32_t end = other.ends_[row * n + n - 1];
+  const auto shift = static_cast<std::int64_t>(bytes_.size()) - begin;
+  bytes_.append(other.bytes_, begin, end - begin);
+  for (std::size_t c = 0; c < n; ++c)
+    ends_.push_back(static_cast<std::uint32_t>(other.ends_[row * n + c] + shift));
   ++rows_;
 }
 

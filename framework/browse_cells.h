@@ -47,9 +47,15 @@ class BrowseCells final : public rt::window::ListCellSource {
 
   // `previous`: the list's last fill, if any, whose size this one likely has.
   BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous);
+  // Room made at once for `rows` rows of `bytes` bytes in all, so that a fill of that size
+  // never moves what it has filled so far.
+  BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows, std::size_t bytes);
+  std::size_t byteCount() const { return bytes_.size(); }
 
   // Appends a row: the columns' fields as their record buffers hold them now.
   void addRow(const std::vector<BrowseColumn>& columns);
+  // Appends row `row` of `other`, a fill of the same columns.
+  void addRowOf(const BrowseCells& other, std::size_t row);
   // Puts a row's fields back into the columns' record buffers, as they were when it was added.
   void copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const;
 
@@ -58,17 +64,18 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::string cell(std::size_t row, std::size_t column) const override;
   // A memo's column stores the memo's start as kept, without trailing blanks.
   std::string stored(std::size_t row, std::size_t column) const override;
+  // The bytes kept of a cell: a text field's without its trailing blanks.
+  std::string_view bytesOf(std::size_t row, std::size_t column) const;
 
  private:
-  // The bytes kept of a cell.
-  std::string_view bytesOf(std::size_t row, std::size_t column) const;
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;
 
   std::shared_ptr<const Columns> columns_;
   std::size_t rows_ = 0;
   std::string bytes_;
-  std::vector<std::uint32_t> ends_;  // per cell, row by row: where its bytes end
+  std::vector<std::uint32_t> ends_;        // per cell, row by row: where its bytes end
+  std::vector<std::string_view> pending_;  // addRow's cells before they are copied
 };
 
 }  // namespace fw

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "framework/browse_search.h"
+#include "runtime/clock.h"
 #include "runtime/host.h"
 #include "runtime/picture.h"
 #include "runtime/store/record_scope.h"
@@ -132,7 +133,9 @@ void BrowseManager::setUp() {
   view_ = std::make_unique<rt::store::View>(primary_.access().file());
   if (settings_.join.file != nullptr)
     view_->join(*settings_.join.file, settings_.join.key, settings_.join.fields);
-  if (settings_.readsShownFields) readShownFields();
+  readShownFields();
+  // A fill reads straight through: its rows need only their positions.
+  view_->setRowOrderValues(false);
 }
 
 void BrowseManager::readShownFields() {
@@ -147,8 +150,10 @@ void BrowseManager::readShownFields() {
     else
       (joined ? joinedFields : fields).push_back(c.field);
   }
-  // A step locator keeps each row's value of its field as the row is read.
   for (const OrderState& o : orders_) {
+    // The list tests the search itself on each row's field.
+    if (searchedHere(o.settings)) fields.push_back(o.settings.locatorField);
+    // A step locator keeps each row's value of its field as the row is read.
     if (o.settings.locator != LocatorKind::Step) continue;
     const auto& keyFields = keyComponents(file.layout(), o.settings.key);
     if (o.settings.locatorField > 0)
@@ -238,10 +243,17 @@ bool BrowseManager::applyRange(const BrowseOrder& order) {
   return true;
 }
 
+bool BrowseManager::searchedHere(const BrowseOrder& o) const {
+  return o.locator == LocatorKind::Filter && o.floatRight && o.locatorField > 0 &&
+         primary_.access().file().layout().field(o.locatorField).type ==
+             rt::store::FieldType::String;
+}
+
 bool BrowseManager::applyFilter(const OrderState& order) {
   const BrowseOrder& o = order.settings;
   std::string search;
-  if (o.locator == LocatorKind::Filter && !order.search.empty() && o.locatorField > 0)
+  if (o.locator == LocatorKind::Filter && !order.search.empty() && o.locatorField > 0 &&
+      !searchedHere(o))
     search = searchCondition(primary_.access().file().layout().field(o.locatorField).name,
                              o.floatRight, order.search.size());
   std::string text;
@@ -249,7 +261,7 @@ bool BrowseManager::applyFilter(const OrderState& order) {
     text = "(" + o.filter + ") AND " + search;
   else
     text = search.empty() ? o.filter : search;
-  std::string searched = rt::upper(order.search);
+  std::string searched = search.empty() ? std::string() : rt::upper(order.search);
   // The filter the view holds already: its names read their values as each row is tested,
   // so compiling it again would give the same.
   if (filterSet_ && text == lastFilter_ && searched == lastSearch_) return true;
@@ -266,26 +278,54 @@ bool BrowseManager::applyFilter(const OrderState& order) {
   return true;
 }
 
+void BrowseManager::failRead(Msg message, const rt::store::FileError& error) {
+  primary_.access().throwError(message, error);
+  failed_ = true;
+  window_.window().post(rw::CloseWindow);
+}
+
+bool BrowseManager::rowsStand(const std::string& search) {
+  if (!filled_ || !view_->isOpen()) return false;
+  const Filled& f = *filled_;
+  if (f.order != order_ || f.search != search || f.today != rt::today() ||
+      f.owner != primary_.access().file().newRecordOwner() ||
+      !sameValues(f.range, rangeValues(orders_[order_ - 1].settings)) ||
+      !sameValues(f.inputs, view_->filterInputs()))
+    return false;
+  // A stamp that cannot be taken says nothing: the rows are read again, and that read says
+  // what is wrong.
+  rt::store::View::Stamp now;
+  return view_->stamp(&now) == rt::store::kNoError && now == f.stamp;
+}
+
+bool BrowseManager::reloadLastRow(const std::vector<Row>& rows) {
+  if (rows.empty()) return true;
+  // A row gone since is left as read.
+  const rt::store::ErrorCode code = view_->reget({{}, rows.back().primary, rows.back().secondary});
+  if (code == rt::store::kNoError || code == rt::store::kRecordNotFound) return true;
+  failRead(Msg::kRetrievalError, view_->lastError());
+  return false;
+}
+
 void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
-  rt::BusyCursor busy;
   OrderState& order = orders_[order_ - 1];
-  auto fail = [&](Msg message, const rt::store::FileError& error) {
-    primary_.access().throwError(message, error);
-    failed_ = true;
-    window_.window().post(rw::CloseWindow);
-  };
   if (!view_->isOpen()) {
     if (primary_.access().use() != kDone) {
       failed_ = true;
       window_.window().post(rw::CloseWindow);
       return;
     }
-    if (view_->open() != rt::store::kNoError) return fail(Msg::kRetrievalError, view_->lastError());
+    if (view_->open() != rt::store::kNoError)
+      return failRead(Msg::kRetrievalError, view_->lastError());
   }
+  if (rowsStand(order.search)) return keepRows(target, fallback);
+
+  rt::BusyCursor busy;
+  filled_.reset();
   view_->setOrder(order.settings.key);
   if (!order.settings.appended.empty() &&
       view_->appendOrder(order.settings.appended) != rt::store::kNoError)
-    return fail(Msg::kViewOpenError, view_->lastError());
+    return failRead(Msg::kViewOpenError, view_->lastError());
   applyRange(order.settings);
   std::vector<rt::expr::Value> range = rangeValues(order.settings);
   if (!applyFilter(order)) {
@@ -293,55 +333,115 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
     window_.window().post(rw::CloseWindow);
     return;
   }
+  rt::store::DataFile& file = primary_.access().file();
+  Filled read{
+      order_, range, order.search, view_->filterInputs(), rt::today(), file.newRecordOwner(), {}};
+  // Taken before the read: a write while it reads shows at the next fill.
+  const bool stamped = view_->stamp(&read.stamp) == rt::store::kNoError;
 
   const bool step = order.settings.locator == LocatorKind::Step;
-  const auto& keyFields = keyComponents(primary_.access().file().layout(), order.settings.key);
+  const auto& keyFields = keyComponents(file.layout(), order.settings.key);
   const int stepField = order.settings.locatorField > 0 ? order.settings.locatorField
                         : keyFields.empty()             ? 0
                                                         : keyFields.front();
   // The texts are made only for the rows a host shows.
   // The rows are read aside and taken only when the whole view was read: a read that fails
   // halfway leaves the list, its rows and its highlight as they were, all of a piece.
-  auto cells = std::make_shared<BrowseCells>(columns_, cells_.get());
+  // Room for as many rows as the largest fill so far: a search taken back brings them again,
+  // and rows that outgrow their room are copied over while the file is being read.
+  auto cells = std::make_shared<BrowseCells>(columns_, roomRows_, roomBytes_);
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
-  view_->setStart();
-  rt::store::ErrorCode code;
-  while ((code = view_->next()) == rt::store::kNoError) {
+  rows.reserve(roomRows_);
+  if (step) stepValues.reserve(roomRows_);
+  const RecordBuffer& record = file.buffer();
+  // The search, where the list tests it, on each row the view lets through: as its condition
+  // would in the view's filter, without making the field's text.
+  const bool searching = searchedHere(order.settings) && !order.search.empty();
+  const std::string search = searching ? rt::upper(order.search) : std::string();
+  const int searchField = order.settings.locatorField;
+  const std::size_t searchWidth = searching ? file.layout().field(searchField).size : 0;
+  std::string scratch;
+  const rt::store::ErrorCode code = view_->readToEnd([&] {
+    if (searching && !containsSearch(record.text(searchField), searchWidth, search, scratch))
+      return;
     rows.push_back({view_->position().primary, view_->position().secondary});
     cells->addRow(settings_.columns);
-    if (step)
-      stepValues.push_back(stepField > 0 ? stepValueOf(primary_.access().buffer(), stepField)
-                                         : std::string());
-  }
-  if (code != rt::store::kRecordNotAvailable) return fail(Msg::kRetrievalError, view_->lastError());
-  // The buffers hold the last row as a whole-record read leaves them; a row gone since is
-  // left as read.
-  if (settings_.readsShownFields && !rows.empty()) {
-    code = view_->reget(view_->position());
-    if (code != rt::store::kNoError && code != rt::store::kRecordNotFound)
-      return fail(Msg::kRetrievalError, view_->lastError());
-  }
+    if (step) stepValues.push_back(stepField > 0 ? stepValueOf(record, stepField) : std::string());
+  });
+  if (code != rt::store::kNoError) return failRead(Msg::kRetrievalError, view_->lastError());
+  // The buffers hold the last row as a whole-record read leaves them.
+  if (!reloadLastRow(rows)) return;
   rows_ = std::move(rows);
   stepValues_ = std::move(stepValues);
   filledRange_ = std::move(range);
-  stepOnDate_ = stepField > 0 && primary_.access().file().layout().field(stepField).type ==
-                                     rt::store::FieldType::Date;
-  cells_ = cells;
-  auto shown = std::make_shared<rw::ListRows>();
-  shown->source = std::move(cells);
+  stepOnDate_ = stepField > 0 && file.layout().field(stepField).type == rt::store::FieldType::Date;
+  if (stamped) filled_ = std::move(read);
+  roomRows_ = std::max(roomRows_, rows_.size());
+  roomBytes_ = std::max(roomBytes_, cells->byteCount());
+  showRows(std::move(cells), target, fallback);
+}
 
+void BrowseManager::keepRows(rt::store::Position target, std::size_t fallback) {
+  if (!reloadLastRow(rows_)) return;
+  showRows(nullptr, target, fallback);
+}
+
+void BrowseManager::showRows(std::shared_ptr<BrowseCells> shown, rt::store::Position target,
+                             std::size_t fallback) {
+  rw::ControlState& list = window_.window().state(list_);
+  if (shown) {
+    cells_ = shown;
+    auto rows = std::make_shared<rw::ListRows>();
+    rows->source = std::move(shown);
+    list.rows = std::move(rows);
+  }
   highlight_ = rows_.empty() ? -1 : static_cast<int>(std::min(fallback, rows_.size() - 1));
   if (target != 0) {
     for (std::size_t i = 0; i < rows_.size(); ++i)
       if (rows_[i].primary == target) highlight_ = static_cast<int>(i);
   }
-  rw::ControlState& list = window_.window().state(list_);
-  list.rows = std::move(shown);
   list.selected = highlight_ + 1;
   copyColumnsToBuffer();
   setButtons();
   tellChanged();
+}
+
+int BrowseManager::narrowingColumn() const {
+  if (order_ == 0 || !cells_) return -1;
+  const BrowseOrder& o = orders_[order_ - 1].settings;
+  if (!searchedHere(o)) return -1;
+  const RecordBuffer& record = primary_.access().file().buffer();
+  for (std::size_t c = 0; c < settings_.columns.size(); ++c) {
+    const BrowseColumn& column = settings_.columns[c];
+    if (column.record == &record && column.memo < 0 && column.field == o.locatorField)
+      return static_cast<int>(c);
+  }
+  return -1;
+}
+
+void BrowseManager::narrowRows(std::size_t column) {
+  OrderState& order = orders_[order_ - 1];
+  const std::string search = rt::upper(order.search);
+  const std::size_t width =
+      primary_.access().file().layout().field(order.settings.locatorField).size;
+  const rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].primary : 0;
+  const std::size_t fallback = highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0;
+  auto cells = std::make_shared<BrowseCells>(columns_, rows_.size(), cells_->byteCount());
+  decltype(rows_) rows;
+  decltype(stepValues_) stepValues;
+  std::string scratch;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!containsSearch(cells_->bytesOf(i, column), width, search, scratch)) continue;
+    rows.push_back(rows_[i]);
+    cells->addRowOf(*cells_, i);
+    if (i < stepValues_.size()) stepValues.push_back(stepValues_[i]);
+  }
+  if (!reloadLastRow(rows)) return;
+  rows_ = std::move(rows);
+  stepValues_ = std::move(stepValues);
+  filled_->search = order.search;
+  showRows(std::move(cells), target, fallback);
 }
 
 void BrowseManager::copyColumnsToBuffer() {
@@ -488,8 +588,17 @@ void BrowseManager::typeIntoLocator(const std::string& character) {
   OrderState& o = orders_[order_ - 1];
   // Characters beyond the locator's room are dropped.
   if (characterCount(o.search) + characterCount(character) > kLocatorSearchLimit) return;
+  const std::string before = o.search;
   o.search += character;
-  refreshAroundHighlight();
+  // Every row the new text matches, the old one matched: the rows shown hold them all, unless
+  // something else changed since they were read.
+  const int column = narrowingColumn();
+  if (column >= 0 && rt::upper(o.search).find(rt::upper(before)) != std::string::npos &&
+      rowsStand(before)) {
+    narrowRows(static_cast<std::size_t>(column));
+  } else {
+    refreshAroundHighlight();
+  }
   showSearch();
 }
 

@@ -10,9 +10,19 @@
 // then drives it. Everything runs on the window's thread: the list, the form it calls and the
 // record buffers they share belong to that thread.
 //
-// The record buffer: after every fill and every move of the highlight, the fields of the
-// columns hold the highlighted row's values; update() loads the highlighted row's whole
-// record, as the file holds it now (before a form, a report or an export). A record deleted
+// The record buffer: a fill reads only the columns' fields (and those its filter and step
+// locator read), then the last row again whole, so the buffers end as a read of whole records
+// leaves them. After every fill and every move of the highlight, the fields of the columns
+// hold the highlighted row's values; update() loads the highlighted row's whole record, as the
+// file holds it now (before a form, a report or an export).
+//
+// A fill reads the file only when the rows could differ from those shown: another order,
+// range, search or filter value, or a record of the view's files written since (by this
+// thread or any other, or another program). So the resets that follow one another after a
+// form (the form's own refresh, the window regaining the focus, a window's "Update") read once.
+// A character typed into a filter locator that only narrows its search (the new text holds
+// the old, as the case-insensitive match sees them) filters the rows shown instead of reading
+// the file again; Backspace reads again. A record deleted
 // meanwhile (by another station or another list) is never stood in for by another: update()
 // then says "Record Retrieval Error" (message 9), refills the list and answers false. Insert
 // starts the new record from a cleared buffer: nothing of the highlighted or last read record
@@ -92,12 +102,35 @@ class BrowseManager : public WindowComponent {
 
   // Finds the controls and reads the list's format, once the window runs with its request.
   void setUp();
-  // Tells the view the fields the list reads (BrowseSettings::readsShownFields).
+  // Tells the view the fields the list reads: the columns' and the step locators'.
   void readShownFields();
   void fill(rt::store::Position target, std::size_t fallback);
+  // The message, and the window closes: the view could not be read.
+  void failRead(Msg message, const rt::store::FileError& error);
+  // Whether the rows shown are those a read under the current order, its range and the search
+  // text `search` would give now.
+  bool rowsStand(const std::string& search);
+  // The rows shown stand: the buffers and the highlight are put as a fill of them leaves them.
+  void keepRows(rt::store::Position target, std::size_t fallback);
+  // The rows shown narrowed in memory to those whose field shown in `column` holds the current
+  // order's search text (which narrows the one they were read under).
+  void narrowRows(std::size_t column);
+  // The column showing the current order's filter-locator field, when its search can narrow
+  // the rows shown in memory; -1 otherwise.
+  int narrowingColumn() const;
+  // After a fill: `shown` (null: the rows shown already) published, the row of `target` or
+  // the one at `fallback` highlighted, the buttons and the procedure told.
+  void showRows(std::shared_ptr<BrowseCells> shown, rt::store::Position target,
+                std::size_t fallback);
+  // The last of `rows` read again whole, as a read of whole records leaves the buffers; false
+  // after the failure's message.
+  bool reloadLastRow(const std::vector<Row>& rows);
   // Refills under a new search text, the highlight staying on its record where it is shown.
   void refreshAroundHighlight();
-  // Builds the view's filter from the order's filter and its search text.
+  // Whether the list tests the order's search on the rows itself (a filter locator matching
+  // anywhere in a text field), rather than the view's filter.
+  bool searchedHere(const BrowseOrder& order) const;
+  // Builds the view's filter from the order's filter and, when the view tests it, its search.
   bool applyFilter(const OrderState& order);
   bool applyRange(const BrowseOrder& order);
   // The order's range values as they are now, in the order's range order.
@@ -137,10 +170,23 @@ class BrowseManager : public WindowComponent {
   std::vector<std::string> stepValues_;  // per row, in a step locator's order: its field folded
   bool stepOnDate_ = false;              // the step locator's field is a date: typing does nothing
   std::vector<rt::expr::Value> filledRange_;  // the range values of the last fill
+  // What the rows shown were read under, besides the files' records: none until a fill has
+  // read them whole.
+  struct Filled {
+    int order = 0;
+    std::vector<rt::expr::Value> range;
+    std::string search;
+    std::vector<rt::expr::Value> inputs;  // View::filterInputs()
+    std::int32_t today = 0;               // the filter may name TODAY()
+    rt::store::OwnerId owner = 0;         // whose kept records show beside the saved ones
+    rt::store::View::Stamp stamp;         // taken before the read
+  };
+  std::optional<Filled> filled_;
   // The filter the view was last given, and the search text bound into it.
   bool filterSet_ = false;
   std::string lastFilter_, lastSearch_;
   std::shared_ptr<const BrowseCells> cells_;  // the rows shown, shared with the window
+  std::size_t roomRows_ = 0, roomBytes_ = 0;  // the largest fill's rows and cell bytes
   int highlight_ = -1;
   bool setUp_ = false;
   bool failed_ = false;  // the view could not be read; the window is closing

@@ -18,6 +18,13 @@ inline constexpr std::string_view kSearchName = "_LOCATOR:SEARCH";
 // text anywhere (`floatRight`), or begins with it (`length` its length in bytes).
 std::string searchCondition(std::string_view field, bool floatRight, std::size_t length);
 
+// Whether a text field passes searchCondition(field, true, ...) for `search` (upper-cased
+// already, as the condition gets it): the answer the condition gives, worked out from `text`,
+// the field's bytes with or without the blanks that pad them to `width`, so that a list can
+// test rows without making each field's text. `scratch` is storage the caller keeps.
+bool containsSearch(std::string_view text, std::size_t width, std::string_view search,
+                    std::string& scratch);
+
 // The names of `outer`, and the search text (upper-cased already) under kSearchName. An
 // expression compiled against it keeps the text; the scope itself may go.
 class SearchScope : public rt::expr::Scope {

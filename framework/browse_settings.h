@@ -121,11 +121,6 @@ struct BrowseSettings {
   std::string insertControl, changeControl, deleteControl, viewControl, printControl, selectControl;
   // The number handed to the window's run-child operation, which picks the form; 0 calls none.
   int askProcedure = 1;
-  // The view reads only the columns' fields (and the filters' and step locators' own); once
-  // the list is filled the last row is read again whole, so the record buffers end as a
-  // whole-record fill leaves them. For a list whose procedure needs no other field of a row
-  // while its rows are read (no filter name that reads a buffer behind the view's back).
-  bool readsShownFields = false;
   // Called after every fill and every move of the highlight, once the highlighted row's
   // columns are in the record buffers: where the procedure keeps its counts and follows the
   // highlighted record. Null: nothing.

@@ -135,7 +135,7 @@ RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, 
       step_(step),
       view_(std::make_unique<rt::store::View>(file.access().file())) {
   // A report reads on through its view and never goes back to a row it has passed.
-  view_->setOrderOfEveryRow(false);
+  view_->setRowOrderValues(false);
 }
 
 RecordProcess::~RecordProcess() = default;

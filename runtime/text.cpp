@@ -86,27 +86,50 @@ std::string_view clip(std::string_view s) {
 
 std::string upper(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
+  appendUpper(s, out);
+  return out;
+}
+
+void appendUpper(std::string_view s, std::string& out) {
+  // ASCII, most of every text, goes byte for byte into room made once.
+  const std::size_t start = out.size();
+  out.resize(start + s.size());
+  char* to = out.data() + start;
+  std::size_t i = 0;
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) break;
+    to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+  }
+  if (i == s.size()) return;
+  // The rest: a character of two bytes or more becomes one of at most four, so twice the
+  // bytes left is room enough.
+  out.resize(start + i + 2 * (s.size() - i));
+  to = out.data() + start + i;
   const locale_t loc = utf8Locale();
-  for (std::size_t i = 0; i < s.size();) {
+  std::string one;
+  while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+      *to++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
       ++i;
       continue;
     }
     char32_t cp = 0;
     const std::size_t len = decode(s, i, cp);
     if (len == 0) {  // not UTF-8: keep the byte as it is
-      out += s[i++];
+      *to++ = s[i++];
       continue;
     }
     if (loc != static_cast<locale_t>(0))
       cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
-    encode(cp, out);
+    one.clear();
+    encode(cp, one);
+    std::memcpy(to, one.data(), one.size());
+    to += one.size();
     i += len;
   }
-  return out;
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string foldKey(std::string_view s) { return upper(clip(s)); }

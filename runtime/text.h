@@ -20,6 +20,8 @@ std::string_view clip(std::string_view s);
 
 // Upper case for every letter, accented ones included (UTF-8 in, UTF-8 out).
 std::string upper(std::string_view s);
+// upper(s) appended to `out`, whose storage a caller upper-casing many texts keeps.
+void appendUpper(std::string_view s, std::string& out);
 
 // The case-insensitive form of a text, used for key order and key matching: upper case,
 // trailing blanks removed.

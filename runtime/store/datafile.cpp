@@ -20,6 +20,9 @@ namespace rt::store {
 
 namespace {
 
+// Connections opened by the process so far: each file's session number.
+std::atomic<std::uint64_t> connectionsOpened{0};
+
 std::string keyColumns(const Schema& schema, int key) {
   std::string cols;
   if (key >= 0)
@@ -253,6 +256,7 @@ ErrorCode DataFile::open(OpenMode mode) {
     close();
     return error_.code;
   }
+  session_ = connectionsOpened.fetch_add(1) + 1;
   // Before anything reads the file through the connection: a file cut short is refused as it is.
   if (const ErrorCode code = checkHeader(); code != kNoError) {
     const FileError error = error_;

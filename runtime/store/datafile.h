@@ -149,6 +149,10 @@ class DataFile {
 
   // The connection, for views over this file. Null while closed.
   sqlite3* connection() const { return db_; }
+  // Which connection that is: a number no other connection of the process had, so that a
+  // file closed and opened again (by its user or by a failed rollback) is never taken for
+  // the one a view read through before.
+  std::uint64_t session() const { return session_; }
   // A prepared statement kept for reuse, made on first use.
   sqlite3_stmt* statement(const std::string& sql);
   // Drops the kept statements whose text contains `part` (those of a view being closed).
@@ -213,6 +217,7 @@ class DataFile {
   bool readMemos_ = true;
   bool readReserved_ = true;
   OwnerId newRecordOwner_ = 0;
+  std::uint64_t session_ = 0;
   bool inTransaction_ = false;
   bool erasePending_ = false;  // the current record was erased by the open transaction
   FileError error_;

@@ -396,6 +396,43 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
   return id;
 }
 
+sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec) const {
+  const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
+  const int base = first + (withVersion_ ? 2 : 1);
+  unsigned char* const bytes = rec.data();
+  for (const Field& f : texts_) {
+    const int col = base + f.column;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+    if (t == nullptr) n = 0;
+    if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
+    copyText(bytes + f.offset, t, n);
+    std::memset(bytes + f.offset + n, ' ', f.size - n);
+  }
+  for (const Field& f : longs_)
+    storeLong(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
+  for (const Field& f : bytes_)
+    bytes[f.offset] = static_cast<unsigned char>(sqlite3_column_int64(stmt, base + f.column));
+  for (const Field& f : dates_)
+    loadDate(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
+  int col = base + static_cast<int>(texts_.size() + longs_.size() + bytes_.size() + dates_.size());
+  for (int m : memos_) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    const int n = sqlite3_column_bytes(stmt, col);
+    if (t == nullptr || n == 0)
+      rec.clearMemo(m);
+    else
+      rec.setMemo(m, std::string_view(t, n));
+    ++col;
+  }
+  return id;
+}
+
+void RowDecoder::blank(RecordBuffer& rec) const {
+  std::memcpy(rec.data(), blank_.data(), blank_.size());
+  for (int m : memosLeftOut_) rec.clearMemo(m);
+}
+
 void RowDecoder::moveRow(RecordBuffer& from, RecordBuffer& to, bool memos) const {
   std::memcpy(to.data(), from.data(), blank_.size());
   if (!memos) return;

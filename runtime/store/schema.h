@@ -55,6 +55,12 @@ class RowDecoder {
   // other memo empty. Returns the _ID and stores the version (0 when the set has none).
   sqlite3_int64 read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
                      sqlite3_int64* version) const;
+  // As read(), but writing only the set's fields, each whole (a text padded with blanks), and
+  // the set's memos, leaving every other field and memo of `rec` as it is: for a reader that
+  // keeps those blank itself (blank()) rather than starting each row from a blank record.
+  sqlite3_int64 readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec) const;
+  // Every field of `rec` blank or zero and every memo outside the set empty.
+  void blank(RecordBuffer& rec) const;
   // Moves a row read() decoded into `from` on to `to`: the bytes copied, the set's memos
   // exchanged (`from` takes `to`'s old ones, which the next read() into it sets or empties),
   // every other memo of `to` emptied. With `memos` false `to` keeps its memos.

@@ -14,12 +14,16 @@ namespace rt::store {
 namespace {
 
 std::atomic<unsigned> attachCounter{0};
+std::atomic<std::uint64_t> viewsOpened{0};
 
 constexpr std::size_t kFirstChunk = 32;
 // A chunk's rows are decoded and then loaded one by one; 256 of them (about 200 KB for the
 // training records) are still in the processor's cache when they are loaded. Larger chunks
 // spare a few SQLite reads but wait on memory for every row (measured in bench/README.md).
 constexpr std::size_t kLargestChunk = 256;
+// Read straight through (readToEnd), rows go to the buffers as they are stepped: no chunk is
+// kept, and a larger one spares reads from a row without holding the files for long.
+constexpr std::size_t kLargestStraightChunk = 2048;
 
 // A text order value into a value already held, keeping its storage: rows of a chunk are read
 // into reused slots, so reading one allocates nothing once the chunk has been through.
@@ -41,15 +45,17 @@ void readOrderValue(sqlite3_stmt* stmt, int col, OrderValue& into) {
     readOrderText(stmt, col, into);
 }
 
-// A scope that notes every name an expression looks up and the field it found.
+// A scope that notes every name an expression looks up, the field it found and the operand
+// (which lives as long as the expression that takes it).
 class NotingScope : public expr::Scope {
  public:
   NotingScope(const expr::Scope& inner, std::vector<std::pair<const void*, int>>* fields,
-              std::vector<std::string>* names)
-      : inner_(inner), fields_(fields), names_(names) {}
+              std::vector<std::string>* names, std::vector<const expr::Operand*>* operands)
+      : inner_(inner), fields_(fields), names_(names), operands_(operands) {}
   std::unique_ptr<expr::Operand> find(std::string_view name) const override {
     auto operand = inner_.find(name);
     names_->emplace_back(name);
+    operands_->push_back(operand.get());
     const void* record = nullptr;
     int field = 0;
     if (operand && operand->source(&record, &field)) fields_->emplace_back(record, field);
@@ -60,6 +66,7 @@ class NotingScope : public expr::Scope {
   const expr::Scope& inner_;
   std::vector<std::pair<const void*, int>>* fields_;
   std::vector<std::string>* names_;
+  std::vector<const expr::Operand*>* operands_;
 };
 
 }  // namespace
@@ -317,15 +324,6 @@ void View::setJoinedFields(std::vector<int> fields, std::vector<int> memos) {
   if (open_) prepareReads();
 }
 
-void View::setOrderOfEveryRow(bool every) {
-  sqlCache_.clear();
-  orderOfEveryRow_ = every;
-}
-
-bool View::orderAtChunkEnds() const {
-  return !orderOfEveryRow_ && secondary_ == nullptr && appended_.empty() && key_ >= 0;
-}
-
 void View::prepareReads() {
   sqlCache_.clear();
   read_[0] = columnsFor(0);
@@ -393,15 +391,17 @@ ErrorCode View::setFilter(std::string_view text, const expr::Scope& scope) {
   sqlCache_.clear();
   filterFields_.clear();
   filterNames_.clear();
+  filterOperands_.clear();
   if (clip(text).empty()) {
     if (open_) prepareReads();
     return kNoError;
   }
   std::string why;
   expr::Expression e;
-  if (!e.compile(text, NotingScope(scope, &filterFields_, &filterNames_), &why)) {
+  if (!e.compile(text, NotingScope(scope, &filterFields_, &filterNames_, &filterOperands_), &why)) {
     filterFields_.clear();
     filterNames_.clear();
+    filterOperands_.clear();
     if (open_) prepareReads();
     return fail(kInvalidExpression, 0, why);
   }
@@ -453,6 +453,7 @@ ErrorCode View::open() {
   }
   prepareReads();
   open_ = true;
+  opened_ = viewsOpened.fetch_add(1) + 1;
   setStart();
   error_ = {};
   return kNoError;
@@ -469,6 +470,7 @@ void View::close() {
   schemaName_.clear();
   leaveAttached();
   open_ = false;
+  opened_ = 0;
   rowCount_ = rowNext_ = 0;
 }
 
@@ -546,14 +548,9 @@ bool View::secondaryOrdered() const {
   return secondary_ != nullptr && !secondary_->layout().key(secondaryKey_).unique;
 }
 
-std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
-                            const std::vector<char>& skip, std::size_t level) const {
+std::string View::fromSql() const {
   const Schema& ps = primary_.schema();
-  std::string sql = "SELECT " + ps.selectList("p", read_[0]);
-  if (secondary_) sql += ", " + secondary_->schema().selectList("s", read_[1]);
-  if (!orderAtChunkEnds())
-    for (const auto& c : orderColumnList()) sql += ", " + c;
-  sql += " FROM " + ps.table() + " AS p";
+  std::string sql = " FROM " + ps.table() + " AS p";
   if (secondary_) {
     const Schema& ss = secondary_->schema();
     sql += " LEFT JOIN " + quoted(schemaName_) + "." + ss.table() + " AS s ON s.\"_RESERVED\" = 0";
@@ -572,6 +569,17 @@ std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
     if (secondary_->layout().key(secondaryKey_).optional)
       sql += " AND (" + ss.optionalCondition(secondaryKey_, "s") + ")";
   }
+  return sql;
+}
+
+std::string View::selectSql(bool forward, Anchor from, std::size_t valueCount,
+                            const std::vector<char>& skip, std::size_t level) const {
+  const Schema& ps = primary_.schema();
+  std::string sql = "SELECT " + ps.selectList("p", read_[0]);
+  if (secondary_) sql += ", " + secondary_->schema().selectList("s", read_[1]);
+  if (rowOrderValues_)
+    for (const auto& c : orderColumnList()) sql += ", " + c;
+  sql += fromSql();
   // Records kept for the handle's owner show with the saved ones (an owner number is ours,
   // never the user's, so it stands in the text).
   // Nearly every record is a saved one: so told, SQLite reads the key's own index for a read
@@ -638,37 +646,166 @@ const std::string& View::cachedSql(bool forward, Anchor from, std::size_t valueC
   return sqlCache_.back().sql;
 }
 
-ErrorCode View::readOrderOf(Position id, RowPosition& pos) {
-  std::string sql;
-  for (const auto& c : orderColumnList()) sql += (sql.empty() ? "SELECT " : ", ") + c;
-  sqlite3_stmt* st =
-      primary_.statement(sql + " FROM " + primary_.schema().table() + " AS p WHERE p.\"_ID\" = ?1");
+void View::readOrderColumns(sqlite3_stmt* stmt, int first, RowPosition& pos) const {
+  pos.order.resize(orderReads_.size());
+  for (std::size_t i = 0; i < orderReads_.size(); ++i) {
+    const int col = first + static_cast<int>(i);
+    switch (orderReads_[i]) {
+      case OrderRead::Text:
+        readOrderText(stmt, col, pos.order[i]);
+        break;
+      case OrderRead::Typed:
+        readOrderValue(stmt, col, pos.order[i]);
+        break;
+      case OrderRead::Fixed:
+        pos.order[i] = *fixed_[i];
+        break;
+    }
+  }
+}
+
+ErrorCode View::lookUpOrderValues(RowPosition& pos) {
+  // In the order records were added in, the position is the whole place.
+  pos.order.clear();
+  if (orderReads_.empty()) return kNoError;
+  std::string sql = "SELECT ";
+  const auto columns = orderColumnList();
+  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
+  sql += fromSql() + " WHERE p.\"_ID\" = ?1";
+  if (secondaryOrdered()) sql += " AND COALESCE(s.\"_ID\", 0) = ?2";
+  sqlite3_stmt* st = primary_.statement(sql);
   if (st == nullptr)
     return fail(primary_.lastError().code, primary_.lastError().driverCode,
                 primary_.lastError().driverText);
-  int rc = sqlite3_bind_int64(st, 1, id);
+  int rc = sqlite3_bind_int64(st, 1, pos.primary);
+  if (rc == SQLITE_OK && secondaryOrdered()) rc = sqlite3_bind_int64(st, 2, pos.secondary);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) {
-    pos.order.resize(orderReads_.size());
-    for (std::size_t i = 0; i < orderReads_.size(); ++i) {
-      const int col = static_cast<int>(i);
-      switch (orderReads_[i]) {
-        case OrderRead::Text:
-          readOrderText(st, col, pos.order[i]);
-          break;
-        case OrderRead::Typed:
-          readOrderValue(st, col, pos.order[i]);
-          break;
-        case OrderRead::Fixed:
-          pos.order[i] = *fixed_[i];
-          break;
-      }
-    }
-  }
+  if (rc == SQLITE_ROW) readOrderColumns(st, 0, pos);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   if (rc == SQLITE_ROW) return kNoError;
   return rc == SQLITE_DONE ? fail(kRecordNotFound, 0, "") : failSql(rc);
+}
+
+int View::bindRead(sqlite3_stmt* st, const std::vector<OrderValue>& compared, std::size_t level,
+                   std::size_t boundCount, std::size_t limit) const {
+  int p = 1;
+  int rc = SQLITE_OK;
+  for (const auto& r : range_) {
+    if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
+    if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
+  }
+  for (const auto& pushed : pushed_) {
+    if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.value);
+    if (pushed.folded && rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.foldedValue);
+  }
+  for (std::size_t i = 0; i <= level && i < compared.size() && rc == SQLITE_OK; ++i)
+    rc = bindOrderValue(st, p++, compared[i]);
+  for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
+    rc = bindOrderValue(st, p++, anchorValues_[i]);
+  if (rc == SQLITE_OK && !linkSorted())
+    rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(limit));
+  return rc;
+}
+
+void View::anchorValues(const RowPosition& from, std::vector<OrderValue>& compared,
+                        std::vector<char>& skip) const {
+  skip.assign(orderReads_.size(), 0);
+  for (std::size_t i = 0; i < skip.size() && i < fixed_.size(); ++i)
+    skip[i] = i < from.order.size() && fixed_[i] && *fixed_[i] == from.order[i];
+  for (std::size_t i = 0; i < from.order.size(); ++i)
+    if (!(i < skip.size() && skip[i])) compared.push_back(from.order[i]);
+  compared.emplace_back(sqlite3_int64{from.primary});
+  if (secondaryOrdered()) compared.emplace_back(sqlite3_int64{from.secondary});
+}
+
+ErrorCode View::readToEnd(const std::function<void()>& each) {
+  if (!open_) return fail(kFileNotOpen, 0, "");
+  RecordBuffer& pbuf = primary_.buffer();
+  RecordBuffer* sbuf = secondary_ ? &secondary_->buffer() : nullptr;
+  const int pWidth = Schema::selectWidth(read_[0]);
+  readLinks();
+  const bool filtered = !filter_.empty() && !filterInSql_;
+  // The buffers go back as they were, whatever happens; in between each row is decoded
+  // straight into them, over fields that stay blank (every field the rows leave out).
+  const DataFile::State savedPrimary = primary_.saveState();
+  std::optional<DataFile::State> savedSecondary;
+  if (secondary_) savedSecondary = secondary_->saveState();
+  auto finish = [&](ErrorCode code) {
+    primary_.restoreState(savedPrimary);
+    if (secondary_) secondary_->restoreState(*savedSecondary);
+    setStart();
+    anchor_ = Anchor::End;
+    return code;
+  };
+  decode_[0].blank(pbuf);
+  if (sbuf) decode_[1].blank(*sbuf);
+  fixValues();
+
+  // Each chunk is one statement stepped through; the next goes on from its last row, whose
+  // order values are read while the statement still holds the files as it found them.
+  RowPosition last;
+  bool fromRow = false;
+  std::size_t chunk = kFirstChunk;
+  std::vector<char> skip;
+  std::vector<OrderValue> compared;
+  current_ = {};
+  while (true) {
+    compared.clear();
+    skip.clear();
+    if (fromRow) anchorValues(last, compared, skip);
+    std::size_t level = compared.empty() ? 0 : compared.size() - 1;
+    std::size_t stepped = 0;
+    bool exhausted = false;
+    while (true) {
+      sqlite3_stmt* st = primary_.statement(
+          cachedSql(true, fromRow ? Anchor::Row : Anchor::Start, 0, skip, level));
+      if (st == nullptr)
+        return finish(fail(primary_.lastError().code, primary_.lastError().driverCode,
+                           primary_.lastError().driverText));
+      int rc = bindRead(st, compared, level, 0, chunk - stepped);
+      ErrorCode failed = kNoError;
+      // A read through a link's key has no LIMIT: the chunk stops at its size by stepping no
+      // further.
+      while ((rc == SQLITE_OK || rc == SQLITE_ROW) && stepped < chunk) {
+        if ((rc = sqlite3_step(st)) != SQLITE_ROW) break;
+        ++stepped;
+        current_.primary = decode_[0].readOver(st, 0, pbuf);
+        current_.secondary = 0;
+        if (sbuf) {
+          if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
+            // A cleared record: blank is what every row leaves of the fields it does not read.
+            sbuf->clear();
+          } else {
+            current_.secondary = decode_[1].readOver(st, pWidth, *sbuf);
+          }
+        }
+        current_.order.clear();
+        if (stepped == chunk) {
+          last = current_;
+          if ((failed = lookUpOrderValues(last)) != kNoError) break;
+        }
+        if (filtered && !filter_.test()) continue;
+        each();
+      }
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      if (failed != kNoError) return finish(failed);
+      if (rc == SQLITE_ROW) rc = SQLITE_DONE;  // the chunk is full
+      if (rc != SQLITE_DONE) return finish(failSql(rc));
+      if (stepped == chunk) break;
+      if (level == 0) {
+        exhausted = true;
+        break;
+      }
+      --level;
+    }
+    if (exhausted) break;
+    fromRow = true;
+    if (chunk < kLargestStraightChunk) chunk *= 2;
+  }
+  error_ = {};
+  return finish(kNoError);
 }
 
 ErrorCode View::fetch(bool forward) {
@@ -713,14 +850,17 @@ ErrorCode View::fetch(bool forward) {
   std::vector<char> skip;
   std::vector<OrderValue> compared;
   fixValues();
-  const bool atChunkEnds = orderAtChunkEnds();
-  if (from == Anchor::Row && atChunkEnds && fromPos->order.size() != orderCount) {
-    // A row read without its order values (not the end of a chunk): they are looked up.
-    RowPosition looked = *fromPos;
-    if (const ErrorCode code = readOrderOf(looked.primary, looked); code != kNoError)
+  // A row read without its order values has them looked up before reading goes on from it;
+  // one gone since gives no place to go on from, and the read ends there instead of
+  // starting over.
+  RowPosition known;
+  if (from == Anchor::Row && fromPos->order.size() != orderCount) {
+    known = *fromPos;
+    if (const ErrorCode code = lookUpOrderValues(known); code != kNoError) {
+      restore();
       return code == kRecordNotFound ? fail(kRecordNotAvailable, 0, "") : code;
-    anchorPos_ = std::move(looked);
-    fromPos = &anchorPos_;
+    }
+    fromPos = &known;
   }
 
   while (true) {
@@ -730,15 +870,8 @@ ErrorCode View::fetch(bool forward) {
     // and the row holds too, then the positions. A read goes level by level, from the
     // deepest (all equal but the last) up to the first column alone.
     compared.clear();
-    skip.assign(from == Anchor::Row ? orderCount : 0, 0);
-    if (from == Anchor::Row) {
-      for (std::size_t i = 0; i < skip.size() && i < fixed_.size(); ++i)
-        skip[i] = i < fromPos->order.size() && fixed_[i] && *fixed_[i] == fromPos->order[i];
-      for (std::size_t i = 0; i < fromPos->order.size(); ++i)
-        if (!(i < skip.size() && skip[i])) compared.push_back(fromPos->order[i]);
-      compared.emplace_back(sqlite3_int64{fromPos->primary});
-      if (secondaryOrdered()) compared.emplace_back(sqlite3_int64{fromPos->secondary});
-    }
+    skip.clear();
+    if (from == Anchor::Row) anchorValues(*fromPos, compared, skip);
     std::size_t level = compared.empty() ? 0 : compared.size() - 1;
 
     // Each row is read straight into the next free slot of the chunk, reusing its storage;
@@ -753,22 +886,7 @@ ErrorCode View::fetch(bool forward) {
         return fail(primary_.lastError().code, primary_.lastError().driverCode,
                     primary_.lastError().driverText);
       }
-      int p = 1;
-      int rc = SQLITE_OK;
-      for (const auto& r : range_) {
-        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.low);
-        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, r.high);
-      }
-      for (const auto& pushed : pushed_) {
-        if (rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.value);
-        if (pushed.folded && rc == SQLITE_OK) rc = bindOrderValue(st, p++, pushed.foldedValue);
-      }
-      for (std::size_t i = 0; i <= level && i < compared.size() && rc == SQLITE_OK; ++i)
-        rc = bindOrderValue(st, p++, compared[i]);
-      for (std::size_t i = 0; i < boundCount && rc == SQLITE_OK; ++i)
-        rc = bindOrderValue(st, p++, anchorValues_[i]);
-      if (rc == SQLITE_OK && !linkSorted())
-        rc = sqlite3_bind_int64(st, p, static_cast<sqlite3_int64>(chunkSize_ - stepped));
+      int rc = bindRead(st, compared, level, boundCount, chunkSize_ - stepped);
       if (rc != SQLITE_OK) {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -792,35 +910,19 @@ ErrorCode View::fetch(bool forward) {
             pos.secondary = decode_[1].read(st, pWidth, *row.secondary, &row.secondaryVersion);
           }
         }
-        const int orderFirst = pWidth + sWidth;
-        if (atChunkEnds) {
-          // Only the chunk's last row is read on from: its order values come from the
-          // statement's own snapshot while it still steps.
-          pos.order.clear();
-          if (stepped == chunkSize_) {
-            if (const ErrorCode code = readOrderOf(pos.primary, pos); code != kNoError) {
-              sqlite3_reset(st);
-              sqlite3_clear_bindings(st);
-              restore();
-              return code;
-            }
+        if (rowOrderValues_) {
+          readOrderColumns(st, pWidth + sWidth, pos);
+        } else if (stepped == chunkSize_) {
+          // The chunk's last row, where the next read goes on from: its order values, read
+          // while this statement still holds the files as it found them.
+          if (const ErrorCode code = lookUpOrderValues(pos); code != kNoError) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            restore();
+            return code;
           }
         } else {
-          pos.order.resize(orderCount);
-        }
-        for (std::size_t i = 0; !atChunkEnds && i < orderCount; ++i) {
-          const int col = orderFirst + static_cast<int>(i);
-          switch (orderReads_[i]) {
-            case OrderRead::Text:
-              readOrderText(st, col, pos.order[i]);
-              break;
-            case OrderRead::Typed:
-              readOrderValue(st, col, pos.order[i]);
-              break;
-            case OrderRead::Fixed:
-              pos.order[i] = *fixed_[i];
-              break;
-          }
+          pos.order.clear();
         }
         if (filtered) {
           copyForFilter(filterReads_[0], row.primary, pbuf);
@@ -898,6 +1000,49 @@ ErrorCode View::read(bool forward) {
   load(rows_[rowNext_++]);
   if (error_.code != kNoError || error_.driverCode != 0 || !error_.driverText.empty()) error_ = {};
   return kNoError;
+}
+
+ErrorCode View::stamp(Stamp* out) {
+  if (!open_) return fail(kFileNotOpen, 0, "");
+  Stamp s;
+  s.session = primary_.session();
+  s.opened = opened_;
+  s.changes = sqlite3_total_changes64(primary_.connection());
+  // A connection's own commits leave its data_version as it was; those it counts above.
+  const std::string schemas[2] = {"main", secondary_ ? quoted(schemaName_) : std::string()};
+  for (int i = 0; i < 2; ++i) {
+    if (schemas[i].empty()) continue;
+    sqlite3_stmt* st = primary_.statement("PRAGMA " + schemas[i] + ".data_version");
+    if (st == nullptr)
+      return fail(primary_.lastError().code, primary_.lastError().driverCode,
+                  primary_.lastError().driverText);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) s.versions[i] = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) return failSql(rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+  }
+  *out = s;
+  return kNoError;
+}
+
+std::vector<expr::Value> View::filterInputs() const {
+  std::vector<expr::Value> values;
+  const auto ownRecord = [&](const void* record) {
+    return record == &primary_.buffer() || (secondary_ && record == &secondary_->buffer());
+  };
+  const auto ownMemo = [&](const std::string& name) {
+    return primary_.layout().memoIndex(name) >= 0 ||
+           (secondary_ && secondary_->layout().memoIndex(name) >= 0);
+  };
+  for (std::size_t i = 0; i < filterOperands_.size(); ++i) {
+    const expr::Operand* operand = filterOperands_[i];
+    if (operand == nullptr) continue;
+    const void* record = nullptr;
+    int field = 0;
+    if (operand->source(&record, &field) ? ownRecord(record) : ownMemo(filterNames_[i])) continue;
+    values.push_back(operand->read());
+  }
+  return values;
 }
 
 ErrorCode View::next() { return read(true); }

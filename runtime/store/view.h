@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,12 +63,18 @@ class View {
   // view reads whole records.
   void setFields(std::vector<int> fields, std::vector<int> memos = {});
   void setJoinedFields(std::vector<int> fields, std::vector<int> memos = {});
-  // For a reader that goes through the view row after row and never asks where a row stands
-  // in the order (a report's record process): with `every` false the order values are read
-  // only for the row a chunk ends on, where the next read goes on from, and position().order
-  // of the other rows is empty. Spares SQLite a column and the view a copy per row. A view
-  // with a join or an appended order reads every row's order values whatever this says.
-  void setOrderOfEveryRow(bool every);
+  // Whether each row read carries its order values in position() (the default). A reader that
+  // reads on row after row and seldom asks where a row stands in the order (a list filling, a
+  // report's record process) can do without them: rows are then read without their order
+  // columns, and position().order of a row is empty but for the rows reading goes on from (a
+  // chunk's last; a row sought or read before turning round has them looked up). Spares
+  // SQLite the columns and the view a copy per row, joined and appended orders included.
+  // Going on from a row read so that has been deleted since ends the read
+  // (kRecordNotAvailable).
+  void setRowOrderValues(bool on) {
+    rowOrderValues_ = on;
+    sqlCache_.clear();
+  }
 
   [[nodiscard]] ErrorCode open();
   void close();
@@ -82,11 +89,35 @@ class View {
   void seekValues(std::vector<OrderValue> values);
   [[nodiscard]] ErrorCode next();
   [[nodiscard]] ErrorCode previous();
-  // The row last read.
+  // Reads every row from the first to the last, each into the buffers, and calls `each` while
+  // it is there: a list filling. Reads in chunks as next() does, each of them into the
+  // buffers at once, with no row kept aside. `each` must not write the buffers, nor anything
+  // the view reads. Afterwards the buffers and the files' current records are as they were
+  // before, position() is the last row read (as next() leaves it when setRowOrderValues is
+  // off), and the view stands after its last row. kNoError, or why it could not read on.
+  [[nodiscard]] ErrorCode readToEnd(const std::function<void()>& each);
+  // The row last read; without its order values when the view reads none (setRowOrderValues).
   const RowPosition& position() const { return current_; }
   // Reads the row at `pos` again into the buffers; kRecordNotFound when its primary record
   // is gone.
   [[nodiscard]] ErrorCode reget(const RowPosition& pos);
+
+  // What the view's files hold, as far as it can be told without reading them: two stamps
+  // taken on a view that stayed open, if equal, mean that no record of either file was
+  // written in between, through the file's own connection or any other (another thread's,
+  // another program's). Taking one starts a read of each file for a moment.
+  struct Stamp {
+    std::uint64_t session = 0;           // the primary file's connection
+    std::uint64_t opened = 0;            // this open of the view
+    sqlite3_int64 changes = 0;           // rows written through that connection, to any file
+    sqlite3_int64 versions[2] = {0, 0};  // commits of other connections: the file, the joined
+    bool operator==(const Stamp&) const = default;
+  };
+  [[nodiscard]] ErrorCode stamp(Stamp* out);
+  // The values the filter reads besides the rows' own fields and memos (bound names, fields of
+  // other files' buffers), as they are now, in the order the filter names them. The rows a
+  // filter lets through depend on these, on the files' records and on the clock's date.
+  std::vector<expr::Value> filterInputs() const;
 
   const FileError& lastError() const { return error_; }
 
@@ -138,6 +169,14 @@ class View {
   // Whether the second file's position is part of the order: only when a row can meet
   // several of its records.
   bool secondaryOrdered() const;
+  // " FROM" the primary file, joined to the second one when the view has it.
+  std::string fromSql() const;
+  // The order values of the row at `pos` (its order columns from column `first` of a row of
+  // `stmt`; looked up by its positions, joined record included), into pos.order. The lookup
+  // reads on the connection's current snapshot, so that a chunk's statement still stepping
+  // sees its row as it read it. kRecordNotFound when the row is gone.
+  void readOrderColumns(sqlite3_stmt* stmt, int first, RowPosition& pos) const;
+  [[nodiscard]] ErrorCode lookUpOrderValues(RowPosition& pos);
   // From a row, the read at `level` of comparedColumns (see fetch).
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
                         const std::vector<char>& skip, std::size_t level) const;
@@ -145,12 +184,15 @@ class View {
   // change (which clears sqlCache_).
   const std::string& cachedSql(bool forward, Anchor from, std::size_t valueCount,
                                const std::vector<char>& skip, std::size_t level);
-  // Whether rows are read without their order values (setOrderOfEveryRow).
-  bool orderAtChunkEnds() const;
-  // The order values of the primary record at `id` as the view reads them, into `pos`; on the
-  // connection's current snapshot, so that a chunk's statement still stepping sees its row as
-  // it read it. kRecordNotFound when the record is gone.
-  ErrorCode readOrderOf(Position id, RowPosition& pos);
+  // Binds a read's values: the range, the pushed conditions (a link's folded value after its
+  // own), the anchor's values up to `level`, `boundCount` typed values, then the limit, which
+  // a read through a link's key has none of (linkSorted). The SQLite result code.
+  int bindRead(sqlite3_stmt* st, const std::vector<OrderValue>& compared, std::size_t level,
+               std::size_t boundCount, std::size_t limit) const;
+  // From a row, the values a read compares (the order values but those a pushed condition
+  // fixes and the row holds too, then the positions) and which order columns it leaves out.
+  void anchorValues(const RowPosition& from, std::vector<OrderValue>& compared,
+                    std::vector<char>& skip) const;
   ErrorCode fetch(bool forward);
   ErrorCode read(bool forward);
   void load(Row& row);
@@ -210,11 +252,13 @@ class View {
   std::vector<std::optional<OrderValue>> fixed_;
   std::vector<OrderRead> orderReads_;  // per order column
   bool readMemos_ = true;
-  bool orderOfEveryRow_ = true;
+  bool rowOrderValues_ = true;
   FieldChoice chosen_[2];
-  // What the filter names: fields by buffer and number, and every name (for memos).
+  // What the filter names: fields by buffer and number, and every name (for memos), and each
+  // name's operand as the filter holds it.
   std::vector<std::pair<const void*, int>> filterFields_;
   std::vector<std::string> filterNames_;
+  std::vector<const expr::Operand*> filterOperands_;
   struct CachedSql {
     bool forward;
     Anchor from;
@@ -229,7 +273,8 @@ class View {
   RowDecoder decode_[2];             // likewise, for read_
   FilterReads filterReads_[2];       // likewise
   bool open_ = false;
-  std::string schemaName_;  // the second file, attached to the primary's connection
+  std::uint64_t opened_ = 0;  // this open's number among the process's views', 0 while closed
+  std::string schemaName_;    // the second file, attached to the primary's connection
   // The attached file as counted open by this process (on_disk.h enterFile); zero when none.
   std::pair<dev_t, ino_t> attachedFile_{};
   void leaveAttached();

@@ -227,11 +227,67 @@ TEST_F(BrowseTest, BackspaceOnAnEmptySearchChangesNothing) {
   EXPECT_EQ(search(), "");
 }
 
-TEST_F(BrowseTest, EveryFillShowsTheWaitCursorAndTakesItAway) {
+// Keys that narrow the search filter the rows the list holds; Backspace reads them again.
+TEST_F(BrowseTest, EveryReadOfTheFileShowsTheWaitCursorAndTakesItAway) {
   open(instructors());
   typeKeys("ab");
-  EXPECT_EQ(host.busyOn, 3);  // the first fill and one a key
+  EXPECT_EQ(host.busyOn, 1);  // the first fill
+  key(rw::kKeyBackspace);
+  EXPECT_EQ(host.busyOn, 2);
   EXPECT_EQ(host.busyOff, host.busyOn);
+}
+
+// A key that narrows the search (the new text holds the old) filters the rows the list holds,
+// reading nothing, and shows exactly the rows a read of the file under the same text shows:
+// whatever the case, accented letters (in upper case as the locale has them: no capital for
+// a sharp s), quotes, and a blank after the text's last letter, which meets the blanks a
+// field is padded with.
+TEST_F(BrowseTest, ANarrowingKeyShowsTheRowsAReadOfTheFileShows) {
+  for (const char* name :
+       {"\u00c9mile", "\u00e9lo\u00efse", "Strau\u00df", "Strasse", "D'Arcy", "Smith \"Jr\""})
+    addInstructor(name, "", "");
+  const struct Case {
+    const char* typed;
+    Names rows;  // after the whole text
+  } cases[] = {
+      {"b", {"Baker", "Brown", "O'Brien"}},
+      {"bRo", {"Brown"}},
+      {"\u00e9", {"\u00e9lo\u00efse", "\u00c9mile"}},
+      {"\u00c9M", {"\u00c9mile"}},
+      {"o\u00cfs", {"\u00e9lo\u00efse"}},
+      {"\u00df", {"Strau\u00df"}},
+      {"ss", {"Strasse"}},
+      {"'", {"D'Arcy", "O'Brien"}},
+      {"O'b", {"O'Brien"}},
+      {"\"jr", {"Smith \"Jr\""}},
+      {"n ", {"Brown", "O'Brien", "St. John"}},
+      {"e ", {"Strasse", "\u00e9lo\u00efse", "\u00c9mile"}},
+      {"qq", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    open(instructors());
+    Names narrowed;
+    // Each character is one key, as the hosts send them; a UTF-8 character comes whole.
+    const std::string typed = c.typed;
+    for (std::size_t i = 0; i < typed.size();) {
+      std::size_t n = 1;
+      while (i + n < typed.size() && (static_cast<unsigned char>(typed[i + n]) & 0xC0) == 0x80) ++n;
+      const int reads = host.busyOn;
+      key(rw::keyOfCharacter(U'x'), typed.substr(i, n));
+      i += n;
+      EXPECT_EQ(host.busyOn, reads) << "the key read the file";
+      narrowed = shown();
+      // Another tab and back: the list reads the file under the same text.
+      tab(2);
+      tab(1);
+      EXPECT_EQ(browse->searchText(1), typed.substr(0, i));
+      EXPECT_GT(host.busyOn, reads);
+      EXPECT_EQ(narrowed, shown()) << "after " << typed.substr(0, i);
+    }
+    EXPECT_EQ(narrowed, c.rows);
+    list->finish();
+  }
 }
 
 TEST_F(BrowseTest, EachTabKeepsItsOwnSearchText) {
@@ -516,6 +572,70 @@ TEST_F(BrowseTest, ARecordChangedElsewhereReachesTheFormAsItIsNow) {
     EXPECT_EQ(seen, "Robin");
     EXPECT_TRUE(host.shown().empty());
     list->finish();
+  }
+}
+
+bool addBates(rt::store::DataFile& f) {
+  f.buffer().clear();
+  f.buffer().setText(emp::LASTNAME, "Bates");
+  return f.add() == rt::store::kNoError;
+}
+bool deleteBates(rt::store::DataFile& f) {
+  f.buffer().setText(emp::LASTNAME, "Bates");
+  return f.get(emp::keylastname) == rt::store::kNoError && f.erase() == rt::store::kNoError;
+}
+
+// The rows shown stand while nothing they were read from changed: regaining the focus, a
+// forced reset, a form that wrote nothing and a narrowing key read nothing. A record written
+// since, through the list's own file or by another station, is read at the next fill or key.
+// Each read shows the wait cursor once (as does the form's write).
+TEST_F(BrowseTest, AListReadsTheFileAgainOnlyWhenItsRowsCouldHaveChanged) {
+  bool writes = false;
+  open(instructors(),
+       [&](int request) { return writes ? renameToZane(request) : cancel(request); });
+  const auto gainFocus = [this] { deliver(input(rw::Input::Kind::Activated, 0)); };
+  const struct Step {
+    const char* what;
+    std::function<void()> act;
+    int waits;  // the wait cursor shown
+    Names rows;
+  } steps[] = {
+      {"the focus regained", gainFocus, 0, kAll},
+      {"a forced reset", [&] { list->resetComponents(true); }, 0, kAll},
+      {"a form that wrote nothing", [&] { press("?Change"); }, 0, kAll},
+      {"a record added by a connection of its own",
+       [&] {
+         writeElsewhere(Writer::Connection, addBates);
+         gainFocus();
+       },
+       1,
+       {"Adams", "Baker", "Bates", "Brown", "O'Brien", "Smith-Jones", "St. John"}},
+      {"a narrowing key", [&] { typeKeys("b"); }, 0, {"Baker", "Bates", "Brown", "O'Brien"}},
+      {"a narrowing key after a record deleted by another program",
+       [&] {
+         writeElsewhere(Writer::Process, deleteBates);
+         typeKeys("a");
+       },
+       1,
+       {"Baker"}},
+      {"Backspace", [&] { key(rw::kKeyBackspace); }, 1, {"Baker", "Brown", "O'Brien"}},
+      {"a form that wrote, then the focus and a forced reset",
+       [&] {
+         writes = true;
+         row(1);
+         press("?Change");
+         gainFocus();
+         list->resetComponents(true);
+       },
+       2,  // the write and one read
+       {"Brown", "O'Brien"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int waits = host.busyOn;
+    step.act();
+    EXPECT_EQ(host.busyOn - waits, step.waits);
+    EXPECT_EQ(shown(), step.rows);
   }
 }
 

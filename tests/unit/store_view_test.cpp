@@ -1,6 +1,7 @@
 // Views: key order with appended fields, outer joins, ranges, filters, positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,7 @@ TEST_F(ViewTest, ReadingOrderValuesAtChunkEndsOnlyGivesTheSameRows) {
     std::vector<std::int64_t> seen;
     View v(training);
     v.setOrder(training.layout().keyIndex("ORD:namekey"));
-    v.setOrderOfEveryRow(every);
+    v.setRowOrderValues(every);
     EXPECT_EQ(v.setFilter("(ORD:followup > '')", scope), kNoError);
     EXPECT_EQ(v.open(), kNoError);
     while (v.next() == kNoError) seen.push_back(v.position().primary);
@@ -231,7 +232,7 @@ TEST_F(ViewTest, ReadingOrderValuesAtChunkEndsOnlyGivesTheSameRows) {
   // The row a lean read stands on goes; reading on from it ends there instead of starting over.
   View v(training);
   v.setOrder(training.layout().keyIndex("ORD:namekey"));
-  v.setOrderOfEveryRow(false);
+  v.setRowOrderValues(false);
   ASSERT_EQ(v.open(), kNoError);
   ASSERT_EQ(v.next(), kNoError);
   ASSERT_EQ(v.next(), kNoError);
@@ -417,6 +418,44 @@ TEST_F(ViewEqualityTest, AFilterThatFixesAnOrderColumnReadsEveryRowOnceInBothDir
     EXPECT_EQ(read(v, true), std::vector<Position>(want.begin() + 40, want.end()));
     v.seek(at);
     EXPECT_EQ(read(v, false), std::vector<Position>(want.rend() - 39, want.rend()));
+
+    // Rows read without their order values: the same rows, the values looked up where
+    // reading goes on from a row (a chunk's last, turning round, a remembered row).
+    View bare(training);
+    bare.setRowOrderValues(false);
+    bare.setOrder(c.key ? training.layout().keyIndex(c.key) : -1);
+    ASSERT_EQ(bare.setFilter(c.filter, scope), kNoError);
+    ASSERT_EQ(bare.open(), kNoError);
+    EXPECT_EQ(read(bare, true), want);
+    EXPECT_EQ(read(bare, false), std::vector<Position>(want.rbegin(), want.rend()));
+    bare.setStart();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(bare.next(), kNoError);
+    const RowPosition bareAt = bare.position();
+    ASSERT_EQ(bare.previous(), kNoError);
+    EXPECT_EQ(bare.position().primary, want[38]);
+    bare.seek(bareAt);
+    EXPECT_EQ(read(bare, true), std::vector<Position>(want.begin() + 40, want.end()));
+
+    // Straight through: each row in the buffer while it is handed over, the buffer as it was
+    // afterwards.
+    ASSERT_EQ(bare.reget({{}, want[5], 0}), kNoError);
+    const std::string before = text(training.buffer(), "ORD:NAME");
+    std::vector<Position> straight;
+    bool inBuffer = true;
+    ASSERT_EQ(bare.readToEnd([&] {
+      straight.push_back(bare.position().primary);
+      const auto a = std::find_if(added.begin(), added.end(),
+                                  [&](const Added& x) { return x.id == bare.position().primary; });
+      RecordBuffer& b = training.buffer();
+      inBuffer = inBuffer && a != added.end() && text(b, "ORD:NAME") == a->name &&
+                 b.date(fieldOf(b, "ORD:FOLLOWUP")) == a->followup;
+    }),
+              kNoError);
+    EXPECT_EQ(straight, want);
+    EXPECT_TRUE(inBuffer);
+    EXPECT_EQ(text(training.buffer(), "ORD:NAME"), before);
+    EXPECT_EQ(training.position(), want[5]);
+    EXPECT_EQ(bare.next(), kRecordNotAvailable);
   }
 }
 
@@ -641,7 +680,8 @@ namespace {
 // participations a list shows) reads the linked rows through the key that leads with the field.
 // The record is read when each read starts: the view follows it from read to read, the texts
 // compare exactly (case and all) while the key ignores case, and whatever order the view reads
-// in, the rows come as the filter and the order would give them, across chunks both ways.
+// in, the rows come as the filter and the order would give them, across chunks both ways, read
+// with or without their order values and straight through as a list fills.
 class ViewLinkTest : public ViewTest {
  protected:
   struct Added {
@@ -716,6 +756,11 @@ TEST_F(ViewLinkTest, ALinkReadsTheLinkedRowsInTheViewsOrderFollowingTheRecord) {
     v.setOrder(keyOf(participations, c.key));
     ASSERT_EQ(v.setFilter(c.filter, linkedScope), kNoError);
     ASSERT_EQ(v.open(), kNoError);
+    View bare(participations);
+    bare.setRowOrderValues(false);
+    bare.setOrder(keyOf(participations, c.key));
+    ASSERT_EQ(bare.setFilter(c.filter, linkedScope), kNoError);
+    ASSERT_EQ(bare.open(), kNoError);
     // "drill a" is another exercise than "Drill A" (texts compare with case), though the key
     // takes them as one; "Drill AB" begins like "Drill A"; a blank name links the rows saved
     // without an exercise; "Drill C" has none, and neither has "Drill A" followed by a NUL,
@@ -734,6 +779,13 @@ TEST_F(ViewLinkTest, ALinkReadsTheLinkedRowsInTheViewsOrderFollowingTheRecord) {
       got.clear();
       while (v.previous() == kNoError) got.push_back(v.position().primary);
       EXPECT_EQ(got, std::vector<Position>(want.rbegin(), want.rend()));
+      got.clear();
+      ASSERT_EQ(bare.readToEnd([&] { got.push_back(bare.position().primary); }), kNoError);
+      EXPECT_EQ(got, want);
+      got.clear();
+      bare.setStart();
+      while (bare.next() == kNoError) got.push_back(bare.position().primary);
+      EXPECT_EQ(got, want);
       if (want.size() < 50) continue;
       // Going on from a remembered row and turning round inside a run of equal names.
       v.setStart();
