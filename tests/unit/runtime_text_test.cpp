@@ -55,8 +55,17 @@ TEST(Upper, UpperCasesAccentedLetters) {
       {"abc 123 !?", "ABC 123 !?"},
       {"ÀÉÎ already", "ÀÉÎ ALREADY"},
       {"bad \xC3 byte", "BAD \xC3 BYTE"},  // a broken character is kept as it is
+      // Upper cases of another length: two bytes to three, two bytes to one.
+      {"\u0250\u0250\u0250\u0250 x", "\u2C6F\u2C6F\u2C6F\u2C6F X"},
+      {"\u0131stanbul", "ISTANBUL"},
   };
-  for (const Case& c : cases) EXPECT_EQ(rt::upper(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(rt::upper(c.in), c.out) << c.in;
+    // Appended, after what the text holds already.
+    std::string out = "kept: ";
+    rt::appendUpper(c.in, out);
+    EXPECT_EQ(out, "kept: " + std::string(c.out)) << c.in;
+  }
 }
 
 TEST(FoldKey, IgnoresCaseAndTrailingBlanks) {
