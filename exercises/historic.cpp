@@ -10,6 +10,8 @@
 #include "runtime/expr/bindings.h"
 #include "runtime/picture.h"
 #include "shell/procedures.h"
+#include "windows/crewledger002.h"
+#include "windows/crewledger005.h"
 
 namespace exercises {
 
@@ -19,11 +21,17 @@ namespace rw = rt::window;
 namespace pat = dict::pat;
 namespace cus = dict::cus;
 using dict::FileId;
+using Dark = windows::crewledger002::P76_QUICKWINDOW;
+using Light = windows::crewledger005::P84_QUICKWINDOW;
+
+// The use name of a control of the window, which the light window has too.
+consteval std::string_view historic(rw::ControlRef control) { return rw::sharedBy<Light>(control); }
 
 // The member's team order: the participation's team and last name, then the member's current
 // team.
 fw::BrowseOrder byTeam() {
-  fw::BrowseOrder o = fw::BrowseOrder::filterLocator(pat::KeyTeam, "?SEARCHING", pat::TEAM);
+  fw::BrowseOrder o = fw::BrowseOrder::filterLocator(
+      pat::KeyTeam, std::string(historic(Dark::SEARCHING)), pat::TEAM);
   o.appended = "+CUS:Team";
   return o;
 }
@@ -34,14 +42,14 @@ fw::BrowseOrder byTeam() {
 fw::BrowseSettings participationSettings() {
   using O = fw::BrowseOrder;
   fw::BrowseSettings s;
-  s.list = "?LIST:3";
+  s.list = historic(Dark::LIST_3);
   s.orders = {
-      O::filterLocator(pat::keyfirstname, "?SEARCHING", pat::NAME),
+      O::filterLocator(pat::keyfirstname, std::string(historic(Dark::SEARCHING)), pat::NAME),
       O::plain(pat::keydate),
       O::plain(pat::keydate, "(Pat:Date = datesearch)"),
-      O::filterLocator(pat::keynames, "?SEARCHING", pat::EXNAME),
+      O::filterLocator(pat::keynames, std::string(historic(Dark::SEARCHING)), pat::EXNAME),
       byTeam(),
-      O::filterLocator(pat::exteamkey, "?SEARCHING", pat::EXTEAM),
+      O::filterLocator(pat::exteamkey, std::string(historic(Dark::SEARCHING)), pat::EXTEAM),
       O::stepLocator(pat::keydate, "(Pat:date < today() - 186)"),
       O::stepLocator(pat::keydate, "(Pat:date < today() - 365)"),
   };
@@ -62,10 +70,12 @@ fw::BrowseSettings neverExercisedSettings() {
   using O = fw::BrowseOrder;
   constexpr const char* kNever = "(CUS:CustNumber <> Pat:cusnumber and cus:activemember = 'Yes')";
   fw::BrowseSettings s;
-  s.list = "?LIST";
-  s.orders = {O::filterLocator(cus::keylastname, "?SEARCHNEEDED", cus::LASTNAME, kNever),
-              O::filterLocator(cus::yeamskey, "?SEARCHNEEDED", cus::TEAM, kNever)};
-  s.tabSheet = "?SHEET1";
+  s.list = historic(Dark::LIST);
+  s.orders = {O::filterLocator(cus::keylastname, std::string(historic(Dark::SEARCHNEEDED)),
+                               cus::LASTNAME, kNever),
+              O::filterLocator(cus::yeamskey, std::string(historic(Dark::SEARCHNEEDED)), cus::TEAM,
+                               kNever)};
+  s.tabSheet = historic(Dark::SHEET1);
   s.tabOrders = {1, 2};
   rt::store::RecordBuffer* rec = &dict::record(FileId::Customer);
   for (int field :
@@ -107,7 +117,7 @@ HistoricWindow::~HistoricWindow() { rt::expr::unbindName("datesearch"); }
 
 void HistoricWindow::prepare() {
   addListCloseButton();
-  if (const int entry = window().control("?DATESEARCH")) {
+  if (const int entry = window().control(historic(Dark::DATESEARCH))) {
     window().bind(entry, {[this] { return rt::format(datePicture(), dateSearch_); },
                           [this](std::string_view typed) {
                             return rt::parseInput(datePicture(), typed, &dateSearch_, nullptr);
@@ -121,8 +131,8 @@ HistoricWindow::Handled HistoricWindow::takeWindowEvent() {
     // The lists were filled before the window opened; the counts stay as they are now.
     dateSearch_ = rt::today();
     window().display();
-    show("?WITHOUT", "n-7", participations_.rowCount());
-    show("?WITH", "n-8", neverExercised_.rowCount());
+    show(historic(Dark::WITHOUT), "n-7", participations_.rowCount());
+    show(historic(Dark::WITH), "n-8", neverExercised_.rowCount());
   }
   return result;
 }
@@ -139,13 +149,13 @@ HistoricWindow::Handled HistoricWindow::takeAccepted() {
     if (updateComponents()) exportList(*scheme_.exercised);
   } else if (control == w.control(exercises::kExportNotExercised.button)) {
     if (updateComponents()) exportList(exercises::kExportNotExercised);
-  } else if (control == w.control("?BUTTON1")) {
+  } else if (control == w.control(historic(Dark::BUTTON1))) {
     print(withhistory);
-  } else if (control == w.control("?BUTTON1:2")) {
+  } else if (control == w.control(historic(Dark::BUTTON1_2))) {
     print(withouthistory);
-  } else if (control == w.control("?CALENDAR")) {
+  } else if (control == w.control(historic(Dark::CALENDAR))) {
     pickDate();
-  } else if (control == w.control("?DATESEARCH")) {
+  } else if (control == w.control(historic(Dark::DATESEARCH))) {
     // A typed date, accepted, refills the list as a date chosen in the calendar does.
     resetComponents(true);
   }
@@ -154,14 +164,15 @@ HistoricWindow::Handled HistoricWindow::takeAccepted() {
 
 HistoricWindow::Handled HistoricWindow::takeFieldEvent() {
   // Once the "Date Search" tab itself reports an event, the search text is no longer shown.
-  if (const int tab = window().control("?TAB3:2"); tab != 0 && window().field() == tab) {
-    if (const int searching = window().control("?SEARCHING"))
+  if (const int tab = window().control(historic(Dark::TAB3_2));
+      tab != 0 && window().field() == tab) {
+    if (const int searching = window().control(historic(Dark::SEARCHING)))
       window().state(searching).hidden = true;
   }
   return kContinue;
 }
 
-void HistoricWindow::show(const char* use, const char* picture, std::size_t value) {
+void HistoricWindow::show(std::string_view use, const char* picture, std::size_t value) {
   const int control = window().control(use);
   const auto p = rt::Picture::parse(picture);
   if (control != 0 && p) window().state(control).value = rt::format(*p, static_cast<double>(value));
@@ -185,7 +196,7 @@ void HistoricWindow::pickDate() {
   const rt::CalendarAnswer answer = calendar_.ask("Select a Date", dateSearch_);
   if (answer.chosen) {
     dateSearch_ = answer.day;
-    window().display(window().control("?DATESEARCH"));
+    window().display(window().control(historic(Dark::DATESEARCH)));
   }
   // The "Date Search" filter takes the date at once.
   resetComponents(true);

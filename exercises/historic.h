@@ -16,6 +16,8 @@
 #include "framework/calendar.h"
 #include "framework/window_controller.h"
 #include "sheet_export/list_export.h"
+#include "windows/crewledger002.h"
+#include "windows/crewledger005.h"
 
 namespace exercises {
 
@@ -29,12 +31,13 @@ struct HistoricScheme {
   bool exportsFirst;
 };
 
-inline constexpr HistoricScheme kHistoricDark{"historic", "crewledger$crewledger002",
-                                              "P76$QUICKWINDOW",
+inline constexpr HistoricScheme kHistoricDark{"historic", windows::crewledger002::kModule,
+                                              windows::crewledger002::P76_QUICKWINDOW::window.label,
                                               &exercises::kExportMembersExercised, true};
-inline constexpr HistoricScheme kHistoricLight{"historic2", "crewledger$crewledger005",
-                                               "P84$QUICKWINDOW",
-                                               &exercises::kExportMembersExercised2, false};
+inline constexpr HistoricScheme kHistoricLight{
+    "historic2", windows::crewledger005::kModule,
+    windows::crewledger005::P84_QUICKWINDOW::window.label, &exercises::kExportMembersExercised2,
+    false};
 
 class HistoricWindow : public fw::WindowController {
  public:
@@ -52,7 +55,7 @@ class HistoricWindow : public fw::WindowController {
   [[nodiscard]] Handled takeFieldEvent() override;
 
  private:
-  void show(const char* use, const char* picture, std::size_t value);
+  void show(std::string_view use, const char* picture, std::size_t value);
   void exportList(const sheet::ListExportRow& row);
   void print(void (*report)());
   void pickDate();
