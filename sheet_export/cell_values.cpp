@@ -44,6 +44,16 @@ CellValue cellValueOf(const AnyValue& value) {
   return CellValue{CellValue::Kind::Text, 0, std::move(text)};
 }
 
+CellValue cellValueOf(AnyValue&& value) {
+  auto* text = std::get_if<std::string>(&value);
+  if (!text) return cellValueOf(std::as_const(value));
+  // The text's own storage goes to the cell, without its trailing blanks.
+  const std::size_t end = text->find_last_not_of(' ');
+  text->erase(end == std::string::npos ? 0 : end + 1);
+  if (plainDecimal(*text)) return number(std::strtod(text->c_str(), nullptr));
+  return CellValue{CellValue::Kind::Text, 0, std::move(*text)};
+}
+
 void SpreadsheetAutomation::rowAppend(const AnyValue& value) {
   if (CC) CC->row.push_back(cellValueOf(value));
 }

@@ -25,7 +25,8 @@ double numberOf(const AnyValue& v) {
 }
 
 // A field's value as its column's data type stores it. A date of 0 is no date: an empty cell.
-CellValue columnValue(const AnyValue& value, const ListColumnFormat* entry) {
+// With `take` a text's storage goes to the cell.
+CellValue columnValue(AnyValue& value, const ListColumnFormat* entry, bool take) {
   if (entry && entry->DATATYPE == 4) {
     const double day = numberOf(value);
     if (day == 0) return CellValue{};
@@ -34,7 +35,7 @@ CellValue columnValue(const AnyValue& value, const ListColumnFormat* entry) {
   if (entry && entry->DATATYPE == 5) {
     return CellValue{CellValue::Kind::Number, numberOf(value) / kHundredthsPerDay, {}};
   }
-  return cellValueOf(value);
+  return take ? cellValueOf(std::move(value)) : cellValueOf(std::as_const(value));
 }
 
 // Whether the list of text columns keeps a column's texts as texts.
@@ -136,6 +137,11 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
     }
     return nullptr;
   };
+  // A record's field shown by one column only may give that column its storage.
+  std::vector<int> shown;
+  for (const ListColumnInfo& column : list.columns) shown.push_back(column.fieldNo);
+  std::sort(shown.begin(), shown.end());
+  const bool fieldsOnce = std::adjacent_find(shown.begin(), shown.end()) == shown.end();
   ListRecord record;
   for (std::size_t r = 0; r < queue.count; ++r) {
     queue.record(r, record);
@@ -149,12 +155,12 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
         values.emplace_back();
         continue;
       }
-      const AnyValue& value = *record[field];
+      AnyValue& value = *record[field];
       const auto* text = std::get_if<std::string>(&value);
       if (text && markedText(textColumns, column.fieldNo)) {
         values.push_back(CellValue{CellValue::Kind::Text, 0, withoutTrailingBlanks(*text)});
       } else {
-        values.push_back(columnValue(value, entryFor(column.fieldNo)));
+        values.push_back(columnValue(value, entryFor(column.fieldNo), fieldsOnce));
       }
     }
     if (transferMode == 1) {

@@ -57,6 +57,8 @@ struct AutomationLink {
 // trailing blanks, so that "=..." never becomes a formula and "0x1F", "nan" or "inf" never a
 // number; a computed number that is NaN or infinite is an empty cell.
 CellValue cellValueOf(const AnyValue& value);
+// The same, taking a text's storage.
+CellValue cellValueOf(AnyValue&& value);
 
 // The application's international settings, as connect reads them.
 struct InternationalSettings {
