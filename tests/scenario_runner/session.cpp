@@ -569,8 +569,16 @@ Session::Outcome Session::chooseWindow(const Command& c) {
   const auto& a = c.args;
   if (!started_ || ended_) return fail(c, "the program is not running");
   std::vector<WindowView> windows;
-  for (WindowView& w : driver_->windows())
-    if (w.procedure == a[0].text) windows.push_back(std::move(w));
+  // A window the program has just opened may take the host a moment to show, as a user waits
+  // for it; the headless host shows it at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    for (WindowView& w : driver_->windows())
+      if (w.procedure == a[0].text) windows.push_back(std::move(w));
+    if (!windows.empty() || std::chrono::steady_clock::now() >= deadline) break;
+    (void)driver_->pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (windows.empty())
     return fail(
         c, "no window of " + a[0].text + " is open (" + openWindowList(driver_->windows()) + ")");
