@@ -9,6 +9,7 @@
 
 #include "dictionary/files.h"
 #include "runtime/date.h"
+#include "runtime/store/sqlite.h"
 
 namespace bench {
 
@@ -267,6 +268,38 @@ void enterTrainingRecords(const Options& options) {
   std::error_code ec;
   std::filesystem::current_path(data, ec);
   if (ec) fail(data.string() + ": " + ec.message());
+}
+
+std::string planOf(sqlite3* db, const std::string& sql) {
+  rt::store::Statement st;
+  if (st.prepare(db, "EXPLAIN QUERY PLAN " + sql) != SQLITE_OK)
+    return std::string("no plan: ") + sqlite3_errmsg(db);
+  std::string plan;
+  while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
+    plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
+  }
+  return plan;
+}
+
+PlainColumns::PlainColumns(sqlite3_stmt* statement)
+    : statement_(statement), text_(static_cast<std::size_t>(sqlite3_column_count(statement))) {
+  for (std::size_t c = 0; c < text_.size(); ++c) {
+    const char* type = sqlite3_column_decltype(statement, static_cast<int>(c));
+    text_[c] = type != nullptr && std::string(type) == "TEXT";
+  }
+}
+
+void PlainColumns::readRow() {
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    const int c = static_cast<int>(i);
+    if (text_[i]) {
+      const unsigned char* t = sqlite3_column_text(statement_, c);
+      bytes_ += static_cast<std::size_t>(sqlite3_column_bytes(statement_, c)) + (t != nullptr);
+    } else {
+      bytes_ += static_cast<std::size_t>(sqlite3_column_int64(statement_, c) & 1);
+    }
+  }
 }
 
 }  // namespace bench

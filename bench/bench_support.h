@@ -2,6 +2,8 @@
 // things in turns. Used from a benchmark's one thread only.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -82,5 +84,23 @@ void inTurns(int index, const std::vector<std::function<void()>>& steps);
 
 // One uncounted run of each, then `runs` timed pairs in turns; each function returns its ms.
 Series timeInTurns(int runs, const std::function<double()>& a, const std::function<double()>& b);
+
+// How SQLite means to run a statement, one line per step; why not when it cannot prepare it.
+std::string planOf(sqlite3* db, const std::string& sql);
+
+// A plain SELECT's columns read as a view reads them: texts as text, numbers as integers, so
+// that a reference does the view's work. readRow() reads the row the statement stands on.
+class PlainColumns {
+ public:
+  explicit PlainColumns(sqlite3_stmt* statement);
+  void readRow();
+  // What was read, so that the compiler cannot drop the reads.
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  sqlite3_stmt* statement_;
+  std::vector<char> text_;  // per column: read as text
+  std::size_t bytes_ = 0;
+};
 
 }  // namespace bench

@@ -81,42 +81,17 @@ long readPlain(sqlite3* db, const std::string& sql) {
   Statement st;
   if (st.prepare(db, sql) != SQLITE_OK) fail(std::string("prepare: ") + sqlite3_errmsg(db));
   sqlite3_stmt* s = st.get();
-  const int columns = sqlite3_column_count(s);
-  std::vector<char> text(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns; ++c) {
-    const char* type = sqlite3_column_decltype(s, c);
-    text[c] = type != nullptr && std::string(type) == "TEXT";
-  }
+  bench::PlainColumns columns(s);
   long rows = 0;
-  std::size_t bytes = 0;
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    for (int c = 0; c < columns; ++c) {
-      if (text[c]) {
-        const unsigned char* t = sqlite3_column_text(s, c);
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, c)) + (t != nullptr);
-      } else {
-        bytes += static_cast<std::size_t>(sqlite3_column_int64(s, c) & 1);
-      }
-    }
+    columns.readRow();
     ++rows;
   }
   if (rc != SQLITE_DONE) fail(std::string("step: ") + sqlite3_errmsg(db));
   // The bytes are used, so the compiler cannot drop the column reads.
-  if (bytes == 0 && rows > 0) std::fprintf(stderr, "no column was read\n");
+  if (columns.bytes() == 0 && rows > 0) std::fprintf(stderr, "no column was read\n");
   return rows;
-}
-
-std::string planOf(sqlite3* db, const std::string& sql) {
-  Statement st;
-  if (st.prepare(db, "EXPLAIN QUERY PLAN " + sql) != SQLITE_OK)
-    fail(std::string("explain: ") + sqlite3_errmsg(db));
-  std::string plan;
-  while (sqlite3_step(st.get()) == SQLITE_ROW) {
-    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
-    plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
-  }
-  return plan;
 }
 
 // One size's file, with the connection warm reads share.
@@ -176,7 +151,7 @@ int main(int argc, char** argv) {
   }
   const std::string sql = plainSql(dict::layoutOf(dict::FileId::Orders), sizes[0].shared->schema());
   std::printf("plain SELECT: %s\n  plan: %s\n", sql.c_str(),
-              planOf(sizes[1].shared->connection(), sql).c_str());
+              bench::planOf(sizes[1].shared->connection(), sql).c_str());
 
   struct Line {
     Way way;

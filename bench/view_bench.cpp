@@ -119,43 +119,18 @@ Seen readPlain(sqlite3* db, Statement& st, const std::string& sql) {
   sqlite3_stmt* s = st.get();
   if (sqlite3_bind_int64(s, 1, 0) != SQLITE_OK) dieSql("bind", db);
   if (sqlite3_bind_text(s, 2, "Yes", 3, SQLITE_STATIC) != SQLITE_OK) dieSql("bind", db);
-  const int columns = sqlite3_column_count(s);
-  std::vector<char> text(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns; ++c) {
-    const char* type = sqlite3_column_decltype(s, c);
-    text[c] = type != nullptr && std::string(type) == "TEXT";
-  }
+  bench::PlainColumns columns(s);
   Seen seen;
-  std::size_t bytes = 0;
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    for (int c = 0; c < columns; ++c) {
-      if (text[c]) {
-        const unsigned char* t = sqlite3_column_text(s, c);
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, c)) + (t != nullptr);
-      } else {
-        bytes += static_cast<std::size_t>(sqlite3_column_int64(s, c) & 1);
-      }
-    }
+    columns.readRow();
     seen.add(sqlite3_column_int64(s, 0));
   }
   if (rc != SQLITE_DONE) dieSql("step", db);
   st.rewind();
   // The bytes are used, so the compiler cannot drop the column reads.
-  if (bytes == 0 && seen.rows > 0) std::fprintf(stderr, "no column was read\n");
+  if (columns.bytes() == 0 && seen.rows > 0) std::fprintf(stderr, "no column was read\n");
   return seen;
-}
-
-// How SQLite means to run a statement, one line per step.
-std::string planOf(sqlite3* db, const std::string& sql) {
-  Statement st;
-  if (st.prepare(db, "EXPLAIN QUERY PLAN " + sql) != SQLITE_OK) dieSql("explain", db);
-  std::string plan;
-  while (sqlite3_step(st.get()) == SQLITE_ROW) {
-    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
-    plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
-  }
-  return plan;
 }
 
 // Runs the view and the plain SELECT in turns, the first of each pair alternating, after one
@@ -290,7 +265,7 @@ int main(int argc, char** argv) {
   for (const bool listFields : {false, true}) {
     const std::string sql = plainSql(orders.layout(), listFields);
     std::printf("plain SELECT: %s\n  plan: %s\n", sql.c_str(),
-                planOf(orders.connection(), sql).c_str());
+                bench::planOf(orders.connection(), sql).c_str());
   }
   const Sizes size = measureSizes(folder, orders);
   orders.close();

@@ -360,22 +360,8 @@ RowDecoder::RowDecoder(const FileLayout& layout, const ColumnSet& columns)
     if (!read[m]) memosLeftOut_.push_back(m);
 }
 
-sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
-                               sqlite3_int64* version) const {
-  const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
-  *version = withVersion_ ? sqlite3_column_int64(stmt, first + 1) : 0;
-  const int base = first + (withVersion_ ? 2 : 1);
+void RowDecoder::readNumbersAndMemos(sqlite3_stmt* stmt, int base, RecordBuffer& rec) const {
   unsigned char* const bytes = rec.data();
-  // Texts are blank and numbers zero from here on: each field writes only what it holds.
-  std::memcpy(bytes, blank_.data(), blank_.size());
-  for (const Field& f : texts_) {
-    const int col = base + f.column;
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-    if (t == nullptr) continue;
-    if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
-    copyText(bytes + f.offset, t, n);
-  }
   for (const Field& f : longs_)
     storeLong(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
   for (const Field& f : bytes_)
@@ -392,6 +378,25 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
       rec.setMemo(m, std::string_view(t, n));
     ++col;
   }
+}
+
+sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                               sqlite3_int64* version) const {
+  const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
+  *version = withVersion_ ? sqlite3_column_int64(stmt, first + 1) : 0;
+  const int base = first + (withVersion_ ? 2 : 1);
+  unsigned char* const bytes = rec.data();
+  // Texts are blank and numbers zero from here on: each field writes only what it holds.
+  std::memcpy(bytes, blank_.data(), blank_.size());
+  for (const Field& f : texts_) {
+    const int col = base + f.column;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+    if (t == nullptr) continue;
+    if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
+    copyText(bytes + f.offset, t, n);
+  }
+  readNumbersAndMemos(stmt, base, rec);
   for (int m : memosLeftOut_) rec.clearMemo(m);
   return id;
 }
@@ -409,22 +414,7 @@ sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& 
     copyText(bytes + f.offset, t, n);
     std::memset(bytes + f.offset + n, ' ', f.size - n);
   }
-  for (const Field& f : longs_)
-    storeLong(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
-  for (const Field& f : bytes_)
-    bytes[f.offset] = static_cast<unsigned char>(sqlite3_column_int64(stmt, base + f.column));
-  for (const Field& f : dates_)
-    loadDate(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
-  int col = base + static_cast<int>(texts_.size() + longs_.size() + bytes_.size() + dates_.size());
-  for (int m : memos_) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    const int n = sqlite3_column_bytes(stmt, col);
-    if (t == nullptr || n == 0)
-      rec.clearMemo(m);
-    else
-      rec.setMemo(m, std::string_view(t, n));
-    ++col;
-  }
+  readNumbersAndMemos(stmt, base, rec);
   return id;
 }
 

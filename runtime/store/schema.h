@@ -72,6 +72,9 @@ class RowDecoder {
     int column;
     std::uint32_t offset, size;
   };
+  // The set's numbers, dates and memos of a row whose fields start at column `base`.
+  void readNumbersAndMemos(sqlite3_stmt* stmt, int base, RecordBuffer& rec) const;
+
   std::vector<Field> texts_, longs_, bytes_, dates_;
   std::vector<int> memos_;            // in column order, after the fields
   std::vector<int> memosLeftOut_;     // emptied in every row
