@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QMdiSubWindow>
-#include <QRect>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
+#include <QMdiSubWindow>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QRect>
 #include <QString>
 #include <QStyle>
 #include <QTest>
@@ -45,6 +47,32 @@ inline bool pumpUntil(const std::function<bool()>& done) {
 inline void awaitEnabled(QWidget* widget) {
   QDeadlineTimer deadline(5000);
   while (!widget->isEnabled() && !deadline.hasExpired()) QTest::qWait(5);
+}
+
+// A click once the widget takes input (see awaitEnabled).
+inline void clickWhenEnabled(QWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  awaitEnabled(widget);
+  QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// The button of `window` a user finds by its tool tip or its text; null when none shows.
+inline QAbstractButton* buttonTipped(QWidget* window, const char* tip) {
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(window) && button->toolTip() == QString::fromUtf8(tip)) return button;
+  return nullptr;
+}
+inline QAbstractButton* buttonTexted(QWidget* window, const char* text) {
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(window) && button->text() == QString::fromUtf8(text)) return button;
+  return nullptr;
+}
+
+// Whether a label of `window` shows `text` (blanks around it aside).
+inline bool showsText(QWidget* window, const QString& text) {
+  for (QLabel* label : window->findChildren<QLabel*>())
+    if (label->isVisibleTo(window) && label->text().trimmed() == text) return true;
+  return false;
 }
 
 // A screenshot's path in the build folder of the desktop tests.

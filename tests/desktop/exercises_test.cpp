@@ -53,6 +53,9 @@
 
 namespace {
 
+using desktoptest::buttonTexted;
+using desktoptest::buttonTipped;
+using desktoptest::clickWhenEnabled;
 using desktoptest::pumpUntil;
 using desktoptest::screenshotPath;
 using dict::FileId;
@@ -61,22 +64,8 @@ namespace pat = dict::pat;
 namespace cus = dict::cus;
 
 // The desktop host, with the report's first page drawn to a PNG instead of the preview.
-class ShootingHost : public rt::Host {
+class ShootingHost : public desktoptest::ForwardingHost {
  public:
-  rt::Button showMessage(const rt::MessageBox& box) override { return desktop.showMessage(box); }
-  void showWindow(std::shared_ptr<const rt::window::WindowSnapshot> snapshot) override {
-    desktop.showWindow(std::move(snapshot));
-  }
-  void closeWindow(int id) override { desktop.closeWindow(id); }
-  bool printSetup() override { return desktop.printSetup(); }
-  void setBusy(bool busy) override { desktop.setBusy(busy); }
-  int showPopup(const rt::PopupMenu& menu) override { return desktop.showPopup(menu); }
-  rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override {
-    return desktop.showCalendar(request);
-  }
-  rt::FileDialogAnswer chooseFile(const rt::FileDialogRequest& request) override {
-    return desktop.chooseFile(request);
-  }
   rt::PreviewAnswer showPreview(const rt::PreviewRequest& request) override {
     const rt::report::PageModel& model = *request.pages;
     constexpr int kDpi = 100;
@@ -92,23 +81,13 @@ class ShootingHost : public rt::Host {
     previews++;
     return {};
   }
-  desktop::DesktopHost desktop;
   std::mutex mutex;
   QImage reportPage;
   int previews = 0;
 };
-// The widgets a running program's windows show are the wrapped desktop host's.
-desktop::DesktopHost& desktopOf(ShootingHost& host) { return host.desktop; }
 
 void storeFixture() {
-  auto insert = [](FileId id, auto fill) {
-    fw::FileAccessManager& a = dict::access(id);
-    a.open();
-    EXPECT_EQ(a.primeRecord(), fw::kDone);
-    fill(a.buffer());
-    EXPECT_EQ(a.insert(), fw::kDone);
-    a.close();
-  };
+  const auto insert = desktoptest::insertRecord;
   for (const char* team : {"Red Watch", "Swift Water"})
     insert(FileId::Teams,
            [team](rt::store::RecordBuffer& r) { r.setText(dict::tea::TEAMS, team); });
@@ -167,31 +146,7 @@ void writePicture(const std::filesystem::path& path, QColor colour) {
 
 class ExercisesOnTheDesktop : public desktoptest::RunningProgram<ShootingHost> {
  public:
-  bool start() {
-    // The records, written by a thread of their own before the program runs.
-    std::thread([] {
-      dict::DictionaryInit();
-      storeFixture();
-      dict::endThreadData();
-    }).join();
-    return RunningProgram::start();
-  }
-  static QAbstractButton* buttonTipped(QWidget* window, const char* tip) {
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-      if (button->isVisible() && button->toolTip() == QString::fromUtf8(tip)) return button;
-    return nullptr;
-  }
-  static QAbstractButton* buttonTexted(QWidget* window, const char* text) {
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-      if (button->isVisible() && button->text() == QString::fromUtf8(text)) return button;
-    return nullptr;
-  }
-  // A click once the widget takes input, as a user waits for a window whose thread is busy.
-  static void clickWhenEnabled(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    desktoptest::awaitEnabled(widget);
-    QTest::mouseClick(widget, Qt::LeftButton);
-  }
+  bool start() { return startWith(storeFixture); }
   void shot(QWidget* window, const std::string& name) {
     QTest::qWait(80);
     EXPECT_TRUE(window->grab().save(screenshotPath("exercises-" + name + ".png"))) << name;
@@ -400,14 +355,7 @@ TEST_F(ExercisesOnTheDesktop, ListFormPhotoParticipantsPickerAndReportInBothSche
 TEST_F(ExercisesOnTheDesktop, HistoricWindowActionItemsAndALandscapeReportPageInBothSchemes) {
   std::thread([] {
     dict::DictionaryInit();
-    auto insert = [](FileId id, auto fill) {
-      fw::FileAccessManager& a = dict::access(id);
-      a.open();
-      EXPECT_EQ(a.primeRecord(), fw::kDone);
-      fill(a.buffer());
-      EXPECT_EQ(a.insert(), fw::kDone);
-      a.close();
-    };
+    const auto insert = desktoptest::insertRecord;
     insert(FileId::Customer, [](rt::store::RecordBuffer& r) {
       r.setNumber(cus::CUSTNUMBER, 50);
       r.setText(cus::LASTNAME, "Nakamura");

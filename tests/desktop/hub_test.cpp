@@ -104,12 +104,8 @@ void storeFixture() {
 class HubOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
   void SetUp() override {
-    ASSERT_TRUE(rt::setClock(rt::dayNumber(2024, 3, 14), 3600001, /*frozen=*/true));
     RunningProgram::SetUp();
-  }
-  void TearDown() override {
-    RunningProgram::TearDown();
-    rt::resetClock();
+    freezeClock(rt::dayNumber(2024, 3, 14), 3600001);
   }
 
   // Widgets of a kind, from left to right: the member side's before the training side's.
@@ -198,15 +194,7 @@ class HubOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost>
 
 TEST_F(HubOnTheDesktop, TabsAndFormsInBothSchemes) {
   ASSERT_TRUE(start()) << "the frame never showed";
-  std::atomic<bool> stored{false};
-  ASSERT_NE(rt::thread::start(
-                [&stored] {
-                  storeFixture();
-                  stored = true;
-                },
-                25000),
-            0);
-  ASSERT_TRUE(pumpUntil([&] { return stored.load(); }));
+  ASSERT_TRUE(onProgramThread(storeFixture));
   useHub("dark");
   ASSERT_TRUE(press("Light Mode"));
   ASSERT_TRUE(pumpUntil([&] { return toolbarButton("Dark Mode") != nullptr; }));

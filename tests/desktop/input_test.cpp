@@ -44,14 +44,7 @@ namespace rw = rt::window;
 // Three active members with a completed training record each, a course, a team and an
 // exercise, written before the program starts.
 void storeFixture() {
-  auto insert = [](FileId id, auto fill) {
-    fw::FileAccessManager& a = dict::access(id);
-    a.open();
-    EXPECT_EQ(a.primeRecord(), fw::kDone);
-    fill(a.buffer());
-    EXPECT_EQ(a.insert(), fw::kDone);
-    a.close();
-  };
+  const auto insert = desktoptest::insertRecord;
   insert(FileId::Courses,
          [](rt::store::RecordBuffer& r) { r.setText(dict::cou1::COURSES, "Ropes"); });
   insert(FileId::Teams, [](rt::store::RecordBuffer& r) { r.setText(dict::tea::TEAMS, "Red"); });
@@ -94,21 +87,10 @@ void storeFixture() {
 class InputOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
   void SetUp() override {
-    ASSERT_TRUE(rt::setClock(rt::dayNumber(2024, 3, 14), 3600001, /*frozen=*/true));
     RunningProgram::SetUp();
+    freezeClock(rt::dayNumber(2024, 3, 14), 3600001);
   }
-  void TearDown() override {
-    RunningProgram::TearDown();
-    rt::resetClock();
-  }
-  bool start() {
-    std::thread([] {
-      dict::DictionaryInit();
-      storeFixture();
-      dict::endThreadData();
-    }).join();
-    return RunningProgram::start();
-  }
+  bool start() { return startWith(storeFixture); }
 
   // The snapshot shown of the procedure's window opened last; null when none shows. Window
   // numbers grow for the whole process, over every test.

@@ -38,8 +38,10 @@
 
 namespace {
 
+using desktoptest::buttonTipped;
 using desktoptest::pumpUntil;
 using desktoptest::screenshotPath;
+using desktoptest::showsText;
 
 using dict::FileId;
 namespace cus = dict::cus;
@@ -130,16 +132,6 @@ constexpr FormCase kForms[] = {
 
 class MembersOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
-  static QAbstractButton* buttonTipped(QWidget* window, const char* tip) {
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-      if (button->toolTip() == QString::fromUtf8(tip)) return button;
-    return nullptr;
-  }
-  static bool showsText(QWidget* window, const QString& text) {
-    for (QLabel* label : window->findChildren<QLabel*>())
-      if (label->isVisible() && label->text().trimmed() == text) return true;
-    return false;
-  }
   void shot(QWidget* window, const std::string& name) {
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().save(screenshotPath("lists-" + name + ".png"))) << name;

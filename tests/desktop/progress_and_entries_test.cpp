@@ -35,15 +35,15 @@
 
 namespace {
 
+using desktoptest::insertRecord;
 using desktoptest::pumpUntil;
 using dict::FileId;
 namespace rw = rt::window;
 
 // The desktop host, keeping the progress every report window was sent and answering previews
 // without showing them.
-class RecordingHost : public rt::Host {
+class RecordingHost : public desktoptest::ForwardingHost {
  public:
-  rt::Button showMessage(const rt::MessageBox& box) override { return desktop.showMessage(box); }
   void showWindow(std::shared_ptr<const rw::WindowSnapshot> snapshot) override {
     if (snapshot->procedure == "printcourselist") {
       if (const rw::ControlState* bar = snapshot->control("?PROGRESS:THERMOMETER")) {
@@ -52,13 +52,6 @@ class RecordingHost : public rt::Host {
       }
     }
     desktop.showWindow(std::move(snapshot));
-  }
-  void closeWindow(int id) override { desktop.closeWindow(id); }
-  bool printSetup() override { return desktop.printSetup(); }
-  void setBusy(bool busy) override { desktop.setBusy(busy); }
-  int showPopup(const rt::PopupMenu& menu) override { return desktop.showPopup(menu); }
-  rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override {
-    return desktop.showCalendar(request);
   }
   rt::PreviewAnswer showPreview(const rt::PreviewRequest&) override {
     std::lock_guard lock(mutex);
@@ -74,45 +67,16 @@ class RecordingHost : public rt::Host {
     return previews;
   }
 
-  desktop::DesktopHost desktop;
-
  private:
   std::mutex mutex;
   std::vector<int> progress;
   int previews = 0;
 };
-// The widgets a running program's windows show are the wrapped desktop host's.
-desktop::DesktopHost& desktopOf(RecordingHost& host) { return host.desktop; }
-
-// Records written through the files' access managers before the program starts.
-void insert(FileId id, const std::function<void(rt::store::RecordBuffer&)>& fill) {
-  fw::FileAccessManager& a = dict::access(id);
-  a.open();
-  EXPECT_EQ(a.primeRecord(), fw::kDone);
-  fill(a.buffer());
-  EXPECT_EQ(a.insert(), fw::kDone);
-  a.close();
-}
-
 class ProgressAndEntriesOnTheDesktop : public desktoptest::RunningProgram<RecordingHost> {
  public:
   void SetUp() override {
     RunningProgram::SetUp();
-    ASSERT_TRUE(rt::setClock(rt::dayNumber(2024, 9, 1), rt::timeOfDay(10, 0, 0), true));
-  }
-  void TearDown() override {
-    RunningProgram::TearDown();
-    rt::resetClock();
-  }
-
-  // Writes the records on a thread of their own, then starts the program.
-  bool startWith(const std::function<void()>& store) {
-    std::thread([&store] {
-      dict::DictionaryInit();
-      store();
-      dict::endThreadData();
-    }).join();
-    return start();
+    freezeClock(rt::dayNumber(2024, 9, 1), rt::timeOfDay(10, 0, 0));
   }
 
   // The newest window the program shows for `procedure`; 0 when none shows.
@@ -186,7 +150,7 @@ class ProgressAndEntriesOnTheDesktop : public desktoptest::RunningProgram<Record
 TEST_F(ProgressAndEntriesOnTheDesktop, AReportShowsEachNewPercentageAndTakesCancel) {
   ASSERT_TRUE(startWith([] {
     for (int n = 0; n < 400; ++n) {
-      insert(FileId::Courses, [n](rt::store::RecordBuffer& r) {
+      insertRecord(FileId::Courses, [n](rt::store::RecordBuffer& r) {
         // Names spread over the letters, so that the text step climbs from 1 to 100.
         const std::string name = std::string(1, static_cast<char>('A' + n % 26)) +
                                  static_cast<char>('a' + n / 26) + " course " + std::to_string(n);
@@ -230,7 +194,7 @@ TEST_F(ProgressAndEntriesOnTheDesktop, AReportShowsEachNewPercentageAndTakesCanc
 // from "No" there is none further, and the hidden "Imp. Required" radio is never chosen.
 TEST_F(ProgressAndEntriesOnTheDesktop, ArrowKeysNeverChooseTheHiddenAnswer) {
   ASSERT_TRUE(startWith([] {
-    insert(FileId::Exercise, [](rt::store::RecordBuffer& r) {
+    insertRecord(FileId::Exercise, [](rt::store::RecordBuffer& r) {
       r.setText(dict::exe::NAME, "Harbour Ammonia Release");
       r.setDate(dict::exe::DATE, rt::dayNumber(2024, 3, 9));
     });
@@ -272,9 +236,9 @@ TEST_F(ProgressAndEntriesOnTheDesktop, ArrowKeysNeverChooseTheHiddenAnswer) {
 // saves nothing and selects it again. A real date ends the reason and is saved.
 TEST_F(ProgressAndEntriesOnTheDesktop, AnImpossibleDateIsRefusedWhereItWasTyped) {
   ASSERT_TRUE(startWith([] {
-    insert(FileId::Exercise,
-           [](rt::store::RecordBuffer& r) { r.setText(dict::exe::NAME, "Flood Drill"); });
-    insert(FileId::Action, [](rt::store::RecordBuffer& r) {
+    insertRecord(FileId::Exercise,
+                 [](rt::store::RecordBuffer& r) { r.setText(dict::exe::NAME, "Flood Drill"); });
+    insertRecord(FileId::Action, [](rt::store::RecordBuffer& r) {
       r.setText(dict::act::EXNAME, "Flood Drill");
       r.setDate(dict::act::ENTRYDATE, rt::dayNumber(2024, 2, 11));
       r.setText(dict::act::DESCRIPTIONOFACTION, "Radios failed");
@@ -333,7 +297,7 @@ TEST_F(ProgressAndEntriesOnTheDesktop, ADateTypedInTheHistoricWindowRefillsItsLi
     } participations[] = {{"Adams", rt::dayNumber(2024, 9, 1)},
                           {"Baker", rt::dayNumber(2024, 2, 27)}};
     for (const auto& p : participations) {
-      insert(FileId::Patic, [&p](rt::store::RecordBuffer& r) {
+      insertRecord(FileId::Patic, [&p](rt::store::RecordBuffer& r) {
         r.setText(dict::pat::NAME, p.name);
         r.setText(dict::pat::EXNAME, "Flood Drill");
         r.setDate(dict::pat::DATE, p.day);

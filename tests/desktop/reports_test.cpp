@@ -36,6 +36,7 @@ namespace {
 
 using desktoptest::pumpUntil;
 using desktoptest::screenshotPath;
+using desktoptest::showsText;
 
 using dict::FileId;
 namespace cus = dict::cus;
@@ -124,27 +125,6 @@ int pdfPages(const QString& path) {
 
 class ReportsOnTheDesktop : public desktoptest::RunningProgram<desktop::DesktopHost> {
  public:
-  static bool showsText(QWidget* window, const QString& text) {
-    for (QLabel* label : window->findChildren<QLabel*>())
-      if (label->isVisibleTo(window) && label->text().trimmed() == text) return true;
-    return false;
-  }
-
-  // Runs `work` on a program thread of its own and waits for it to end, letting the GUI work.
-  bool onProgramThread(const std::function<void()>& work,
-                       const std::function<void()>& meanwhile = {}) {
-    std::atomic<bool> done{false};
-    if (rt::thread::start(
-            [&] {
-              work();
-              done = true;
-            },
-            25000) == 0)
-      return false;
-    if (meanwhile) meanwhile();
-    return pumpUntil([&] { return done.load(); });
-  }
-
   // The report as a hub calls it, for the first member; its first page shot, all its pages
   // printed into a PDF file from the preview.
   void printReport(const ReportCase& c) {

@@ -3,8 +3,8 @@
 // its widgets from the GUI thread; TearDown ends it through the frame's Exit.
 //
 // `HostT` is the host the program talks to: the desktop host itself, or a test's host around
-// one, for which the test declares `desktop::DesktopHost& desktopOf(HostT&)` beside it.
-// Everything here runs on the GUI thread (the test's).
+// one (a `ForwardingHost` that overrides what it records). Everything here runs on the GUI
+// thread (the test's), but the records a test writes, which go on program threads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,23 +16,67 @@
 #include <QTest>
 #include <QToolButton>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "desktop/desktop_host.h"
 #include "desktop_test_support.h"
 #include "dictionary/thread_data.h"
 #include "exercises/procedures.h"
+#include "framework/file_manager.h"
 #include "members/procedures.h"
+#include "runtime/clock.h"
 #include "runtime/host.h"
+#include "runtime/store/record.h"
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
 #include "support/temp_dir.h"
 
-namespace desktop {
-inline DesktopHost& desktopOf(DesktopHost& host) { return host; }
-}  // namespace desktop
-
 namespace desktoptest {
+
+// The desktop host with a test's hand in it: every call goes on to the real desktop host, and a
+// test overrides the calls it records or answers itself (a preview drawn to a PNG, say).
+class ForwardingHost : public rt::Host {
+ public:
+  rt::Button showMessage(const rt::MessageBox& box) override { return desktop.showMessage(box); }
+  void showWindow(std::shared_ptr<const rt::window::WindowSnapshot> snapshot) override {
+    desktop.showWindow(std::move(snapshot));
+  }
+  void closeWindow(int id) override { desktop.closeWindow(id); }
+  bool printSetup() override { return desktop.printSetup(); }
+  rt::PreviewAnswer showPreview(const rt::PreviewRequest& request) override {
+    return desktop.showPreview(request);
+  }
+  void setBusy(bool busy) override { desktop.setBusy(busy); }
+  int showPopup(const rt::PopupMenu& menu) override { return desktop.showPopup(menu); }
+  rt::CalendarAnswer showCalendar(const rt::CalendarRequest& request) override {
+    return desktop.showCalendar(request);
+  }
+  std::string documentsFolder() override { return desktop.documentsFolder(); }
+  bool openDocument(const std::string& path) override { return desktop.openDocument(path); }
+  rt::FileDialogAnswer chooseFile(const rt::FileDialogRequest& request) override {
+    return desktop.chooseFile(request);
+  }
+
+  desktop::DesktopHost desktop;
+};
+
+// The widgets a running program's windows show.
+inline desktop::DesktopHost& desktopOf(desktop::DesktopHost& host) { return host; }
+inline desktop::DesktopHost& desktopOf(ForwardingHost& host) { return host.desktop; }
+
+// A record written through its file's access manager, as a form would, before or while the
+// program runs; on a program thread (one with the dictionary's thread data).
+inline void insertRecord(dict::FileId id,
+                         const std::function<void(rt::store::RecordBuffer&)>& fill) {
+  fw::FileAccessManager& a = dict::access(id);
+  a.open();
+  EXPECT_EQ(a.primeRecord(), fw::kDone);
+  fill(a.buffer());
+  EXPECT_EQ(a.insert(), fw::kDone);
+  a.close();
+}
 
 template <typename HostT>
 class RunningProgram : public ::testing::Test {
@@ -54,6 +98,40 @@ class RunningProgram : public ::testing::Test {
       }
     }
     rt::setHost(nullptr);
+    if (clockFrozen) rt::resetClock();
+  }
+
+  // The program's clock stands at that day and time until the test ends, so that dates and
+  // report timers are the test's to decide.
+  void freezeClock(int day, int time) {
+    ASSERT_TRUE(rt::setClock(day, time, /*frozen=*/true));
+    clockFrozen = true;
+  }
+
+  // Runs `work` on a program thread of its own and waits for it to end, letting the GUI work
+  // meanwhile (and doing `meanwhile` first, for a test that answers what `work` shows).
+  bool onProgramThread(const std::function<void()>& work,
+                       const std::function<void()>& meanwhile = {}) {
+    std::atomic<bool> done{false};
+    if (rt::thread::start(
+            [&] {
+              work();
+              done = true;
+            },
+            25000) == 0)
+      return false;
+    if (meanwhile) meanwhile();
+    return pumpUntil([&] { return done.load(); });
+  }
+
+  // Writes the records on a thread of their own, then starts the program.
+  bool startWith(const std::function<void()>& store) {
+    std::thread([&store] {
+      dict::DictionaryInit();
+      store();
+      dict::endThreadData();
+    }).join();
+    return start();
   }
 
   // Starts the program; false when its frame never showed.
@@ -97,6 +175,7 @@ class RunningProgram : public ::testing::Test {
   HostT host;
   std::atomic<bool> ended{false};
   std::thread program;
+  bool clockFrozen = false;
 };
 
 }  // namespace desktoptest
