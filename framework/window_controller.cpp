@@ -161,8 +161,8 @@ int WindowController::controlNamed(std::string_view use) const {
   return use.empty() ? 0 : window_->control(use);
 }
 
-void WindowController::addListCloseButton(std::string_view use) {
-  if (const int close = controlNamed(use))
+void WindowController::addListCloseButton(std::string_view control) {
+  if (const int close = controlNamed(control))
     buttons.emplace_back(close, request == kSelectRequest ? kRequestCancelled : kRequestCompleted);
 }
 
