@@ -83,6 +83,7 @@ const rw::WindowStructure& listStructure() {
 
 fw::BrowseSettings trainingList() {
   fw::BrowseSettings s;
+  s.list = "?BROWSE:1";
   s.orders = {fw::BrowseOrder::filterLocator(ord::namekey, "?FILTERENTRY:1", ord::NAME)};
   auto* rec = &dict::record(FileId::Orders);
   s.columns = {

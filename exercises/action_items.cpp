@@ -52,6 +52,7 @@ constexpr shell::PrintButton kPrintButtons[] = {
 
 constexpr shell::ListWindowSettings kListSettings{
     .file = FileId::Action,
+    .close = rw::sharedBy<LightList>(DarkList::CLOSE),
     .focusOnOpen = rw::sharedBy<LightList>(DarkList::BROWSE_1),
     .excel = &exercises::kExportActionItems,
     .prints = kPrintButtons,
@@ -65,6 +66,8 @@ fw::BrowseSettings actionListSettings() {
   using O = fw::BrowseOrder;
   const std::string kSearch(rw::sharedBy<LightList>(DarkList::FILTERENTRY_2));
   fw::BrowseSettings s;
+  s.list = rw::sharedBy<LightList>(DarkList::BROWSE_1);
+  s.tabSheet = rw::sharedBy<LightList>(DarkList::CURRENTTAB);
   s.orders = {
       O::filterLocator(act::exnamekey, kSearch, act::EXNAME),
       O::stepLocator(act::entrydatekey),
@@ -157,7 +160,9 @@ class ActionForm : public fw::FormController {
                         .label = scheme.label,
                         .fields = kFormFields,
                         .calendars = kFormCalendars,
-                        .viewDisabled = kViewDisabled},
+                        .viewDisabled = kViewDisabled,
+                        .okControl = rw::sharedBy<LightForm>(DarkForm::OK),
+                        .cancelControl = rw::sharedBy<LightForm>(DarkForm::CANCEL)},
                        dict::relate(FileId::Action), shell::threadSlots()) {
     addDropList(kExerciseList, dict::relate(FileId::Exercise));
   }

@@ -90,6 +90,8 @@ fw::FormSettings settingsOf(const ExerciseFormScheme& scheme,
       .fields = kFields,
       .calendars = kCalendars,
       .viewDisabled = viewDisabled,
+      .okControl = form(Dark::OK),
+      .cancelControl = form(Dark::CANCEL),
   };
 }
 

@@ -35,6 +35,7 @@ constexpr FileId kFiles[] = {FileId::Action, FileId::Customer, FileId::Exercise,
 constexpr shell::ListWindowSettings kSettings{
     .file = FileId::Exercise,
     .files = kFiles,
+    .close = rw::sharedBy<LightList>(DarkList::CLOSE),
     .focusOnOpen = rw::sharedBy<LightList>(DarkList::BROWSE_1),
     .excel = &exercises::kExportExercises,
 };

@@ -7,6 +7,7 @@
 #include "exercises/procedures.h"
 #include "framework/record_process.h"
 #include "framework/report_controller.h"
+#include "reports/crewledger003.h"
 #include "runtime/store/schema.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
@@ -19,6 +20,7 @@ namespace {
 namespace exe = dict::exe;
 namespace pat = dict::pat;
 using dict::FileId;
+using Report = reports::crewledger003::P17_REPORT;
 
 struct Printed {
   std::string_view use;
@@ -29,33 +31,33 @@ struct Printed {
 
 // What the report prints and where it comes from; a DATE field prints through its picture.
 constexpr Printed kPrinted[] = {
-    {"?EXE:ASSET", FileId::Exercise, exe::ASSET},
-    {"?EXE:REF", FileId::Exercise, exe::REF},
-    {"?EXE:TYPE", FileId::Exercise, exe::TYPE},
-    {"?EXE:TEAM", FileId::Exercise, exe::TEAM},
-    {"?EXE:COORDINATOR", FileId::Exercise, exe::COORDINATOR},
-    {"?EXE:NAME", FileId::Exercise, exe::NAME},
-    {"?EXE:START", FileId::Exercise, exe::START},
-    {"?EXE:STOP", FileId::Exercise, exe::STOP},
-    {"?EXE:A1", FileId::Exercise, exe::A1},
-    {"?EXE:A2", FileId::Exercise, exe::A2},
-    {"?EXE:A3", FileId::Exercise, exe::A3},
-    {"?EXE:A4", FileId::Exercise, exe::A4},
-    {"?EXE:A5", FileId::Exercise, exe::A5},
-    {"?EXE:A6", FileId::Exercise, exe::A6},
-    {"?EXE:A7", FileId::Exercise, exe::A7},
-    {"?EXE:A8", FileId::Exercise, exe::A8},
-    {"?EXE:A9", FileId::Exercise, exe::A9},
-    {"?EXE:A10", FileId::Exercise, exe::A10},
-    {"?EXE:ROLEPLAYERS", FileId::Exercise, 0, exe::ROLEPLAYERS_MEMO},
-    {"?EXE:OBJECTIVES", FileId::Exercise, 0, exe::OBJECTIVES_MEMO},
-    {"?EXE:SCENARIO", FileId::Exercise, 0, exe::SCENARIO_MEMO},
-    {"?EXE:OBSERVATIONS", FileId::Exercise, 0, exe::OBSERVATIONS_MEMO},
-    {"?PAT:DATE", FileId::Patic, pat::DATE},
-    {"?PAT:NAME", FileId::Patic, pat::NAME},
-    {"?PAT:LASTNAME", FileId::Patic, pat::LASTNAME},
-    {"?PAT:POSITION", FileId::Patic, pat::POSITION},
-    {"?PAT:EXNAME", FileId::Patic, pat::EXNAME},
+    {Report::EXE_ASSET, FileId::Exercise, exe::ASSET},
+    {Report::EXE_REF, FileId::Exercise, exe::REF},
+    {Report::EXE_TYPE, FileId::Exercise, exe::TYPE},
+    {Report::EXE_TEAM, FileId::Exercise, exe::TEAM},
+    {Report::EXE_COORDINATOR, FileId::Exercise, exe::COORDINATOR},
+    {Report::EXE_NAME, FileId::Exercise, exe::NAME},
+    {Report::EXE_START, FileId::Exercise, exe::START},
+    {Report::EXE_STOP, FileId::Exercise, exe::STOP},
+    {Report::EXE_A1, FileId::Exercise, exe::A1},
+    {Report::EXE_A2, FileId::Exercise, exe::A2},
+    {Report::EXE_A3, FileId::Exercise, exe::A3},
+    {Report::EXE_A4, FileId::Exercise, exe::A4},
+    {Report::EXE_A5, FileId::Exercise, exe::A5},
+    {Report::EXE_A6, FileId::Exercise, exe::A6},
+    {Report::EXE_A7, FileId::Exercise, exe::A7},
+    {Report::EXE_A8, FileId::Exercise, exe::A8},
+    {Report::EXE_A9, FileId::Exercise, exe::A9},
+    {Report::EXE_A10, FileId::Exercise, exe::A10},
+    {Report::EXE_ROLEPLAYERS, FileId::Exercise, 0, exe::ROLEPLAYERS_MEMO},
+    {Report::EXE_OBJECTIVES, FileId::Exercise, 0, exe::OBJECTIVES_MEMO},
+    {Report::EXE_SCENARIO, FileId::Exercise, 0, exe::SCENARIO_MEMO},
+    {Report::EXE_OBSERVATIONS, FileId::Exercise, 0, exe::OBSERVATIONS_MEMO},
+    {Report::PAT_DATE, FileId::Patic, pat::DATE},
+    {Report::PAT_NAME, FileId::Patic, pat::NAME},
+    {Report::PAT_LASTNAME, FileId::Patic, pat::LASTNAME},
+    {Report::PAT_POSITION, FileId::Patic, pat::POSITION},
+    {Report::PAT_EXNAME, FileId::Patic, pat::EXNAME},
 };
 
 rt::report::Report::Value valueOf(const Printed& p) {
@@ -80,19 +82,16 @@ void printexercisereport() {
     const rt::store::OrderValue name = rt::store::orderValueOf(scratch, pat::EXNAME);
     process.view().setRange({{0, name, name}});
   }
-  fw::ReportController manager(
-      {.procedure = "printexercisereport",
-       .module = windows::crewledger003::kModule,
-       .progressWindow = windows::crewledger003::P17_PROGRESSWINDOW::window.label,
-       .report = "P17$REPORT"},
-      process, shell::threadSlots());
+  constexpr fw::ReportSettings kSettings =
+      fw::reportSettings<windows::crewledger003::P17_PROGRESSWINDOW, Report>("printexercisereport");
+  fw::ReportController manager(kSettings, process, shell::threadSlots());
   dict::relate(FileId::Customer).setForcingOpen();
   manager.addFile(dict::relate(FileId::Action));
   manager.addFile(dict::relate(FileId::Customer));
   manager.addFile(dict::relate(FileId::Exercise));
   manager.addFile(participations);
   if (rt::report::Report* report = manager.report()) {
-    // A use the structure lacks prints nothing, so it is not an error.
+    // The names are the report's own (typed), so each binds.
     for (const Printed& p : kPrinted) (void)report->bind(p.use, valueOf(p));
   }
   manager.run();

@@ -43,6 +43,7 @@ fw::BrowseSettings participationSettings() {
   using O = fw::BrowseOrder;
   fw::BrowseSettings s;
   s.list = historic(Dark::LIST_3);
+  s.tabSheet = historic(Dark::CURRENTTAB);
   s.orders = {
       O::filterLocator(pat::keyfirstname, std::string(historic(Dark::SEARCHING)), pat::NAME),
       O::plain(pat::keydate),
@@ -116,7 +117,7 @@ HistoricWindow::HistoricWindow(const HistoricScheme& scheme)
 HistoricWindow::~HistoricWindow() { rt::expr::unbindName("datesearch"); }
 
 void HistoricWindow::prepare() {
-  addListCloseButton();
+  addListCloseButton(historic(Dark::CLOSE));
   if (const int entry = window().control(historic(Dark::DATESEARCH))) {
     window().bind(entry, {[this] { return rt::format(datePicture(), dateSearch_); },
                           [this](std::string_view typed) {

@@ -9,6 +9,8 @@
 #include "exercises/procedures.h"
 #include "framework/record_process.h"
 #include "framework/report_controller.h"
+#include "reports/crewledger003.h"
+#include "reports/crewledger004.h"
 #include "runtime/expr/bindings.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
@@ -20,12 +22,23 @@ namespace exercises {
 namespace {
 
 namespace rs = rt::store;
+namespace rr = rt::report;
 namespace act = dict::act;
 namespace pat = dict::pat;
 namespace cus = dict::cus;
 using dict::FileId;
+namespace progress3 = windows::crewledger003;
+namespace progress4 = windows::crewledger004;
+using Incomplete = reports::crewledger003::P44_REPORT;
+using Complete = reports::crewledger003::P50_REPORT;
+using Selected = reports::crewledger003::P56_RREPORT;
+using Historic = reports::crewledger003::P62_REPORT;
+using WithHistory = reports::crewledger003::P68_REPORT;
+using WithoutHistory = reports::crewledger004::P1_REPORT;
 
+// A report's name and the field bound to it.
 struct Printed {
+  std::string_view use;
   FileId file;
   int field = 0;
 };
@@ -45,25 +58,36 @@ struct HistoryReport {
   std::span<const Printed> printed;
 };
 
+// A name of the first action-item report, which the other three have too.
+consteval std::string_view action(rr::NameRef name) {
+  return rr::sharedBy<Complete, Selected, Historic>(name);
+}
+
 constexpr Printed kActionPrinted[] = {
-    {FileId::Action, act::ENTRYDATE},           {FileId::Action, act::EXNAME},
-    {FileId::Action, act::DESCRIPTIONOFACTION}, {FileId::Action, act::DESCRIPTION},
-    {FileId::Action, act::RESPONSIBILITY},      {FileId::Action, act::COMPLETEDDATE},
+    {action(Incomplete::ACT_ENTRYDATE), FileId::Action, act::ENTRYDATE},
+    {action(Incomplete::ACT_EXNAME), FileId::Action, act::EXNAME},
+    {action(Incomplete::ACT_DESCRIPTIONOFACTION), FileId::Action, act::DESCRIPTIONOFACTION},
+    {action(Incomplete::ACT_DESCRIPTION), FileId::Action, act::DESCRIPTION},
+    {action(Incomplete::ACT_RESPONSIBILITY), FileId::Action, act::RESPONSIBILITY},
+    {action(Incomplete::ACT_COMPLETEDDATE), FileId::Action, act::COMPLETEDDATE},
 };
 constexpr Printed kWithPrinted[] = {
-    {FileId::Patic, pat::NAME},    {FileId::Patic, pat::LASTNAME}, {FileId::Patic, pat::POSITION},
-    {FileId::Customer, cus::TEAM}, {FileId::Patic, pat::DATE},     {FileId::Patic, pat::EXNAME},
+    {WithHistory::PAT_NAME, FileId::Patic, pat::NAME},
+    {WithHistory::PAT_LASTNAME, FileId::Patic, pat::LASTNAME},
+    {WithHistory::PAT_POSITION, FileId::Patic, pat::POSITION},
+    {WithHistory::CUS_TEAM, FileId::Customer, cus::TEAM},
+    {WithHistory::PAT_DATE, FileId::Patic, pat::DATE},
+    {WithHistory::PAT_EXNAME, FileId::Patic, pat::EXNAME},
 };
 constexpr Printed kWithoutPrinted[] = {
-    {FileId::Customer, cus::LASTNAME},
-    {FileId::Customer, cus::FIRSTNAME},
-    {FileId::Customer, cus::TEAM},
-    {FileId::Customer, cus::CURRENTPOSITION},
+    {WithoutHistory::CUS_LASTNAME, FileId::Customer, cus::LASTNAME},
+    {WithoutHistory::CUS_FIRSTNAME, FileId::Customer, cus::FIRSTNAME},
+    {WithoutHistory::CUS_TEAM, FileId::Customer, cus::TEAM},
+    {WithoutHistory::CUS_CURRENTPOSITION, FileId::Customer, cus::CURRENTPOSITION},
 };
 
-constexpr HistoryReport actionReport(std::string_view procedure, std::string_view progress,
-                                     std::string_view report, std::string_view filter) {
-  return {.settings = {procedure, windows::crewledger003::kModule, progress, report},
+constexpr HistoryReport actionReport(fw::ReportSettings settings, std::string_view filter) {
+  return {.settings = settings,
           .viewed = FileId::Action,
           .key = act::entrydatekey,
           .stepField = act::ENTRYDATE,
@@ -74,22 +98,20 @@ constexpr HistoryReport actionReport(std::string_view procedure, std::string_vie
 }
 
 constexpr HistoryReport kIncomplete =
-    actionReport("printactionitems", windows::crewledger003::P44_PROGRESSWINDOW::window.label,
-                 "P44$REPORT", "Act:Completeddate = ''");
+    actionReport(fw::reportSettings<progress3::P44_PROGRESSWINDOW, Incomplete>("printactionitems"),
+                 "Act:Completeddate = ''");
 constexpr HistoryReport kComplete =
-    actionReport("printactionitems2", windows::crewledger003::P50_PROGRESSWINDOW::window.label,
-                 "P50$REPORT", "Act:Completeddate > ''");
+    actionReport(fw::reportSettings<progress3::P50_PROGRESSWINDOW, Complete>("printactionitems2"),
+                 "Act:Completeddate > ''");
 // The exercise is the whole name the calling list highlighted, bound for the run.
 constexpr HistoryReport kSelected =
-    actionReport("printactionitems3", windows::crewledger003::P56_PROGRESSWINDOW::window.label,
-                 "P56$RREPORT", "Act:ExName = exname");
-constexpr HistoryReport kHistoric =
-    actionReport("printactionitems4", windows::crewledger003::P62_PROGRESSWINDOW::window.label,
-                 "P62$REPORT", {});
+    actionReport(fw::reportSettings<progress3::P56_PROGRESSWINDOW, Selected>("printactionitems3"),
+                 "Act:ExName = exname");
+constexpr HistoryReport kHistoric = actionReport(
+    fw::reportSettings<progress3::P62_PROGRESSWINDOW, Historic>("printactionitems4"), {});
 
 constexpr HistoryReport kWithHistory{
-    .settings = {"withhistory", windows::crewledger003::kModule,
-                 windows::crewledger003::P68_PROGRESSWINDOW::window.label, "P68$REPORT"},
+    .settings = fw::reportSettings<progress3::P68_PROGRESSWINDOW, WithHistory>("withhistory"),
     .viewed = FileId::Patic,
     .key = pat::keyfirstname,
     .stepField = pat::NAME,
@@ -99,8 +121,7 @@ constexpr HistoryReport kWithHistory{
     .joinField = pat::CUSNUMBER,
     .printed = kWithPrinted};
 constexpr HistoryReport kWithoutHistory{
-    .settings = {"withouthistory", windows::crewledger004::kModule,
-                 windows::crewledger004::P1_PROGRESSWINDOW::window.label, "P1$REPORT"},
+    .settings = fw::reportSettings<progress4::P1_PROGRESSWINDOW, WithoutHistory>("withouthistory"),
     .viewed = FileId::Customer,
     .forced = true,
     .key = cus::keylastname,
@@ -136,10 +157,8 @@ void run(const HistoryReport& d) {
     return;
   }
   if (rt::report::Report* report = manager.report()) {
-    for (const Printed& p : d.printed) {
-      const std::string use = "?" + dict::record(p.file).layout().field(p.field).name;
-      (void)report->bind(use, valueOf(p));  // a use the structure lacks prints nothing
-    }
+    // The names are the report's own (typed), so each binds.
+    for (const Printed& p : d.printed) (void)report->bind(p.use, valueOf(p));
   }
   manager.run();
 }

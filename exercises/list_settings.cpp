@@ -34,6 +34,7 @@ constexpr int kParticipantColumns[] = {pat::NAME,   pat::LASTNAME, pat::TEAM,
 
 fw::BrowseSettings exerciseListSettings() {
   fw::BrowseSettings s;
+  s.list = list(DarkList::BROWSE_1);
   s.orders = {fw::BrowseOrder::filterLocator(exe::keyname, std::string(list(DarkList::FILTERENTRY)),
                                              exe::NAME),
               fw::BrowseOrder::stepLocator(exe::keydate)};

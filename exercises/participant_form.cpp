@@ -91,6 +91,8 @@ fw::FormSettings settingsOf(const ParticipantScheme& scheme) {
       .fields = scheme.fields,
       .calendars = {},
       .viewDisabled = scheme.viewDisabled,
+      .okControl = form(DarkForm::OK),
+      .cancelControl = form(DarkForm::CANCEL),
   };
 }
 

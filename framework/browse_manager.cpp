@@ -105,8 +105,8 @@ void BrowseManager::setUp() {
   if (setUp_) return;
   setUp_ = true;
   rw::Window& w = window_.window();
-  list_ = w.control(settings_.list);
   auto control = [&](const std::string& use) { return use.empty() ? 0 : w.control(use); };
+  list_ = control(settings_.list);
   // A list opened for viewing keeps its Insert, Change and Delete buttons on the window, but
   // they do nothing.
   selecting_ = window_.request == kSelectRequest;

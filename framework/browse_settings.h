@@ -109,11 +109,11 @@ struct BrowseJoin {
 };
 
 struct BrowseSettings {
-  std::string list = "?BROWSE:1";
+  std::string list;                 // the list control (List::BROWSE_1)
   std::vector<BrowseOrder> orders;  // order n is orders[n - 1]
   // The procedure's tab-to-order table: the order shown while tab n of `tabSheet` is chosen
   // is tabOrders[n - 1]; a list without a sheet (or an empty table) shows order 1.
-  std::string tabSheet = "?CURRENTTAB";
+  std::string tabSheet;  // empty: none
   std::vector<int> tabOrders;
   std::vector<BrowseColumn> columns;
   BrowseJoin join;

@@ -62,7 +62,7 @@ void FormController::prepare() {
   insertAction = settings_.insertAction;
   cancelAction = settings_.cancelAction;
   addFile(primary);
-  if (const int cancel = window().control(settings_.cancelControl))
+  if (const int cancel = controlNamed(settings_.cancelControl))
     buttons.emplace_back(cancel, kRequestCancelled);
   bindFields();
 }
@@ -76,7 +76,7 @@ WindowController::Handled FormController::prepareRequest() {
     okControl = 0;
   } else {
     changeAction = ChangeAction::kClose;
-    okControl = window().control(settings_.okControl);
+    okControl = controlNamed(settings_.okControl);
     saved = record();
     if (request == kInsertRequest) {
       response = kRequestCompleted;
@@ -146,7 +146,7 @@ WindowController::Handled FormController::takeAccepted() {
   const int control = window().field();
   if (okControl != 0 && control == okControl) return takeOk();
   // In view mode OK only closes; the response stays "cancelled".
-  if (request == kViewRequest && control == window().control(settings_.okControl)) return kExitLoop;
+  if (request == kViewRequest && control == controlNamed(settings_.okControl)) return kExitLoop;
   for (const FormCalendar& calendar : settings_.calendars)
     if (control == window().control(calendar.button)) takeCalendar(calendar);
   return kContinue;

@@ -81,8 +81,10 @@ struct FormSettings {
   // Action buttons, drop lists and lookup buttons disabled in view mode (entries become
   // read-only by themselves).
   std::span<const std::string_view> viewDisabled;
-  std::string_view okControl = "?OK";
-  std::string_view cancelControl = "?CANCEL";
+  // The OK and Cancel buttons, as the form's typed window names them (Form::OK, Form::CANCEL);
+  // empty: the form has none.
+  std::string_view okControl;
+  std::string_view cancelControl;
   // How the form's controls follow its size.
   ResizeSettings resize = {};
 };

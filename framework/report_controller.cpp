@@ -15,8 +15,6 @@ namespace rw = rt::window;
 namespace {
 
 // The stamps in the page footers: the short date and the time of the regional settings.
-constexpr const char* kDateStamp = "?REPORTDATESTAMP:2";
-constexpr const char* kTimeStamp = "?REPORTTIMESTAMP:2";
 constexpr const char* kDatePicture = "D17";
 constexpr const char* kTimePicture = "T7";
 
@@ -71,10 +69,10 @@ void ReportController::takeRecord() { report_->printDetail(); }
 
 void ReportController::prepare() {
   rw::Window& w = window();
-  thermometer_ = w.control("?PROGRESS:THERMOMETER");
-  userString_ = w.control("?PROGRESS:USERSTRING");
-  percent_ = w.control("?PROGRESS:PCTTEXT");
-  cancel_ = w.control("?PROGRESS:CANCEL");
+  thermometer_ = w.control(ProgressControls::thermometer);
+  userString_ = w.control(ProgressControls::userString);
+  percent_ = w.control(ProgressControls::percent);
+  cancel_ = w.control(ProgressControls::cancel);
   if (cancel_ != 0) buttons.emplace_back(cancel_, kRequestCancelled);
 }
 
@@ -132,8 +130,8 @@ bool ReportController::openReport() {
   report_->open();
   // One moment for every page: the date and time the report opened.
   const rt::ClockReading now = rt::readClock();
-  (void)report_->setText(kDateStamp, stamp(kDatePicture, now.day));
-  (void)report_->setText(kTimeStamp, stamp(kTimePicture, now.time));
+  (void)report_->setText(ReportStamps::date, stamp(kDatePicture, now.day));
+  (void)report_->setText(ReportStamps::time, stamp(kTimePicture, now.time));
   return true;
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "framework/record_process.h"
@@ -32,13 +33,53 @@
 
 namespace fw {
 
-// Which structures a report procedure runs on; both are in one module.
+// Which structures a report procedure runs on; both are in one module. Made by
+// reportSettings(), which checks them.
 struct ReportSettings {
   std::string_view procedure;  // its name, as spelt: the INI section of the progress window
   std::string_view module;
   std::string_view progressWindow;  // "P7$PROGRESSWINDOW"
   std::string_view report;          // "P7$REPORT"
 };
+
+// The names the report manager looks up in the structures it runs, the same in all of them:
+// the progress window's controls, and the date and time stamps of the report's page footer.
+struct ProgressControls {
+  static constexpr std::string_view thermometer = "?PROGRESS:THERMOMETER";
+  static constexpr std::string_view userString = "?PROGRESS:USERSTRING";
+  static constexpr std::string_view percent = "?PROGRESS:PCTTEXT";
+  static constexpr std::string_view cancel = "?PROGRESS:CANCEL";
+};
+inline constexpr std::string_view kProgressControls[] = {
+    ProgressControls::thermometer, ProgressControls::userString, ProgressControls::percent,
+    ProgressControls::cancel};
+struct ReportStamps {
+  static constexpr std::string_view date = "?REPORTDATESTAMP:2";
+  static constexpr std::string_view time = "?REPORTTIMESTAMP:2";
+};
+inline constexpr std::string_view kReportStamps[] = {ReportStamps::date, ReportStamps::time};
+
+// Whether the typed structure `Structure` (windows/crewledgerNNN.h, reports/crewledgerNNN.h)
+// has each of `names`.
+template <typename Structure>
+constexpr bool hasAll(std::span<const std::string_view> names) {
+  for (std::string_view name : names)
+    if (!Structure::has(name)) return false;
+  return true;
+}
+
+// The settings of the report procedure `procedure` that runs the report `Printed` on the
+// progress window `Progress`, both typed structures: two of different modules, a progress
+// window without the controls the report manager shows its progress in or a report without
+// the stamps it sets do not compile.
+template <typename Progress, typename Printed>
+consteval ReportSettings reportSettings(std::string_view procedure) {
+  static_assert(Progress::window.module == Printed::report.module,
+                "a report and its progress window are in one module");
+  static_assert(hasAll<Progress>(kProgressControls), "a progress window lacks a control");
+  static_assert(hasAll<Printed>(kReportStamps), "a report lacks a stamp");
+  return {procedure, Printed::report.module, Progress::window.label, Printed::report.label};
+}
 
 // The INI sections of the preview's two windows.
 inline constexpr const char* kPreviewSection = "_PreviewWindow_";

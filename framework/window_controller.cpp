@@ -157,8 +157,12 @@ WindowController::Handled WindowController::takeAccepted() {
 
 WindowController::Handled WindowController::takeCloseEvent() { return kExitLoop; }
 
+int WindowController::controlNamed(std::string_view use) const {
+  return use.empty() ? 0 : window_->control(use);
+}
+
 void WindowController::addListCloseButton(std::string_view control) {
-  if (const int close = window().control(control))
+  if (const int close = controlNamed(control))
     buttons.emplace_back(close, request == kSelectRequest ? kRequestCancelled : kRequestCompleted);
 }
 

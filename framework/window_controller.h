@@ -133,9 +133,13 @@ class WindowController {
   // A close request (close box, EVENT:CloseDown): other windows close at once.
   [[nodiscard]] virtual Handled takeCloseEvent();
 
-  // A list's close button `control`, if the window has one: it answers "cancelled" while the
-  // list runs to select a record (nothing was chosen) and "completed" otherwise. For prepare().
-  void addListCloseButton(std::string_view control = "?CLOSE");
+  // A list's close button `control` (List::CLOSE), if the window has one: it answers
+  // "cancelled" while the list runs to select a record (nothing was chosen) and "completed"
+  // otherwise. For prepare().
+  void addListCloseButton(std::string_view control);
+
+  // The number of the window's control named `use`; 0 when `use` is empty or names none.
+  int controlNamed(std::string_view use) const;
 
   void restorePosition();
   void storePosition();

@@ -21,6 +21,8 @@ constexpr ReferenceDesign kCourses{
     .key = dict::cou1::keycourses,
     .field = dict::cou1::COURSES,
     .search = rw::sharedBy<LightList>(DarkList::FILTERENTRY),
+    .list = rw::sharedBy<LightList>(DarkList::BROWSE_1),
+    .close = rw::sharedBy<LightList>(DarkList::CLOSE),
     .insert = rw::sharedBy<LightList>(DarkList::INSERT_4),
     .change = rw::sharedBy<LightList>(DarkList::CHANGE_4),
     .remove = rw::sharedBy<LightList>(DarkList::DELETE_4),
@@ -28,6 +30,8 @@ constexpr ReferenceDesign kCourses{
     .report = printcourselist,
     .excel = &members::kExportCourses,
     .entry = rw::sharedBy<LightForm>(DarkForm::COU1_COURSES),
+    .ok = rw::sharedBy<LightForm>(DarkForm::OK),
+    .cancel = rw::sharedBy<LightForm>(DarkForm::CANCEL),
 };
 
 constexpr Twins kTwins{

@@ -1,21 +1,22 @@
 // PRINTINSTRUCTORS: every instructor's display name in the instructor list's order.
 #include "members/list_report.h"
 #include "members/procedures.h"
+#include "reports/crewledger004.h"
 #include "windows/crewledger004.h"
 
 namespace members {
 
 namespace {
 
+using Report = reports::crewledger004::P13_REPORT;
+
 constexpr ListReportDesign kInstructorList{
-    .procedure = "PRINTINSTRUCTORS",
-    .module = windows::crewledger004::kModule,
-    .progressWindow = windows::crewledger004::P13_PROGRESSWINDOW::window.label,
-    .report = "P13$REPORT",
+    .settings =
+        fw::reportSettings<windows::crewledger004::P13_PROGRESSWINDOW, Report>("PRINTINSTRUCTORS"),
     .file = dict::FileId::Employee,
     .key = dict::emp::keyname,
     .field = dict::emp::NAME,
-    .use = "?EMP:NAME",
+    .use = Report::EMP_NAME,
 };
 
 }  // namespace

@@ -22,12 +22,16 @@ constexpr ReferenceDesign kInstructors{
     .key = dict::emp::keyname,
     .field = dict::emp::NAME,
     .search = rw::sharedBy<LightList>(DarkList::SEARCHING_2),
+    .list = rw::sharedBy<LightList>(DarkList::BROWSE_1),
+    .close = rw::sharedBy<LightList>(DarkList::CLOSE),
     .insert = rw::sharedBy<LightList>(DarkList::INSERT_4),
     .change = rw::sharedBy<LightList>(DarkList::CHANGE_4),
     .remove = rw::sharedBy<LightList>(DarkList::DELETE_4),
     .print = rw::sharedBy<LightList>(DarkList::BUTTON1),
     .report = PRINTINSTRUCTORS,
     .entry = rw::sharedBy<LightForm>(DarkForm::EMP_NAME_2),
+    .ok = rw::sharedBy<LightForm>(DarkForm::OK),
+    .cancel = rw::sharedBy<LightForm>(DarkForm::CANCEL),
 };
 
 constexpr Twins kTwins{

@@ -14,11 +14,7 @@ void runListReport(const ListReportDesign& d) {
   fw::FileRelationManager& file = dict::relate(d.file);
   fw::StepString step;
   fw::RecordProcess process(file, d.key, d.field, step);
-  fw::ReportController manager({.procedure = d.procedure,
-                                .module = d.module,
-                                .progressWindow = d.progressWindow,
-                                .report = d.report},
-                               process, shell::threadSlots());
+  fw::ReportController manager(d.settings, process, shell::threadSlots());
   manager.addFile(file);
   if (rt::report::Report* report = manager.report()) {
     const rt::store::RecordBuffer& record = dict::record(d.file);

@@ -6,14 +6,12 @@
 #include <string_view>
 
 #include "dictionary/files.h"
+#include "framework/report_controller.h"
 
 namespace members {
 
 struct ListReportDesign {
-  std::string_view procedure;  // as spelt: its INI section and its name on the list
-  std::string_view module;     // the progress window and the report structure, one module
-  std::string_view progressWindow;
-  std::string_view report;
+  fw::ReportSettings settings;  // fw::reportSettings<Progress, Report>("procedure")
   dict::FileId file;
   int key = 0;                // the order
   int field = 0;              // the step field and the detail's one value

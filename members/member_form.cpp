@@ -178,6 +178,8 @@ void runMemberForm(const MemberFormScheme& scheme) {
       .fields = kFields,
       .calendars = {},
       .viewDisabled = {},
+      .okControl = form(Dark::OK),
+      .cancelControl = form(Dark::CANCEL),
       .resize = kMemberFormLeast,
   };
   MemberForm form(settings, scheme);

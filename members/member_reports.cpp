@@ -4,50 +4,67 @@
 // chose (ThreadData::reportMember).
 #include "members/procedures.h"
 #include "members/record_report.h"
+#include "reports/crewledger002.h"
 #include "windows/crewledger002.h"
 
 namespace members {
 
 namespace {
 
+namespace rr = rt::report;
 using dict::FileId;
 namespace cus = dict::cus;
 namespace ord = dict::ord;
+namespace progress = windows::crewledger002;
+using MemberList = reports::crewledger002::P51_REPORT;
+using ActiveMemberList = reports::crewledger002::P44_REPORT;
+using History = reports::crewledger002::P58_EPORT;
+using Certificate = reports::crewledger002::P38_EPORT;
 
-constexpr int kMemberFields[] = {cus::ACTIVEMEMBER, cus::COMPANY};
-constexpr int kHistoryFields[] = {ord::CUSTNUMBER, ord::FOLLOWUP, ord::TRANINIG};
-constexpr int kCertificateFields[] = {ord::NAME, ord::INSTRUCTOR, ord::CUSTNUMBER, ord::FOLLOWUP,
-                                      ord::TRANINIG};
+// The two member lists print the same.
+constexpr BoundField kMemberFields[] = {
+    {rr::sharedBy<ActiveMemberList>(MemberList::CUS_ACTIVEMEMBER), cus::ACTIVEMEMBER},
+    {rr::sharedBy<ActiveMemberList>(MemberList::CUS_COMPANY), cus::COMPANY},
+};
+constexpr std::string_view kMemberName = rr::sharedBy<ActiveMemberList>(MemberList::LOC_NAME);
+constexpr BoundField kHistoryFields[] = {
+    {History::ORD_CUSTNUMBER, ord::CUSTNUMBER},
+    {History::ORD_FOLLOWUP, ord::FOLLOWUP},
+    {History::ORD_TRANINIG, ord::TRANINIG},
+};
+constexpr BoundField kCertificateFields[] = {
+    {Certificate::ORD_NAME, ord::NAME},
+    {Certificate::ORD_INSTRUCTOR, ord::INSTRUCTOR},
+    {Certificate::ORD_CUSTNUMBER, ord::CUSTNUMBER},
+    {Certificate::ORD_FOLLOWUP, ord::FOLLOWUP},
+    {Certificate::ORD_TRANINIG, ord::TRANINIG},
+};
 
 constexpr RecordReportDesign kMemberList{
-    .procedure = "printstudentlist",
-    .progressWindow = windows::crewledger002::P51_PROGRESSWINDOW::window.label,
-    .report = "P51$REPORT",
+    .settings = fw::reportSettings<progress::P51_PROGRESSWINDOW, MemberList>("printstudentlist"),
     .opened = FileId::Customer,
     .viewed = FileId::Customer,
     .key = cus::KeyFullName,
     .stepField = cus::LASTNAME,
     .fields = kMemberFields,
-    .memberName = true,
+    .memberName = kMemberName,
 };
 
 constexpr RecordReportDesign kActiveMemberList{
-    .procedure = "printstudentlist2",
-    .progressWindow = windows::crewledger002::P44_PROGRESSWINDOW::window.label,
-    .report = "P44$REPORT",
+    .settings =
+        fw::reportSettings<progress::P44_PROGRESSWINDOW, ActiveMemberList>("printstudentlist2"),
     .opened = FileId::Customer,
     .viewed = FileId::Customer,
     .key = cus::KeyFullName,
     .stepField = cus::LASTNAME,
     .filter = "CUS:Activemember = 'Yes'",
     .fields = kMemberFields,
-    .memberName = true,
+    .memberName = kMemberName,
 };
 
 constexpr RecordReportDesign kHistory{
-    .procedure = "parintallcurrentstudent",
-    .progressWindow = windows::crewledger002::P58_PROGRESSWINDOW::window.label,
-    .report = "P58$EPORT",
+    .settings =
+        fw::reportSettings<progress::P58_PROGRESSWINDOW, History>("parintallcurrentstudent"),
     .opened = FileId::Orders,
     .viewed = FileId::Orders,
     .key = ord::keycustomer,
@@ -58,9 +75,7 @@ constexpr RecordReportDesign kHistory{
 };
 
 constexpr RecordReportDesign kCertificate{
-    .procedure = "parintcertificate",
-    .progressWindow = windows::crewledger002::P38_PROGRESSWINDOW::window.label,
-    .report = "P38$EPORT",
+    .settings = fw::reportSettings<progress::P38_PROGRESSWINDOW, Certificate>("parintcertificate"),
     .opened = FileId::Orders,
     .viewed = FileId::Orders,
     .key = ord::keycustomer,

@@ -9,7 +9,6 @@
 #include "runtime/store/schema.h"
 #include "runtime/text.h"
 #include "shell/procedures.h"
-#include "windows/crewledger002.h"
 
 namespace members {
 
@@ -17,7 +16,6 @@ namespace {
 
 namespace rs = rt::store;
 
-constexpr std::string_view kModule = windows::crewledger002::kModule;
 constexpr std::size_t kMemberNameWidth = 60;
 
 // A field's value as the report engine takes it: a text without its trailing blanks, a date or
@@ -62,11 +60,7 @@ void runRecordReport(const RecordReportDesign& d) {
   fw::StepNumeric dateStep;
   fw::ThumbStep& step = d.step == StepKind::Text ? static_cast<fw::ThumbStep&>(textStep) : dateStep;
   fw::RecordProcess process(viewed, d.key, d.stepField, step);
-  fw::ReportController manager({.procedure = d.procedure,
-                                .module = kModule,
-                                .progressWindow = d.progressWindow,
-                                .report = d.report},
-                               process, shell::threadSlots());
+  fw::ReportController manager(d.settings, process, shell::threadSlots());
   manager.addFile(opened);
   if (!d.filter.empty() &&
       process.view().setFilter(d.filter, dict::threadData().scope) != rs::kNoError) {
@@ -78,10 +72,10 @@ void runRecordReport(const RecordReportDesign& d) {
   if (d.forMember) limitToMember(process.view(), dict::threadData().reportMember);
   if (rt::report::Report* report = manager.report()) {
     const rs::RecordBuffer& record = dict::record(d.viewed);
-    // The structure names each control; one it lacks prints blank, which is no error here.
-    for (int field : d.fields)
-      (void)report->bind("?" + record.layout().field(field).name, boundValue(record, field));
-    if (d.memberName) (void)report->bind("?LOC:NAME", [&record] { return memberName(record); });
+    // The names are the report's own (typed), so each binds.
+    for (const BoundField& f : d.fields) (void)report->bind(f.use, boundValue(record, f.field));
+    if (!d.memberName.empty())
+      (void)report->bind(d.memberName, [&record] { return memberName(record); });
   }
   manager.run();
 }

@@ -12,17 +12,23 @@
 #include <string_view>
 
 #include "dictionary/files.h"
+#include "framework/report_controller.h"
 
 namespace members {
 
 enum class StepKind { Text, Date };
 
+// A field of the viewed file and the report's name it is bound to (the report's controls of
+// that name, or its group break).
+struct BoundField {
+  std::string_view use;  // Report::ORD_NAME
+  int field = 0;
+};
+
 struct RecordReportDesign {
-  std::string_view procedure;       // as spelt: its INI section and its name on the list
-  std::string_view progressWindow;  // module crewledger$crewledger002, as the report structure
-  std::string_view report;
-  dict::FileId opened;  // opened with its related files, forced
-  dict::FileId viewed;  // the view's file
+  fw::ReportSettings settings;  // fw::reportSettings<Progress, Report>("procedure")
+  dict::FileId opened;          // opened with its related files, forced
+  dict::FileId viewed;          // the view's file
   int key = 0;
   int stepField = 0;
   StepKind step = StepKind::Text;
@@ -30,10 +36,10 @@ struct RecordReportDesign {
   // The view is limited to the member the thread's hub chose (ThreadData::reportMember) on
   // the key's first component; with none, nothing prints.
   bool forMember = false;
-  // Fields of the viewed file bound to the report's controls named after them ("?ORD:NAME").
-  std::span<const int> fields = {};
-  // The member's name as "Last, First" bound to "?LOC:NAME" (the member lists).
-  bool memberName = false;
+  std::span<const BoundField> fields = {};
+  // The report's name the member's name as "Last, First" is bound to (the member lists');
+  // empty: none.
+  std::string_view memberName = {};
 };
 
 // Runs the report on the calling thread until its preview closes; the response is left in

@@ -14,6 +14,8 @@ namespace {
 
 fw::BrowseSettings browseSettings(const ReferenceDesign& d) {
   fw::BrowseSettings s;
+  s.list = d.list;
+  s.tabSheet = d.tabs;
   // Every order searches the same field as typed, anywhere in it; each keeps its own text.
   for (int n = 1; n <= d.orders; ++n) {
     s.orders.push_back(fw::BrowseOrder::filterLocator(d.key, std::string(d.search), d.field));
@@ -33,6 +35,7 @@ void runList(const ReferenceDesign& design, const Scheme& scheme) {
   const shell::PrintButton prints[] = {{design.print, design.report}};
   const shell::ListWindowSettings settings{
       .file = design.file,
+      .close = design.close,
       .excel = design.excel,
       .prints = design.print.empty() ? std::span<const shell::PrintButton>() : prints,
   };
@@ -52,6 +55,8 @@ void runForm(const ReferenceDesign& design, const Scheme& scheme) {
       .fields = fields,
       .calendars = {},
       .viewDisabled = {},
+      .okControl = design.ok,
+      .cancelControl = design.cancel,
   };
   fw::FormController form(settings, dict::relate(design.file), shell::threadSlots());
   form.run();

@@ -21,13 +21,18 @@ struct ReferenceDesign {
   int field = 0;                 // the list's one column, the search's field and the form's entry
   int orders = 1;                // sort orders chosen by the tab sheet; all list and search alike
   std::string_view search = {};  // the display string of the search text
+  std::string_view list = {};    // the list control
+  std::string_view tabs = {};    // the tab sheet choosing the order; empty: none
+  std::string_view close = {};   // the list's Close button
   std::string_view insert = {};  // the list's record buttons
   std::string_view change = {};
   std::string_view remove = {};
   std::string_view print = {};  // the print button; empty: none
   Procedure report = nullptr;   // the report it prints; null: the button does nothing yet
   const sheet::ListExportRow* excel = nullptr;  // the Excel button's export; null: none
-  std::string_view entry = {};  // the form's entry of `field`
+  std::string_view entry = {};                  // the form's entry of `field`
+  std::string_view ok = {};                     // the form's OK and Cancel buttons
+  std::string_view cancel = {};
 };
 
 // The names and structures of one scheme's list and form.

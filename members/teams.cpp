@@ -22,10 +22,15 @@ constexpr ReferenceDesign kTeams{
     .field = dict::tea::TEAMS,
     .orders = 2,
     .search = rw::sharedBy<LightList>(DarkList::FILTERENTRY_2),
+    .list = rw::sharedBy<LightList>(DarkList::BROWSE_1),
+    .tabs = rw::sharedBy<LightList>(DarkList::CURRENTTAB),
+    .close = rw::sharedBy<LightList>(DarkList::CLOSE),
     .insert = rw::sharedBy<LightList>(DarkList::INSERT_3),
     .change = rw::sharedBy<LightList>(DarkList::CHANGE_3),
     .remove = rw::sharedBy<LightList>(DarkList::DELETE_3),
     .entry = rw::sharedBy<LightForm>(DarkForm::TEA_TEAMS),
+    .ok = rw::sharedBy<LightForm>(DarkForm::OK),
+    .cancel = rw::sharedBy<LightForm>(DarkForm::CANCEL),
 };
 
 constexpr Twins kTwins{

@@ -86,6 +86,8 @@ fw::FormSettings settingsOf(const TrainingScheme& scheme) {
       .fields = kFields,
       .calendars = kCalendars,
       .viewDisabled = kViewDisabled,
+      .okControl = form(Dark::OK),
+      .cancelControl = form(Dark::CANCEL),
       .resize = kTrainingFormLeast,
   };
 }

@@ -3,6 +3,7 @@
 // each with the number of lines printed.
 #include "members/procedures.h"
 #include "members/record_report.h"
+#include "reports/crewledger002.h"
 #include "windows/crewledger002.h"
 
 namespace members {
@@ -11,14 +12,23 @@ namespace {
 
 using dict::FileId;
 namespace ord = dict::ord;
+namespace progress = windows::crewledger002;
+using Completed = reports::crewledger002::P70_REPORT;
+using Outstanding = reports::crewledger002::P64_REPORT;
 
-constexpr int kCompletedFields[] = {ord::CUSTNUMBER, ord::NAME, ord::FOLLOWUP, ord::TRANINIG};
-constexpr int kOutstandingFields[] = {ord::NAME, ord::TRANINIG};
+constexpr BoundField kCompletedFields[] = {
+    {Completed::ORD_CUSTNUMBER, ord::CUSTNUMBER},
+    {Completed::ORD_NAME, ord::NAME},
+    {Completed::ORD_FOLLOWUP, ord::FOLLOWUP},
+    {Completed::ORD_TRANINIG, ord::TRANINIG},
+};
+constexpr BoundField kOutstandingFields[] = {
+    {Outstanding::ORD_NAME, ord::NAME},
+    {Outstanding::ORD_TRANINIG, ord::TRANINIG},
+};
 
 constexpr RecordReportDesign kCompleted{
-    .procedure = "printallrecrds2",
-    .progressWindow = windows::crewledger002::P70_PROGRESSWINDOW::window.label,
-    .report = "P70$REPORT",
+    .settings = fw::reportSettings<progress::P70_PROGRESSWINDOW, Completed>("printallrecrds2"),
     .opened = FileId::Customer,
     .viewed = FileId::Orders,
     .key = ord::namekey,
@@ -28,9 +38,8 @@ constexpr RecordReportDesign kCompleted{
 };
 
 constexpr RecordReportDesign kOutstanding{
-    .procedure = "printallfollowupsallstudents",
-    .progressWindow = windows::crewledger002::P64_PROGRESSWINDOW::window.label,
-    .report = "P64$REPORT",
+    .settings = fw::reportSettings<progress::P64_PROGRESSWINDOW, Outstanding>(
+        "printallfollowupsallstudents"),
     .opened = FileId::Customer,
     .viewed = FileId::Orders,
     .key = ord::namekey,

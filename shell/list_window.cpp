@@ -17,7 +17,7 @@ ListWindow::ListWindow(const ListWindowSettings& settings, const ListWindowSchem
   for (const dict::FileId file : settings.files) addFile(dict::relate(file));
 }
 
-void ListWindow::prepare() { addListCloseButton(); }
+void ListWindow::prepare() { addListCloseButton(settings_.close); }
 
 void ListWindow::callChild(int number) {
   if (number == kForm && scheme_.form) scheme_.form();

@@ -41,6 +41,7 @@ struct ListWindowSettings {
   dict::FileId file;  // the list's primary file
   // Every file the list opens, its own among them, in their order; empty: its own alone.
   std::span<const dict::FileId> files = {};
+  std::string_view close = {};  // the Close button (List::CLOSE)
   // The list takes the focus when its window opens; empty leaves it to the structure.
   std::string_view focusOnOpen = {};
   const sheet::ListExportRow* excel = nullptr;  // the Excel button's export; null: none

@@ -861,6 +861,8 @@ class TrainingBrowseTest : public BrowseTest {
   static inline int orders = 0;
   static fw::BrowseSettings training() {
     fw::BrowseSettings s;
+    s.list = "?BROWSE:1";
+    s.tabSheet = "?CURRENTTAB";
     s.orders = {fw::BrowseOrder::plain(dict::ord::keycustomer)};
     auto* ord = &dict::record(FileId::Orders);
     auto* cus = &dict::record(FileId::Customer);

@@ -89,6 +89,8 @@ fw::FormSettings memberForm(std::string_view procedure) {
   s.procedure = procedure;
   s.fields = kMemberFields;
   s.viewDisabled = kViewDisabled;
+  s.okControl = "?OK";
+  s.cancelControl = "?CANCEL";
   return s;
 }
 

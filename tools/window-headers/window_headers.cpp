@@ -1,25 +1,29 @@
-// Writes one header a window module: for each structure in the module, a struct named after its
-// label holding the module and label (`window`) and a named constant for each control with a use
-// name, the way a form compiler turns a form into a class. Run by the build:
-//   window_headers OUTPUT_FOLDER MODULE_FILE...
-// Each MODULE_FILE (resources/windows/crewledgerNNN.txt) becomes OUTPUT_FOLDER/crewledgerNNN.h,
-// rewritten only when its text changes, so that nothing rebuilds for an unchanged module.
+// Writes one header a module of window or report structures: for each structure in the module,
+// a struct named after its label holding the module and label (`window` or `report`) and a named
+// constant for each name the code may use in it, the way a form compiler turns a form into a
+// class: a window's controls with a use name; a report's control use names and its group break's
+// variable. Run by the build:
+//   window_headers windows|reports OUTPUT_FOLDER MODULE_FILE...
+// Each MODULE_FILE (resources/windows/crewledgerNNN.txt, resources/reports/crewledgerNNN.txt)
+// becomes OUTPUT_FOLDER/crewledgerNNN.h, rewritten only when its text changes, so that nothing
+// rebuilds for an unchanged module.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/report/structure.h"
 #include "runtime/window/structure.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace rw = rt::window;
+namespace rr = rt::report;
 
 // "?CUS:LASTNAME" -> "CUS_LASTNAME", "P9$QUICKWINDOW" -> "P9_QUICKWINDOW".
 std::string identifier(std::string_view name) {
@@ -48,75 +52,142 @@ bool readFile(const fs::path& path, std::string* text) {
   return !in.bad();
 }
 
-// The header of one module; empty with `error` set when the module does not parse or two
-// controls of a window would share a constant's name.
-std::string header(const fs::path& source, std::string* error) {
-  std::string text;
-  if (!readFile(source, &text)) {
-    *error = "cannot be read";
-    return {};
+// One structure's struct: its reference and a constant per name, with `kControls` (every name,
+// in structure order) and `has()`.
+struct Named {
+  std::string id;
+  std::string use;
+  int number = 0;  // a window control's; 0 for a report's names
+};
+
+void writeStruct(std::ostringstream& h, std::string_view title, std::string_view label,
+                 std::string_view refType, std::string_view refName, std::string_view constType,
+                 const std::vector<Named>& names) {
+  h << "\n// " << literal(title) << "\nstruct " << identifier(label) << " {\n"
+    << "  static constexpr " << refType << " " << refName << "{kModule, " << literal(label)
+    << "};\n";
+  for (const Named& n : names) {
+    h << "  static constexpr " << constType << " " << n.id << "{";
+    if (n.number != 0) h << n.number << ", ";
+    h << literal(n.use) << "};\n";
   }
+  h << "  static constexpr " << constType << " kControls[] = {";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    h << (i % 6 == 0 ? "\n      " : " ") << names[i].id << ",";
+  h << "\n  };\n"
+    << "  static constexpr bool has(std::string_view use) {\n"
+    << "    for (const " << constType << "& c : kControls)\n"
+    << "      if (c.use == use) return true;\n"
+    << "    return false;\n  }\n};\n";
+}
+
+void writeTop(std::ostringstream& h, const fs::path& source, std::string_view kind,
+              std::string_view include, std::string_view name, std::string_view module) {
+  h << "// Made by the build from resources/" << kind << "/" << source.filename().string()
+    << " (tools/window-headers): its\n// " << kind << " and their names, typed. Not to be edited.\n"
+    << "#pragma once\n\n#include \"" << include << "\"\n\nnamespace " << kind << "::" << name
+    << " {\n\ninline constexpr std::string_view kModule = " << literal(module) << ";\n";
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Adds `use` to `names` as a constant; false with `error` set when another name would take the
+// same constant. A report's name met again in any case (a report shows one value in several
+// places, and binds by name in any case) is added once, as first spelt.
+bool addName(std::string_view label, std::string_view use, int number, std::vector<Named>* names,
+             std::string* error) {
+  const std::string id = identifier(use);
+  for (const Named& n : *names) {
+    if (n.id != id) continue;
+    if (number == 0 && sameName(n.use, use)) return true;
+    *error = std::string(label) + ": two names make the constant " + id;
+    return false;
+  }
+  names->push_back({id, std::string(use), number});
+  return true;
+}
+
+// The header of one window module; empty with `error` set when the module does not parse or two
+// controls of a window would share a constant's name.
+std::string windowHeader(const fs::path& source, std::string_view text, std::string* error) {
   std::vector<rw::WindowStructure> windows;
   if (!rw::parseStructures({}, text, &windows, error)) return {};
   if (windows.empty()) {
     *error = "holds no window";
     return {};
   }
-  const std::string name = source.stem().string();
   std::ostringstream h;
-  h << "// Made by the build from resources/windows/" << source.filename().string()
-    << " (tools/window-headers): its\n// windows and their controls, typed. Not to be edited.\n"
-    << "#pragma once\n\n#include \"runtime/window/typed.h\"\n\nnamespace windows::" << name
-    << " {\n\ninline constexpr std::string_view kModule = " << literal(windows.front().module)
-    << ";\n";
+  writeTop(h, source, "windows", "runtime/window/typed.h", source.stem().string(),
+           windows.front().module);
   for (const rw::WindowStructure& w : windows) {
-    h << "\n// " << literal(w.title) << "\nstruct " << identifier(w.label) << " {\n"
-      << "  static constexpr rt::window::WindowRef window{kModule, " << literal(w.label) << "};\n";
-    std::set<std::string> taken;
-    std::vector<std::string> ids;
+    std::vector<Named> names;
     for (const rw::ControlDef& c : w.controls) {
-      if (c.use.empty()) continue;
-      const std::string id = identifier(c.use);
-      if (!taken.insert(id).second) {
-        *error = w.label + ": two controls are named " + id;
-        return {};
-      }
-      ids.push_back(id);
-      h << "  static constexpr rt::window::ControlRef " << id << "{" << c.number << ", "
-        << literal(c.use) << "};\n";
+      if (!c.use.empty() && !addName(w.label, c.use, c.number, &names, error)) return {};
     }
-    // Every named control, in structure order.
-    h << "  static constexpr rt::window::ControlRef kControls[] = {";
-    for (std::size_t i = 0; i < ids.size(); ++i)
-      h << (i % 6 == 0 ? "\n      " : " ") << ids[i] << ",";
-    h << "\n  };\n"
-      << "  static constexpr bool has(std::string_view use) {\n"
-      << "    for (const rt::window::ControlRef& c : kControls)\n"
-      << "      if (c.use == use) return true;\n"
-      << "    return false;\n  }\n};\n";
+    writeStruct(h, w.title, w.label, "rt::window::WindowRef", "window", "rt::window::ControlRef",
+                names);
   }
-  h << "\n}  // namespace windows::" << name << "\n";
+  h << "\n}  // namespace windows::" << source.stem().string() << "\n";
+  return h.str();
+}
+
+// The header of one report module, alike.
+std::string reportHeader(const fs::path& source, std::string_view text, std::string* error) {
+  std::vector<rr::ReportStructure> reports;
+  if (!rr::parseReports({}, text, &reports, error)) return {};
+  if (reports.empty()) {
+    *error = "holds no report";
+    return {};
+  }
+  std::ostringstream h;
+  writeTop(h, source, "reports", "runtime/report/typed.h", source.stem().string(),
+           reports.front().module);
+  for (const rr::ReportStructure& r : reports) {
+    std::vector<Named> names;
+    for (const rr::Band& band : r.bands) {
+      for (const rr::ReportControl& c : band.controls) {
+        if (!c.use.empty() && !addName(r.label, c.use, 0, &names, error)) return {};
+      }
+    }
+    if (!r.breakOn.empty() && !addName(r.label, r.breakOn, 0, &names, error)) return {};
+    writeStruct(h, r.title, r.label, "rt::report::ReportRef", "report", "rt::report::NameRef",
+                names);
+  }
+  h << "\n}  // namespace reports::" << source.stem().string() << "\n";
   return h.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: window_headers OUTPUT_FOLDER MODULE_FILE...\n");
+  const std::string kind = argc > 1 ? argv[1] : "";
+  if (argc < 4 || (kind != "windows" && kind != "reports")) {
+    std::fprintf(stderr, "usage: window_headers windows|reports OUTPUT_FOLDER MODULE_FILE...\n");
     return 2;
   }
-  const fs::path out = argv[1];
+  const fs::path out = argv[2];
   std::error_code ec;
   fs::create_directories(out, ec);
   if (ec) {
     std::fprintf(stderr, "window_headers: %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 3; i < argc; ++i) {
     const fs::path source = argv[i];
-    std::string error;
-    const std::string text = header(source, &error);
+    std::string error, structures, text;
+    if (!readFile(source, &structures))
+      error = "cannot be read";
+    else if (kind == "windows")
+      text = windowHeader(source, structures, &error);
+    else
+      text = reportHeader(source, structures, &error);
     if (text.empty()) {
       std::fprintf(stderr, "window_headers: %s: %s\n", source.c_str(), error.c_str());
       return 1;

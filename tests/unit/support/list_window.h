@@ -130,6 +130,8 @@ inline void addInstructor(const std::string& last, const std::string& first,
 // The instructors by last name (tab 1) and by name (tab 2), each with a filter locator.
 inline fw::BrowseSettings instructors() {
   fw::BrowseSettings s;
+  s.list = "?BROWSE:1";
+  s.tabSheet = "?CURRENTTAB";
   s.orders = {
       fw::BrowseOrder::filterLocator(emp::keylastname, "?FILTERENTRY:1", emp::LASTNAME),
       fw::BrowseOrder::filterLocator(emp::keyname, "?FILTERENTRY:1", emp::NAME),
