@@ -99,6 +99,7 @@ ReportRun runReport(const rt::report::ReportStructure& structure, const std::str
   fw::FileRelationManager& file = dict::relate(FileId::Courses);
   fw::StepString step;
   fw::RecordProcess process(file, kOrder, kCourse, step);
+  process.setFields({kCourse});
   std::string percentShown;
   process.shown = [&percentShown](int percent) { percentShown = fw::percentText(percent); };
   rt::report::Report report(structure);

@@ -14,6 +14,8 @@ void runListReport(const ListReportDesign& d) {
   fw::FileRelationManager& file = dict::relate(d.file);
   fw::StepString step;
   fw::RecordProcess process(file, d.key, d.field, step);
+  // The one field the detail prints is all the run reads of each record.
+  process.setFields({d.field});
   fw::ReportController manager({.procedure = d.procedure,
                                 .module = d.module,
                                 .progressWindow = d.progressWindow,

@@ -93,6 +93,8 @@ class Report {
   void layout(BandKind kind, Fragment& f) const;
   // Lays the band out after the items `into` holds, shifted by (dx, dy); its height.
   int layoutInto(BandKind kind, Page& into, int dx, int dy) const;
+  // One text of a control, at `box` on the page.
+  void addText(const Control& control, Page& into, std::string text, Rect box, int color) const;
   void place(Fragment& fragment, int dx, int dy, int below);
   std::string valueOf(const Control& control) const;
   std::vector<std::string> linesOf(const Control& control) const;
@@ -100,7 +102,11 @@ class Report {
   const ReportStructure* structure_;
   std::vector<Control> controls_[kBandKinds];
   std::vector<Control*> counting_;  // the controls with a count, which every detail tallies
-  std::vector<Font> fonts_;         // the controls' fonts, resolved
+  // Per band: whether a control grows (the band's height then depends on what it prints), and
+  // whether it has a text box to wrap.
+  bool growing_[kBandKinds] = {};
+  bool wraps_[kBandKinds] = {};
+  std::vector<Font> fonts_;  // the controls' fonts, resolved
   Value breakValue_;
   std::shared_ptr<PageModel> model_;  // the run's pages while open
   bool open_ = false;
