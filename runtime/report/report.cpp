@@ -280,14 +280,17 @@ void Report::printFlowing(BandKind kind, bool tallies) {
   if (!band.present) return;
   const Rect& body = structure_->body;
   const int bodyBottom = body.y + body.height;
-  if (pageOpen_ && !band.split && cursor_ + bandHeight(kind) > bodyBottom) finishPage();
+  const bool grows = growing_[static_cast<int>(kind)];
+  if (pageOpen_ && !band.split &&
+      cursor_ + (grows ? bandHeight(kind) : band.at.height) > bodyBottom)
+    finishPage();
   if (!pageOpen_) startPage();
   if (tallies)
     for (Control* c : counting_) ++c->count;
   const int dx = body.x + band.at.x;
   // A band that is not split goes straight onto the page when it fits the room left (most
   // do); one that does not is taken off again and goes on below as a fragment.
-  if (!band.split && !growing_[static_cast<int>(kind)]) {
+  if (!band.split && !grows) {
     // No control grows: the band is as tall as designed, and whether it fits is known before.
     if (band.at.height <= bodyBottom - cursor_) {
       cursor_ += layoutInto(kind, model_->pages.back(), dx, cursor_);
@@ -444,7 +447,7 @@ int Report::layoutInto(BandKind kind, Page& into, int dx, int dy) const {
   return height;
 }
 
-void Report::addText(const Control& c, Page& into, std::string text, Rect box, int color) const {
+void Report::addText(const Control& c, Page& into, std::string&& text, Rect box, int color) const {
   PageText& t = into.texts.emplace_back();
   t.text = std::move(text);
   t.width = measureText(c.resolved, t.text, &t.runs);

@@ -94,7 +94,7 @@ class Report {
   // Lays the band out after the items `into` holds, shifted by (dx, dy); its height.
   int layoutInto(BandKind kind, Page& into, int dx, int dy) const;
   // One text of a control, at `box` on the page.
-  void addText(const Control& control, Page& into, std::string text, Rect box, int color) const;
+  void addText(const Control& control, Page& into, std::string&& text, Rect box, int color) const;
   void place(Fragment& fragment, int dx, int dy, int below);
   std::string valueOf(const Control& control) const;
   std::vector<std::string> linesOf(const Control& control) const;
