@@ -120,9 +120,7 @@ struct Report::Fragment {
 };
 
 Report::Report(const ReportStructure& structure)
-    : structure_(&structure),
-      flowing_(std::make_unique<Fragment>()),
-      placed_(std::make_unique<Fragment>()) {
+    : structure_(&structure), flowing_(std::make_unique<Fragment>()) {
   const Font& reportFont = structure.font;
   for (const Band& band : structure.bands) {
     if (!band.present) continue;
@@ -270,9 +268,8 @@ void Report::finishPage() {
 void Report::printAt(BandKind kind) {
   const Band& band = structure_->band(kind);
   if (!band.present) return;
-  Fragment& f = *placed_;
-  layout(kind, f);
-  place(f, band.at.x, band.at.y, INT_MAX);
+  // Printed at its place whatever room is left: straight onto the page.
+  (void)layoutInto(kind, model_->pages.back(), band.at.x, band.at.y);
 }
 
 void Report::printFlowing(BandKind kind, bool tallies) {

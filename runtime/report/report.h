@@ -114,10 +114,11 @@ class Report {
   bool groupOpen_ = false;
   std::string groupValue_;
   int cursor_ = 0;  // where the next flowing band goes on the page
-  // The bands laid out before they are placed, kept from band to band so that printing one
-  // allocates nothing but its texts: one for the flowing bands, one for those printed at a
-  // place (a page footer, form and header, which a flowing band may cause while it waits).
-  std::unique_ptr<Fragment> flowing_, placed_;
+  // A flowing band laid out before it is placed (one that does not fit the room left), kept
+  // from band to band so that printing one allocates nothing but its texts. The bands printed
+  // at a place (a page footer, form and header, which such a band may cause while it waits)
+  // and the flowing bands that fit go straight onto the page.
+  std::unique_ptr<Fragment> flowing_;
   // Texts the last finished page held: the next is made ready for as many, as pages of one
   // report hold much the same.
   std::size_t textsPerPage_ = 0;
