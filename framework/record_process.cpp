@@ -130,8 +130,8 @@ int StepString::percentOfText(std::string_view text) const {
   if (stillReached(text)) return static_cast<int>(reached_);
   const std::size_t depth = common_ + kScaleDepth;
   // A start of ASCII is placed as it is, its letters standing as their upper case: most values
-  // need no upper-cased copy. The place is taken while the start is looked at.
-  // A start shorter than the scale's depth ends in zeros, as placeOf() reads it.
+  // need no upper-cased copy. The place is taken while the start is looked at; a start shorter
+  // than the scale's depth ends in zeros, as placeOf() reads it.
   std::array<unsigned char, kScaleDepth> placed{};
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   if (text.size() >= depth) {
