@@ -5,12 +5,12 @@
 //
 // Fills FOLDER/courses-N (FOLDER defaults to ./crewledger-bench-data, N to 10000) with a
 // courses file of N courses when it has none yet. Then runs the course list report (its record
-// process with the text step, its bound course name, one detail per record, the pages closed
-// into the model) and, in turns with it, the SELECT of the same courses in the same order
-// reading the column the report prints; and, as the earlier reference, a plain view of the
-// file in the same key order. Cold runs open the file afresh for each run; warm runs share one
-// open file. Prints the memory of the page model, the medians and, last, the median of the
-// runs' time ratios to the SELECT.
+// process reading the course name alone, with the text step, its bound course name, one detail
+// per record, the pages closed into the model) and, in turns with it, the SELECT of the same
+// courses in the same order reading the column the report prints; and, as the earlier reference, a
+// plain view of the file in the same key order. Cold runs open the file afresh for each run; warm
+// runs share one open file. Prints the memory of the page model, the medians and, last, the median
+// of the runs' time ratios to the SELECT.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -99,6 +99,7 @@ ReportRun runReport(const rt::report::ReportStructure& structure, const std::str
   fw::FileRelationManager& file = dict::relate(FileId::Courses);
   fw::StepString step;
   fw::RecordProcess process(file, kOrder, kCourse, step);
+  process.setFields({kCourse});  // as the list report: the name is all its run reads
   std::string percentShown;
   process.shown = [&percentShown](int percent) { percentShown = fw::percentText(percent); };
   rt::report::Report report(structure);

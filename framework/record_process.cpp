@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "runtime/store/record_scope.h"
 #include "runtime/text.h"
@@ -17,13 +18,6 @@ constexpr int kSteps = 100;
 // The scale of text steps: blanks and punctuation before the digits lowest, then the digits,
 // then the letters; whatever sorts after 'Z' highest. Rises with the byte order of upper case.
 constexpr std::uint64_t kScaleBase = 37;
-// Characters after the common start that place a text: 37^10 * 100 still fits in 64 bits.
-constexpr std::size_t kScaleDepth = 10;
-
-bool isAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Lower-case ASCII letters stand as their upper case.
 constexpr std::uint8_t scaleDigitOf(unsigned char c) {
@@ -88,6 +82,40 @@ void StepString::setLimits(const Value& first, const Value& last) {
   // Equal values, or values that differ only past the scale's depth: nothing to measure by.
   if (to <= from) return;
   for (int i = 1; i <= kSteps; ++i) bounds_.push_back(from + (to - from) * i / kSteps);
+  boundDigits_.resize(bounds_.size());
+  for (std::size_t n = 0; n < bounds_.size(); ++n) {
+    std::uint64_t place = bounds_[n];
+    for (std::size_t i = kScaleDepth; i-- > 0; place /= kScaleBase)
+      boundDigits_[n][i] = static_cast<std::uint8_t>(place % kScaleBase);
+  }
+}
+
+bool StepString::stillReached(std::string_view text) const {
+  // The boundaries on either side of the last value's place, digit by digit: the first digit
+  // that differs from a boundary's decides on which side of it the text lies, and most texts
+  // are decided within a character or two.
+  const std::uint8_t* low = reached_ > 0 ? boundDigits_[reached_ - 1].data() : nullptr;
+  const std::uint8_t* high = reached_ < bounds_.size() ? boundDigits_[reached_].data() : nullptr;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // A start of anything but ASCII is placed in upper case, which may move what follows.
+  for (std::size_t i = 0, n = std::min(common_, text.size()); i < n; ++i)
+    if (bytes[i] >= 0x80) return false;
+  for (std::size_t i = 0; i < kScaleDepth && (low != nullptr || high != nullptr); ++i) {
+    const std::size_t at = common_ + i;
+    const unsigned char c = at < text.size() ? bytes[at] : 0;
+    if (c >= 0x80) return false;
+    const std::uint8_t digit = kScaleDigits[c];
+    if (low != nullptr) {
+      if (digit < low[i]) return false;  // below the lower boundary
+      if (digit > low[i]) low = nullptr;
+    }
+    if (high != nullptr) {
+      if (digit > high[i]) return false;  // past the upper boundary
+      if (digit < high[i]) high = nullptr;
+    }
+  }
+  // On the lower boundary is reaching it; on the upper one too.
+  return high == nullptr;
 }
 
 int StepString::percentOf(const Value& value) const {
@@ -98,10 +126,27 @@ int StepString::percentOf(const Value& value) const {
 
 int StepString::percentOfText(std::string_view text) const {
   if (bounds_.empty()) return kSteps / 2;
+  // Records come mostly in the scale's order, many in a row between the same two boundaries.
+  if (stillReached(text)) return static_cast<int>(reached_);
   const std::size_t depth = common_ + kScaleDepth;
   // A start of ASCII is placed as it is, its letters standing as their upper case: most values
-  // need no upper-cased copy.
-  if (isAscii(text.substr(0, depth))) return reachedBy(placeOf(text));
+  // need no upper-cased copy. The place is taken while the start is looked at; a start shorter
+  // than the scale's depth ends in zeros, as placeOf() reads it.
+  std::array<unsigned char, kScaleDepth> placed{};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (text.size() >= depth) {
+    std::memcpy(placed.data(), bytes + common_, kScaleDepth);
+  } else if (text.size() > common_) {
+    std::memcpy(placed.data(), bytes + common_, text.size() - common_);
+  }
+  unsigned char seen = 0;  // every byte of the start or-ed: its top bit set by any but ASCII
+  for (std::size_t i = 0, n = std::min(common_, text.size()); i < n; ++i) seen |= bytes[i];
+  std::uint64_t place = 0;
+  for (const unsigned char c : placed) {
+    seen |= c;
+    place = place * kScaleBase + kScaleDigits[c];
+  }
+  if (seen < 0x80) return reachedBy(place);
   return reachedBy(placeOf(upperStart(Value::ofText(std::string(text)), depth)));
 }
 
@@ -139,6 +184,11 @@ RecordProcess::RecordProcess(FileRelationManager& file, int key, int stepField, 
 }
 
 RecordProcess::~RecordProcess() = default;
+
+void RecordProcess::setFields(std::vector<int> fields, std::vector<int> memos) {
+  if (stepField_ > 0) fields.push_back(stepField_);
+  view_->setFields(std::move(fields), std::move(memos));
+}
 
 Value RecordProcess::stepValue() const {
   if (stepField_ <= 0) return Value::ofNumber(0);

@@ -11,6 +11,7 @@
 // A record process belongs to the thread whose record buffers its view reads, like the view.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,13 +56,21 @@ class StepString final : public ThumbStep {
   int percentOfText(std::string_view text) const override;
 
  private:
+  // Characters after the common start that place a text: 37^10 * 100 still fits in 64 bits.
+  static constexpr std::size_t kScaleDepth = 10;
+
   // A text's place on the scale, from the character after the common start.
   std::uint64_t placeOf(std::string_view upper) const;
   // The boundaries a place has reached.
   int reachedBy(std::uint64_t place) const;
+  // Whether a text's place, read as it is, lies between the same boundaries as the last
+  // value's; false also when that cannot be told without upper-casing it.
+  bool stillReached(std::string_view text) const;
 
   std::size_t common_ = 0;             // characters the first and the last value share
   std::vector<std::uint64_t> bounds_;  // the 100 boundaries, rising; empty when flat
+  // The same boundaries as the digits of their places on the scale, the first digit first.
+  std::vector<std::array<std::uint8_t, kScaleDepth>> boundDigits_;
   // The boundaries the last value placed had reached: records come mostly in the scale's
   // order, and the next is looked for from there.
   mutable std::size_t reached_ = 0;
@@ -81,6 +90,12 @@ class RecordProcess {
   RecordProcess& operator=(const RecordProcess&) = delete;
 
   FileRelationManager& file() { return file_; }
+  // Reads only these fields and memos of the file's records, besides the step field and what
+  // the view's filter reads: a report that knows every field it prints spares reading the rest.
+  // The rows are then for printing, not for changing (View::setFields): the record the run
+  // leaves in the buffer must be read again before it is written. Before start(); without it
+  // records are read whole.
+  void setFields(std::vector<int> fields, std::vector<int> memos = {});
   // The view, for a filter or a range before start().
   rt::store::View& view() { return *view_; }
 

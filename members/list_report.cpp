@@ -14,6 +14,8 @@ void runListReport(const ListReportDesign& d) {
   fw::FileRelationManager& file = dict::relate(d.file);
   fw::StepString step;
   fw::RecordProcess process(file, d.key, d.field, step);
+  // The one field the detail prints is all the run reads of each record.
+  process.setFields({d.field});
   fw::ReportController manager(d.settings, process, shell::threadSlots());
   manager.addFile(file);
   if (rt::report::Report* report = manager.report()) {

@@ -78,17 +78,39 @@ struct Glyph {
   std::uint32_t advance;
 };
 
-// Which face of the style's chain draws c, and how wide. `previous`: the face of the
-// character before it (-1 at the start of a text).
-Glyph glyphOf(int style, char32_t c, int previous) {
+// The first face of the style's chain that has c, and its advance there; the first face's
+// missing-glyph mark when none has it.
+Glyph searchGlyph(int style, char32_t c) {
   const int* chain = kChains[style];
-  if (c >= 0x20 && c <= 0x7E) return {chain[0], kAsciiAdvances[style][c - 0x20]};
-  if (takesNoRoom(c)) return {previous < 0 ? chain[0] : previous, 0};
   for (int i = 0; i < kChainLength; ++i) {
     std::uint32_t advance = 0;
     if (advanceIn(kFaceMetrics[chain[i]], c, &advance)) return {chain[i], advance};
   }
   return {chain[0], kFaceMetrics[chain[0]].missing};
+}
+
+// The Latin letters of western names (up to U+02FF, before the combining accents), which
+// take room of their own: their glyphs per style, found once rather than for every character.
+constexpr char32_t kLatinEnd = 0x300;
+const std::array<std::array<Glyph, kLatinEnd>, 4>& latinGlyphs() {
+  static const auto table = [] {
+    std::array<std::array<Glyph, kLatinEnd>, 4> t{};
+    for (int style = 0; style < 4; ++style)
+      for (char32_t c = 0; c < kLatinEnd; ++c)
+        t[static_cast<std::size_t>(style)][c] = searchGlyph(style, c);
+    return t;
+  }();
+  return table;
+}
+
+// Which face of the style's chain draws c, and how wide. `previous`: the face of the
+// character before it (-1 at the start of a text).
+Glyph glyphOf(int style, char32_t c, int previous) {
+  const int* chain = kChains[style];
+  if (c >= 0x20 && c <= 0x7E) return {chain[0], kAsciiAdvances[style][c - 0x20]};
+  if (c < kLatinEnd) return latinGlyphs()[static_cast<std::size_t>(style)][c];
+  if (takesNoRoom(c)) return {previous < 0 ? chain[0] : previous, 0};
+  return searchGlyph(style, c);
 }
 
 // A length in 1/65536 em at the font's size, in thousandths of an inch (72 points to the inch).
@@ -163,35 +185,67 @@ const std::array<std::array<std::uint64_t, 256>, 4>& byteAdvances() {
   return table;
 }
 
+// Bytes summed at once while a text is all printable ASCII: their marks stay far below the 64
+// bits, and a block that holds one is gone through again, so blocks are short.
+constexpr std::size_t kAsciiBlock = 64;
+
 int measureText(const Font& font, std::string_view text, std::vector<TextRun>* runs) {
   const int style = styleOf(font);
   const int first = kChains[style][0];
   if (runs) runs->clear();
-  // Printable ASCII, most of any report's text, is all in the first face: four characters at a
-  // time, their advances summed at once, up to the first group of four that holds any other
-  // byte (which carries a mark). The rest goes character by character below.
-  const std::array<std::uint64_t, 256>& advances = byteAdvances()[static_cast<std::size_t>(style)];
-  const auto advance = [&](std::size_t i) { return advances[static_cast<unsigned char>(text[i])]; };
-  std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;  // four sums, so that none waits for another
+  const std::uint64_t* const advances = byteAdvances()[static_cast<std::size_t>(style)].data();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t ascii = 0;  // the advances of the printable ASCII taken four bytes at a time
+  std::int64_t em = 0;      // those of the characters taken one by one
   std::size_t at = 0;
-  for (; at + 4 <= text.size(); at += 4) {
-    const std::uint64_t a = advance(at), b = advance(at + 1), c = advance(at + 2),
-                        d = advance(at + 3);
-    if (((a | b | c | d) & kNotPrintable) != 0) break;
-    s0 += a;
-    s1 += b;
-    s2 += c;
-    s3 += d;
+  // Most texts are printable ASCII through: a block's advances are summed at once, four sums
+  // side by side, every other byte adding a mark above any sum of advances. From the first
+  // block with a mark, the text goes on group by group below.
+  while (at < size) {
+    const std::size_t end = std::min(size, at + kAsciiBlock);
+    std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = at;
+    for (; i + 4 <= end; i += 4) {
+      s0 += advances[bytes[i]];
+      s1 += advances[bytes[i + 1]];
+      s2 += advances[bytes[i + 2]];
+      s3 += advances[bytes[i + 3]];
+    }
+    for (; i < end; ++i) s0 += advances[bytes[i]];
+    const std::uint64_t sum = s0 + s1 + s2 + s3;
+    if (sum >= kNotPrintable) break;
+    ascii += sum;
+    at = end;
   }
-  std::int64_t em = static_cast<std::int64_t>(s0 + s1 + s2 + s3);
+  if (at == size) return toThousandths(font, static_cast<std::int64_t>(ascii));
   int previous = at > 0 ? first : -1;
-  while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
+  while (true) {
+    // Printable ASCII, most of any report's text, is all in the first face: four bytes at a
+    // time, their advances summed at once, every other byte adding a mark above any sum.
+    const std::size_t from = at;
+    const std::uint64_t before = ascii;
+    for (; at + 4 <= size; at += 4) {
+      const std::uint64_t group = advances[bytes[at]] + advances[bytes[at + 1]] +
+                                  advances[bytes[at + 2]] + advances[bytes[at + 3]];
+      if (group >= kNotPrintable) break;
+      ascii += group;
+    }
+    if (at > from) {
+      if (runs && previous >= 0 && previous != first) {
+        // Back in the first face after another.
+        runs->back().end = from;
+        runs->push_back(
+            {from, size, first, toThousandths(font, em + static_cast<std::int64_t>(before))});
+      }
+      previous = first;
+    }
+    if (at == size) break;
+    // One character: of a group that holds another byte, or of the last few bytes.
     const std::size_t start = at;
     Glyph g{first, 0};
-    // Printable ASCII, most of any report's text, is in the first face: looked up at once.
-    if (byte >= 0x20 && byte <= 0x7E) {
-      g.advance = kAsciiAdvances[style][byte - 0x20];
+    if (bytes[at] >= 0x20 && bytes[at] <= 0x7E) {
+      g.advance = kAsciiAdvances[style][bytes[at] - 0x20];
       ++at;
     } else {
       g = glyphOf(style, nextCodePoint(text, &at), previous);
@@ -202,13 +256,14 @@ int measureText(const Font& font, std::string_view text, std::vector<TextRun>* r
       }
       if (g.face != first || !runs->empty()) {
         if (!runs->empty()) runs->back().end = start;
-        runs->push_back({start, text.size(), g.face, toThousandths(font, em)});
+        runs->push_back(
+            {start, size, g.face, toThousandths(font, em + static_cast<std::int64_t>(ascii))});
       }
     }
     previous = g.face;
     em += g.advance;
   }
-  return toThousandths(font, em);
+  return toThousandths(font, em + static_cast<std::int64_t>(ascii));
 }
 
 int textWidth(const Font& font, std::string_view text) { return measureText(font, text, nullptr); }

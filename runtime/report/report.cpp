@@ -120,9 +120,7 @@ struct Report::Fragment {
 };
 
 Report::Report(const ReportStructure& structure)
-    : structure_(&structure),
-      flowing_(std::make_unique<Fragment>()),
-      placed_(std::make_unique<Fragment>()) {
+    : structure_(&structure), flowing_(std::make_unique<Fragment>()) {
   const Font& reportFont = structure.font;
   for (const Band& band : structure.bands) {
     if (!band.present) continue;
@@ -148,9 +146,13 @@ Report::Report(const ReportStructure& structure)
       controls.push_back(std::move(c));
     }
   }
-  for (std::vector<Control>& controls : controls_)
-    for (Control& c : controls)
+  for (int kind = 0; kind < kBandKinds; ++kind) {
+    for (Control& c : controls_[kind]) {
       if (c.def->count != CountReset::None) counting_.push_back(&c);
+      if (c.def->grow) growing_[kind] = true;
+      if (c.def->type == ControlType::Text) wraps_[kind] = true;
+    }
+  }
 }
 
 Report::~Report() = default;
@@ -266,9 +268,8 @@ void Report::finishPage() {
 void Report::printAt(BandKind kind) {
   const Band& band = structure_->band(kind);
   if (!band.present) return;
-  Fragment& f = *placed_;
-  layout(kind, f);
-  place(f, band.at.x, band.at.y, INT_MAX);
+  // Printed at its place whatever room is left: straight onto the page.
+  (void)layoutInto(kind, model_->pages.back(), band.at.x, band.at.y);
 }
 
 void Report::printFlowing(BandKind kind, bool tallies) {
@@ -276,14 +277,23 @@ void Report::printFlowing(BandKind kind, bool tallies) {
   if (!band.present) return;
   const Rect& body = structure_->body;
   const int bodyBottom = body.y + body.height;
-  if (pageOpen_ && !band.split && cursor_ + bandHeight(kind) > bodyBottom) finishPage();
+  const bool grows = growing_[static_cast<int>(kind)];
+  if (pageOpen_ && !band.split &&
+      cursor_ + (grows ? bandHeight(kind) : band.at.height) > bodyBottom)
+    finishPage();
   if (!pageOpen_) startPage();
   if (tallies)
     for (Control* c : counting_) ++c->count;
   const int dx = body.x + band.at.x;
   // A band that is not split goes straight onto the page when it fits the room left (most
   // do); one that does not is taken off again and goes on below as a fragment.
-  if (!band.split) {
+  if (!band.split && !grows) {
+    // No control grows: the band is as tall as designed, and whether it fits is known before.
+    if (band.at.height <= bodyBottom - cursor_) {
+      cursor_ += layoutInto(kind, model_->pages.back(), dx, cursor_);
+      return;
+    }
+  } else if (!band.split) {
     Page& page = model_->pages.back();
     const std::size_t before[] = {page.texts.size(), page.lines.size(), page.boxes.size(),
                                   page.images.size()};
@@ -365,6 +375,7 @@ std::vector<std::string> Report::linesOf(const Control& c) const {
 int Report::bandHeight(BandKind kind) const {
   const Band& band = structure_->band(kind);
   int height = band.at.height;
+  if (!growing_[static_cast<int>(kind)]) return height;
   for (const Control& c : controls_[static_cast<int>(kind)]) {
     if (!c.def->grow) continue;
     const int tall = static_cast<int>(linesOf(c).size()) * c.lineHeight;
@@ -380,54 +391,32 @@ void Report::layout(BandKind kind, Fragment& f) const {
 
 int Report::layoutInto(BandKind kind, Page& into, int dx, int dy) const {
   const std::vector<Control>& controls = controls_[static_cast<int>(kind)];
-  // What was there before keeps its place; the band's items are shifted at the end.
-  const std::size_t before[] = {into.texts.size(), into.lines.size(), into.boxes.size(),
-                                into.images.size()};
-  struct {
-    Page& items;
-    int height;
-  } f{into, structure_->band(kind).at.height};
+  int height = structure_->band(kind).at.height;
+  // Text boxes are wrapped first: those that grow move the controls below them down.
   std::vector<Growth> growth;
   std::vector<std::vector<std::string>> wrapped;  // per text box, in control order
-  for (const Control& c : controls) {
-    if (c.def->type != ControlType::Text) continue;
-    wrapped.push_back(linesOf(c));
-    const int tall = static_cast<int>(wrapped.back().size()) * c.lineHeight;
-    if (c.def->grow && tall > c.def->at.height) {
-      growth.push_back({c.def->at.y + c.def->at.height, tall - c.def->at.height});
-      f.height += tall - c.def->at.height;
+  if (wraps_[static_cast<int>(kind)]) {
+    for (const Control& c : controls) {
+      if (c.def->type != ControlType::Text) continue;
+      wrapped.push_back(linesOf(c));
+      const int tall = static_cast<int>(wrapped.back().size()) * c.lineHeight;
+      if (c.def->grow && tall > c.def->at.height) {
+        growth.push_back({c.def->at.y + c.def->at.height, tall - c.def->at.height});
+        height += tall - c.def->at.height;
+      }
     }
   }
   std::size_t nextWrapped = 0;
   for (const Control& c : controls) {
     const ReportControl& d = *c.def;
+    // Each item goes straight to its place: the band's, shifted by (dx, dy).
     Rect at = d.at;
-    at.y += shiftAt(growth, at.y);
+    at.y += shiftAt(growth, at.y) + dy;
+    at.x += dx;
     const int color = d.color == kNoColor ? 0 : d.color;
-    const auto addText = [&](std::string text, Rect box) {
-      PageText& t = f.items.texts.emplace_back();
-      t.width = measureText(c.resolved, text, &t.runs);
-      if (box.width == 0) box.width = t.width;
-      if (box.height == 0) box.height = c.lineHeight;
-      t.font = c.font;
-      // Too wide in the designed size: the largest smaller size that fits, on the designed
-      // baseline, so that it still lines up with the texts beside it.
-      for (std::size_t i = 1; i < c.fitFonts.size() && t.width > box.width; ++i) {
-        t.font = c.fitFonts[i];
-        t.width = measureText(fonts_[static_cast<std::size_t>(t.font)], text, &t.runs);
-      }
-      if (t.font != c.font) {
-        t.drop = ascent(c.resolved) - ascent(fonts_[static_cast<std::size_t>(t.font)]);
-      }
-      t.box = box;
-      t.left = leftOf(box, t.width, d.align);
-      t.color = color;
-      t.align = d.align;
-      t.text = std::move(text);
-    };
     switch (d.type) {
       case ControlType::String:
-        addText(valueOf(c), at);
+        addText(c, into, valueOf(c), at, color);
         break;
       case ControlType::Text: {
         std::vector<std::string>& lines = wrapped[nextWrapped++];
@@ -436,30 +425,45 @@ int Report::layoutInto(BandKind kind, Page& into, int dx, int dy) const {
           shown = std::min(shown, static_cast<std::size_t>(std::max(1, at.height / c.lineHeight)));
         }
         for (std::size_t i = 0; i < shown; ++i) {
-          addText(std::move(lines[i]),
-                  {at.x, at.y + static_cast<int>(i) * c.lineHeight, at.width, c.lineHeight});
+          addText(c, into, std::move(lines[i]),
+                  {at.x, at.y + static_cast<int>(i) * c.lineHeight, at.width, c.lineHeight}, color);
         }
         break;
       }
       case ControlType::Line:
-        f.items.lines.push_back({at.x, at.y, at.x + at.width, at.y + at.height, color});
+        into.lines.push_back({at.x, at.y, at.x + at.width, at.y + at.height, color});
         break;
       case ControlType::Box:
-        f.items.boxes.push_back({at, color, d.fill});
+        into.boxes.push_back({at, color, d.fill});
         break;
       case ControlType::Image:
-        f.items.images.push_back({at, d.text});
+        into.images.push_back({at, d.text});
         break;
     }
   }
-  if (dx != 0 || dy != 0) {
-    std::size_t list = 0;
-    eachList(into, [&](auto& items) {
-      for (std::size_t i = before[list]; i < items.size(); ++i) moveBy(items[i], dx, dy);
-      ++list;
-    });
+  return height;
+}
+
+void Report::addText(const Control& c, Page& into, std::string&& text, Rect box, int color) const {
+  PageText& t = into.texts.emplace_back();
+  t.text = std::move(text);
+  t.width = measureText(c.resolved, t.text, &t.runs);
+  if (box.width == 0) box.width = t.width;
+  if (box.height == 0) box.height = c.lineHeight;
+  t.font = c.font;
+  // Too wide in the designed size: the largest smaller size that fits, on the designed
+  // baseline, so that it still lines up with the texts beside it.
+  for (std::size_t i = 1; i < c.fitFonts.size() && t.width > box.width; ++i) {
+    t.font = c.fitFonts[i];
+    t.width = measureText(fonts_[static_cast<std::size_t>(t.font)], t.text, &t.runs);
   }
-  return f.height;
+  if (t.font != c.font) {
+    t.drop = ascent(c.resolved) - ascent(fonts_[static_cast<std::size_t>(t.font)]);
+  }
+  t.box = box;
+  t.left = leftOf(box, t.width, c.def->align);
+  t.color = color;
+  t.align = c.def->align;
 }
 
 std::string Report::valueOf(const Control& c) const {

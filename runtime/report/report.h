@@ -93,6 +93,8 @@ class Report {
   void layout(BandKind kind, Fragment& f) const;
   // Lays the band out after the items `into` holds, shifted by (dx, dy); its height.
   int layoutInto(BandKind kind, Page& into, int dx, int dy) const;
+  // One text of a control, at `box` on the page.
+  void addText(const Control& control, Page& into, std::string&& text, Rect box, int color) const;
   void place(Fragment& fragment, int dx, int dy, int below);
   std::string valueOf(const Control& control) const;
   std::vector<std::string> linesOf(const Control& control) const;
@@ -100,7 +102,11 @@ class Report {
   const ReportStructure* structure_;
   std::vector<Control> controls_[kBandKinds];
   std::vector<Control*> counting_;  // the controls with a count, which every detail tallies
-  std::vector<Font> fonts_;         // the controls' fonts, resolved
+  // Per band: whether a control grows (the band's height then depends on what it prints), and
+  // whether it has a text box to wrap.
+  bool growing_[kBandKinds] = {};
+  bool wraps_[kBandKinds] = {};
+  std::vector<Font> fonts_;  // the controls' fonts, resolved
   Value breakValue_;
   std::shared_ptr<PageModel> model_;  // the run's pages while open
   bool open_ = false;
@@ -108,10 +114,11 @@ class Report {
   bool groupOpen_ = false;
   std::string groupValue_;
   int cursor_ = 0;  // where the next flowing band goes on the page
-  // The bands laid out before they are placed, kept from band to band so that printing one
-  // allocates nothing but its texts: one for the flowing bands, one for those printed at a
-  // place (a page footer, form and header, which a flowing band may cause while it waits).
-  std::unique_ptr<Fragment> flowing_, placed_;
+  // A flowing band laid out before it is placed (one that does not fit the room left), kept
+  // from band to band so that printing one allocates nothing but its texts. The bands printed
+  // at a place (a page footer, form and header, which such a band may cause while it waits)
+  // and the flowing bands that fit go straight onto the page.
+  std::unique_ptr<Fragment> flowing_;
   // Texts the last finished page held: the next is made ready for as many, as pages of one
   // report hold much the same.
   std::size_t textsPerPage_ = 0;

@@ -358,6 +358,7 @@ RowDecoder::RowDecoder(const FileLayout& layout, const ColumnSet& columns)
   }
   for (int m = 0; m < layout.memoCount(); ++m)
     if (!read[m]) memosLeftOut_.push_back(m);
+  textsOnly_ = longs_.empty() && bytes_.empty() && dates_.empty() && memos_.empty();
 }
 
 void RowDecoder::readNumbersAndMemos(sqlite3_stmt* stmt, int base, RecordBuffer& rec) const {
@@ -396,7 +397,7 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
     if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
     copyText(bytes + f.offset, t, n);
   }
-  readNumbersAndMemos(stmt, base, rec);
+  if (!textsOnly_) readNumbersAndMemos(stmt, base, rec);
   for (int m : memosLeftOut_) rec.clearMemo(m);
   return id;
 }
@@ -414,7 +415,7 @@ sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& 
     copyText(bytes + f.offset, t, n);
     std::memset(bytes + f.offset + n, ' ', f.size - n);
   }
-  readNumbersAndMemos(stmt, base, rec);
+  if (!textsOnly_) readNumbersAndMemos(stmt, base, rec);
   return id;
 }
 

@@ -80,6 +80,7 @@ class RowDecoder {
   std::vector<int> memosLeftOut_;     // emptied in every row
   std::vector<unsigned char> blank_;  // the record a row starts from
   bool withVersion_ = true;
+  bool textsOnly_ = false;  // the set has no numbers, dates or memos: most lists' and reports'
 };
 
 class Schema {

@@ -85,6 +85,27 @@ TEST(ThumbStep, TextStepsRiseWithTheKeyOrder) {
   }
 }
 
+// A step places each value from where the last one stood: the values placed before it, in
+// whatever order, never change where a value stands.
+TEST(ThumbStep, TextStepsPlaceAValueAloneAsAfterOthers) {
+  std::vector<std::string> values = {
+      "",          "A",         "Course",   "Course 0",      "course 1",       "Course 1 ",
+      "Course 48", "Course 49", "Course 5", "Course \u00e9", "Course\u00e9 2", "\u0131",
+      "Z",         "zz",        "~"};
+  for (int n = 0; n <= 50; ++n)
+    values.push_back("Course " + std::string(n < 10 ? "0" : "") + std::to_string(n));
+  std::vector<std::string> backwards(values.rbegin(), values.rend());
+  for (const auto& order : {values, backwards}) {
+    fw::StepString shared;
+    shared.setLimits(Value::ofText("Course 01"), Value::ofText("Course 48"));
+    for (const std::string& value : order) {
+      fw::StepString alone;
+      alone.setLimits(Value::ofText("Course 01"), Value::ofText("Course 48"));
+      EXPECT_EQ(shared.percentOfText(value), alone.percentOfText(value)) << value;
+    }
+  }
+}
+
 class RecordProcessTest : public testsupport::ProgramTest {
  protected:
   void addCourse(const char* name) {

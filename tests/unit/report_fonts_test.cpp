@@ -71,6 +71,12 @@ TEST(ReportFonts, EachCharacterIsMeasuredInTheFaceThatDrawsIt) {
        661,
        {{0, 10, "Liberation Sans", false, 0}, {10, 16, "Noto Sans CJK SC", false, 438}}},
       {kArial8,
+       "First Aid \u6025 Ice Rescue",
+       1136,
+       {{0, 10, "Liberation Sans", false, 0},
+        {10, 13, "Noto Sans CJK SC", false, 438},
+        {13, 24, "Liberation Sans", false, 549}}},
+      {kArial8,
        "\u6025 Aid",
        303,  // 1 em and 3529 units
        {{0, 3, "Noto Sans CJK SC", false, 0}, {3, 7, "Liberation Sans", false, 111}}},
