@@ -732,14 +732,6 @@ bool parseAddress(std::string_view s, ReadPart readPart, CellBlock& block) {
   return true;
 }
 
-std::string columnLetters(std::int32_t column) {
-  std::string out;
-  for (; column > 0; column = (column - 1) / 26) {
-    out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
-  }
-  return out;
-}
-
 // The characters a value shows in its number format, for fitting its column.
 std::size_t shownLength(const CellValue& value, const std::string& f) {
   switch (value.kind) {
@@ -796,8 +788,18 @@ Status SpreadsheetApp::cellAddress(std::int32_t row, std::int32_t column, bool a
   if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
     return refused("Application-defined or object-defined error");
   }
-  const char* dollar = absolute ? "$" : "";
-  address = dollar + columnLetters(column) + dollar + std::to_string(row);
+  // Made in place: every row of a list asks for two addresses.
+  char text[32];
+  char* end = text;
+  if (absolute) *end++ = '$';
+  char letters[8];
+  std::size_t n = 0;
+  for (std::int32_t c = column; c > 0; c = (c - 1) / 26)
+    letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0) *end++ = letters[--n];
+  if (absolute) *end++ = '$';
+  end = std::to_chars(end, text + sizeof text, row).ptr;
+  address.assign(text, end);
   return {};
 }
 
@@ -837,9 +839,9 @@ Status SpreadsheetApp::modify(const SheetRef& sheet, const CellBlock& block,
   return {};
 }
 
-Status SpreadsheetApp::writeValues(
-    const SheetRef& sheet, const CellBlock& block,
-    const std::function<void(CellValue&, std::int32_t row, std::int32_t column)>& write) {
+template <typename Write>
+Status SpreadsheetApp::writeValues(const SheetRef& sheet, const CellBlock& block,
+                                   const Write& write) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("Value"); s.failed()) return s;
   // A row's cells lie side by side: each row of the block is one search, then a step a cell.
