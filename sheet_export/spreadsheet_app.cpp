@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -743,9 +744,17 @@ std::size_t shownLength(const CellValue& value, const std::string& f) {
       break;
   }
   if (f.find_first_of("dy") != std::string::npos) {
-    std::string shown = f;  // a date shows as wide as its pattern, a month name as 9
-    const std::size_t at = shown.find("mmmm");
-    return characters(shown) + (at != std::string::npos ? 5 : 0);
+    // A date shows as wide as its pattern, a month name as 9.
+    return characters(f) + (f.find("mmmm") != std::string::npos ? 5 : 0);
+  }
+  // A whole number in General is its digits and sign, as %.10g writes it below 1e9: the usual
+  // number of a list (a serial day, a count) is counted without the general conversion.
+  if (f == "General" && value.number == std::trunc(value.number) && std::abs(value.number) < 1e9) {
+    char digits[16];
+    const auto whole = static_cast<std::int64_t>(value.number);
+    const std::size_t n =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    return n + (whole == 0 && std::signbit(value.number) ? 1 : 0);  // -0 shows its sign
   }
   const std::size_t point = f.find('.');
   const int decimals =
