@@ -137,17 +137,31 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
     }
     return nullptr;
   };
+  // What each column does with its field, worked out once rather than for every record.
+  struct ColumnPlan {
+    std::int32_t fieldNo;
+    const ListColumnFormat* entry;
+    bool marked;
+  };
+  std::vector<ColumnPlan> plan;
+  plan.reserve(list.columns.size());
+  for (const ListColumnInfo& column : list.columns)
+    plan.push_back(
+        {column.fieldNo, entryFor(column.fieldNo), markedText(textColumns, column.fieldNo)});
   // A record's field shown by one column only may give that column its storage.
   std::vector<int> shown;
   for (const ListColumnInfo& column : list.columns) shown.push_back(column.fieldNo);
   std::sort(shown.begin(), shown.end());
   const bool fieldsOnce = std::adjacent_find(shown.begin(), shown.end()) == shown.end();
   ListRecord record;
+  // The row's values; row by row it trades its storage with the current row, which the sheet
+  // empties, so no record makes a vector of its own.
+  std::vector<CellValue> values;
   for (std::size_t r = 0; r < queue.count; ++r) {
     queue.record(r, record);
-    std::vector<CellValue> values;
-    values.reserve(list.columns.size());
-    for (const ListColumnInfo& column : list.columns) {
+    values.clear();
+    values.reserve(plan.size());
+    for (const ColumnPlan& column : plan) {
       const auto field = static_cast<std::size_t>(column.fieldNo - 1);
       // A field the record lacks is an empty cell in its place, so the later values keep
       // their columns.
@@ -157,18 +171,19 @@ std::int32_t SpreadsheetAutomation::PutSArray(std::int32_t firstRow, std::int32_
       }
       AnyValue& value = *record[field];
       const auto* text = std::get_if<std::string>(&value);
-      if (text && markedText(textColumns, column.fieldNo)) {
+      if (text && column.marked) {
         values.push_back(CellValue{CellValue::Kind::Text, 0, withoutTrailingBlanks(*text)});
       } else {
-        values.push_back(columnValue(value, entryFor(column.fieldNo), fieldsOnce));
+        values.push_back(columnValue(value, column.entry, fieldsOnce));
       }
     }
     if (transferMode == 1) {
-      CC->row = std::move(values);
+      CC->row.swap(values);
       (void)putCurrentRow(row, firstColumn);  // a failure has shown its box; the next row goes on
       ++row;
     } else if (transferMode == 2) {
       CC->table.push_back(std::move(values));
+      values = {};
     }
     std::this_thread::yield();
   }

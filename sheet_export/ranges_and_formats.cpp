@@ -14,7 +14,7 @@ namespace {
 
 // The members reached by identifier, with the identifiers that name them in failure boxes.
 struct Member {
-  const char* name;
+  std::string_view name;
   int id;
 };
 constexpr Member kMembers[] = {
@@ -148,9 +148,14 @@ bool holds(const std::optional<std::string>& p) {
   return !isZero;
 }
 
-std::string trimmed(std::string_view text) {
+// The length of `text` without its trailing blanks.
+std::size_t trimmedSize(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string{} : std::string(text.substr(0, end + 1));
+  return end == std::string_view::npos ? 0 : end + 1;
+}
+
+std::string trimmed(std::string_view text) {
+  return std::string(text.substr(0, trimmedSize(text)));
 }
 
 void replaceAll(std::string& text, char from, std::string_view to) {
@@ -202,9 +207,9 @@ int SpreadsheetAutomation::buildAddress(std::int32_t style, std::int32_t firstRo
   const std::string dollar = absolute ? "$" : "";
   if (style == 1) {
     if (!IEXCELAPPLICATION) return kMissing;
+    static const std::string_view addressStep = invokeStep("Address");
     const auto cellText = [&](std::int32_t row, std::int32_t column, std::string& out) {
-      return check(IEXCELAPPLICATION->cellAddress(row, column, absolute, out),
-                   invokeStep("Address"));
+      return check(IEXCELAPPLICATION->cellAddress(row, column, absolute, out), addressStep);
     };
     if (firstColumn == 0) {
       text = dollar + std::to_string(firstRow) + ":" + dollar +
@@ -226,7 +231,7 @@ int SpreadsheetAutomation::buildAddress(std::int32_t style, std::int32_t firstRo
             r != kDone) {
           return r;
         }
-        text += ":" + last;
+        text.append(":").append(last);
       }
     }
   } else if (style == 2) {
@@ -249,7 +254,8 @@ int SpreadsheetAutomation::buildAddress(std::int32_t style, std::int32_t firstRo
     }
   }
   // Never cut: a cut address would name other cells ($J$10000 is not $J$1000).
-  address = trimmed(text);
+  text.resize(trimmedSize(text));
+  address = std::move(text);
   return kDone;
 }
 
@@ -257,7 +263,9 @@ int SpreadsheetAutomation::rangeFromAddress(std::string_view address,
                                             std::unique_ptr<RangeRef>& range) {
   if (!IEXCELAPPLICATION || !IWORKSHEET) return kMissing;
   CellBlock block;
-  if (int r = check(IEXCELAPPLICATION->range(IWORKSHEET, trimmed(address), block), "Range");
+  if (int r = check(
+          IEXCELAPPLICATION->range(IWORKSHEET, address.substr(0, trimmedSize(address)), block),
+          "Range");
       r != kDone) {
     return r;
   }

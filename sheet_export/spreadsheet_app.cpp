@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -732,14 +733,6 @@ bool parseAddress(std::string_view s, ReadPart readPart, CellBlock& block) {
   return true;
 }
 
-std::string columnLetters(std::int32_t column) {
-  std::string out;
-  for (; column > 0; column = (column - 1) / 26) {
-    out.insert(out.begin(), static_cast<char>('A' + (column - 1) % 26));
-  }
-  return out;
-}
-
 // The characters a value shows in its number format, for fitting its column.
 std::size_t shownLength(const CellValue& value, const std::string& f) {
   switch (value.kind) {
@@ -751,9 +744,17 @@ std::size_t shownLength(const CellValue& value, const std::string& f) {
       break;
   }
   if (f.find_first_of("dy") != std::string::npos) {
-    std::string shown = f;  // a date shows as wide as its pattern, a month name as 9
-    const std::size_t at = shown.find("mmmm");
-    return characters(shown) + (at != std::string::npos ? 5 : 0);
+    // A date shows as wide as its pattern, a month name as 9.
+    return characters(f) + (f.find("mmmm") != std::string::npos ? 5 : 0);
+  }
+  // A whole number in General is its digits and sign, as %.10g writes it below 1e9: the usual
+  // number of a list (a serial day, a count) is counted without the general conversion.
+  if (f == "General" && value.number == std::trunc(value.number) && std::abs(value.number) < 1e9) {
+    char digits[16];
+    const auto whole = static_cast<std::int64_t>(value.number);
+    const std::size_t n =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    return n + (whole == 0 && std::signbit(value.number) ? 1 : 0);  // -0 shows its sign
   }
   const std::size_t point = f.find('.');
   const int decimals =
@@ -796,8 +797,18 @@ Status SpreadsheetApp::cellAddress(std::int32_t row, std::int32_t column, bool a
   if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
     return refused("Application-defined or object-defined error");
   }
-  const char* dollar = absolute ? "$" : "";
-  address = dollar + columnLetters(column) + dollar + std::to_string(row);
+  // Made in place: every row of a list asks for two addresses.
+  char text[32];
+  char* end = text;
+  if (absolute) *end++ = '$';
+  char letters[8];
+  std::size_t n = 0;
+  for (std::int32_t c = column; c > 0; c = (c - 1) / 26)
+    letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0) *end++ = letters[--n];
+  if (absolute) *end++ = '$';
+  end = std::to_chars(end, text + sizeof text, row).ptr;
+  address.assign(text, end);
   return {};
 }
 
@@ -837,9 +848,9 @@ Status SpreadsheetApp::modify(const SheetRef& sheet, const CellBlock& block,
   return {};
 }
 
-Status SpreadsheetApp::writeValues(
-    const SheetRef& sheet, const CellBlock& block,
-    const std::function<void(CellValue&, std::int32_t row, std::int32_t column)>& write) {
+template <typename Write>
+Status SpreadsheetApp::writeValues(const SheetRef& sheet, const CellBlock& block,
+                                   const Write& write) {
   std::lock_guard lock(mutex_);
   if (Status s = gate("Value"); s.failed()) return s;
   // A row's cells lie side by side: each row of the block is one search, then a step a cell.

@@ -407,10 +407,10 @@ class SpreadsheetApp {
  private:
   Status gate(std::string_view member);                   // requires mutex_
   Status bookOf(const SheetRef& sheet, Workbook*& book);  // requires mutex_
-  // Values written to every cell of the block, each made when there is none.
-  Status writeValues(
-      const SheetRef& sheet, const CellBlock& block,
-      const std::function<void(CellValue&, std::int32_t row, std::int32_t column)>& write);
+  // Values written to every cell of the block, each made when there is none:
+  // write(value, row, column) for each.
+  template <typename Write>
+  Status writeValues(const SheetRef& sheet, const CellBlock& block, const Write& write);
   std::string freeSheetName(const Workbook& book, std::int32_t type) const;  // requires mutex_
 
   mutable std::mutex mutex_;  // guards everything below, the workbooks and sheets included

@@ -111,6 +111,20 @@ lxw_format* formatFor(lxw_workbook* wb, std::map<Look, lxw_format*>& made, const
   return f;
 }
 
+// Whether every byte is below 0x80: eight bytes at a time.
+bool plainAscii(std::string_view text) {
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & kTop) != 0) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
 lxw_error writeValue(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue& value,
                      lxw_format* f) {
   switch (value.kind) {
@@ -119,6 +133,10 @@ lxw_error writeValue(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell
     case CellValue::Kind::Text:
       // Always a string: a text that starts with "=" stays that text. Bytes another tool
       // wrote into the data are no reason for a file that no reader opens.
+      // Nearly every text is plain ASCII, which is well formed as it stands: written without
+      // a copy.
+      if (plainAscii(value.text))
+        return worksheet_write_string(ws, row, col, value.text.c_str(), f);
       return worksheet_write_string(ws, row, col, wellFormedUtf8(value.text).c_str(), f);
     case CellValue::Kind::Empty:
       break;

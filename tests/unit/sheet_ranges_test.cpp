@@ -269,6 +269,26 @@ TEST_F(SheetRange, AFittedColumnCountsCharactersNotBytes) {
     EXPECT_EQ(xl.worksheet()->columnWidths.at(++column), c.width) << c.text;
 }
 
+// A number in General is as wide as %.10g writes it: whole numbers by their digits and sign,
+// on both sides of the point where the exponent form begins.
+TEST_F(SheetRange, AFittedColumnOfNumbersCountsWhatGeneralShows) {
+  const struct Case {
+    double number;
+    double width;
+  } cases[] = {
+      {0, 2},    {-0.0, 3},  {16000, 6}, {-42, 4},   {999999999, 10}, {-999999999, 11},
+      {1e9, 11}, {-1e9, 12}, {1e10, 6},  {123.5, 6}, {2.5e-5, 8},     {-3.25, 6},
+  };
+  std::int32_t column = 0;
+  for (const Case& c : cases)
+    ASSERT_EQ(xl.putCellValue(1, ++column, c.number, false, false), 0) << c.number;
+  ASSERT_EQ(xl.UsedRange(0, 0, 0, 0, false), 0);
+  ASSERT_EQ(xl.AutoFit(0), 0);
+  column = 0;
+  for (const Case& c : cases)
+    EXPECT_EQ(xl.worksheet()->columnWidths.at(++column), c.width) << c.number;
+}
+
 TEST_F(SheetRange, FillsSelectionsMergesAndWidths) {
   ASSERT_EQ(xl.putCellValue(2, 1, std::string("Müller & <Sons>"), false, false), 0);
   ASSERT_EQ(xl.putCellValue(2, 3, 45366, false, false), 0);
