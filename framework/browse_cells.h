@@ -56,6 +56,7 @@ class BrowseCells final : public rt::window::ListCellSource {
   // never moves what it has filled so far.
   BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows, std::size_t bytes);
   std::size_t byteCount() const { return size_; }
+  std::size_t byteRoom() const { return capacity_; }  // the bytes it can hold without moving
 
   // Where a fill's rows come from, worked out once for all of them: each column's field in
   // its record buffer and, for a text, where the bytes it holds before the blanks that pad it
