@@ -1,5 +1,6 @@
 #include "framework/browse_cells.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/store/record.h"
@@ -35,90 +36,214 @@ std::shared_ptr<const BrowseCells::Columns> BrowseCells::describe(
     const std::vector<BrowseColumn>& columns,
     const std::vector<std::optional<rt::Picture>>& pictures) {
   auto out = std::make_shared<Columns>();
+  std::uint32_t lengthAt = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const rt::store::FileLayout& layout = columns[c].record->layout();
     const std::optional<rt::Picture> picture = c < pictures.size() ? pictures[c] : std::nullopt;
+    BrowseCellColumn column;
     if (columns[c].memo >= 0) {
-      out->push_back({&layout, 0, 0, 0, true, columns[c].memo, picture});
-      continue;
+      column = {&layout, 0, 0, kBrowseMemoShown, true, columns[c].memo, picture};
+    } else {
+      const int field = columns[c].field;
+      column = {&layout,
+                field,
+                layout.offset(field),
+                fieldBytes(layout, field),
+                layout.field(field).type == rt::store::FieldType::String,
+                -1,
+                picture};
     }
-    const int field = columns[c].field;
-    out->push_back({&layout, field, layout.offset(field), fieldBytes(layout, field),
-                    layout.field(field).type == rt::store::FieldType::String, -1, picture});
+    // A number or date keeps all its bytes; a text as few as it needs, and so its length.
+    if (column.text) {
+      column.lengthBytes = column.size <= 0xFF ? 1 : column.size <= 0xFFFF ? 2 : 4;
+      column.lengthAt = lengthAt;
+      lengthAt += column.lengthBytes;
+    }
+    out->push_back(std::move(column));
   }
   return out;
 }
 
+namespace {
+
+void writeLength(char* at, std::uint8_t bytes, std::size_t length) {
+  switch (bytes) {
+    case 1:
+      *at = static_cast<char>(length);
+      break;
+    case 2: {
+      const auto n = static_cast<std::uint16_t>(length);
+      std::memcpy(at, &n, sizeof n);
+      break;
+    }
+    default: {
+      const auto n = static_cast<std::uint32_t>(length);
+      std::memcpy(at, &n, sizeof n);
+      break;
+    }
+  }
+}
+
+// memcpy for the short cells most rows hold, without a call: two copies of a power of two
+// that overlap as needed cover any length up to twice it.
+void copyBytes(char* to, const char* from, std::size_t n) {
+  auto pair = [&](auto word) {
+    constexpr std::size_t w = sizeof word;
+    std::memcpy(&word, from, w);
+    std::memcpy(to, &word, w);
+    std::memcpy(&word, from + n - w, w);
+    std::memcpy(to + n - w, &word, w);
+  };
+  struct Sixteen {
+    unsigned char bytes[16];
+  };
+  if (n > 32)
+    std::memcpy(to, from, n);
+  else if (n >= 16)
+    pair(Sixteen{});
+  else if (n >= 8)
+    pair(std::uint64_t{});
+  else if (n >= 4)
+    pair(std::uint32_t{});
+  else if (n >= 2)
+    pair(std::uint16_t{});
+  else if (n == 1)
+    *to = *from;
+}
+
+// The length of a column's cell in the row whose bytes start at `row`.
+std::size_t lengthOf(const char* row, const BrowseCellColumn& column) {
+  switch (column.lengthBytes) {
+    case 0:
+      return column.size;
+    case 1:
+      return static_cast<unsigned char>(row[column.lengthAt]);
+    case 2: {
+      std::uint16_t n;
+      std::memcpy(&n, row + column.lengthAt, sizeof n);
+      return n;
+    }
+    default: {
+      std::uint32_t n;
+      std::memcpy(&n, row + column.lengthAt, sizeof n);
+      return n;
+    }
+  }
+}
+
+}  // namespace
+
 BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous)
-    : BrowseCells(std::move(columns), previous ? previous->rows_ : 0,
-                  previous ? previous->bytes_.size() : 0) {}
+    : BrowseCells(std::move(columns), previous ? previous->rowCount() : 0,
+                  previous ? previous->size_ : 0) {}
 
 BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows,
                          std::size_t bytes)
     : columns_(std::move(columns)) {
-  ends_.reserve(rows * columns_->size());
-  bytes_.reserve(bytes);
+  for (const BrowseCellColumn& c : *columns_) {
+    lengthsSize_ += c.lengthBytes;
+    largestRow_ += c.lengthBytes + c.size;
+  }
+  starts_.reserve(rows);
+  // A row is added only where the largest fits: a fill of `bytes` needs that much more.
+  if (rows > 0) reallocate(bytes + largestRow_);
 }
 
-void BrowseCells::addRow(const std::vector<BrowseColumn>& columns) {
-  // Each cell's bytes are found first, then the block grows once for the whole row.
-  const std::size_t n = columns.size();
-  pending_.resize(n);
-  std::size_t total = 0;
-  for (std::size_t c = 0; c < n; ++c) {
+void BrowseCells::reallocate(std::size_t capacity) {
+  if (capacity == 0) {
+    bytes_.reset();
+  } else {
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+  }
+  capacity_ = capacity;
+}
+
+void BrowseCells::reserveBytes(std::size_t more) {
+  if (capacity_ - size_ >= more) return;
+  reallocate(std::max(size_ + more, 2 * capacity_));
+}
+
+void BrowseCells::fit() {
+  // Up to twice what the rows take is left, as room a list that grows again will use.
+  constexpr std::size_t kSmall = 64 * 1024;
+  if (capacity_ > kSmall && capacity_ > 2 * size_) reallocate(size_);
+  if (starts_.capacity() * sizeof starts_[0] > kSmall && starts_.capacity() > 2 * starts_.size())
+    starts_.shrink_to_fit();
+}
+
+BrowseCells::Sources BrowseCells::sources(const std::vector<BrowseColumn>& columns,
+                                          const std::vector<const std::uint32_t*>& lengths) const {
+  Sources out(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
     const BrowseCellColumn& col = (*columns_)[c];
-    std::string_view cell;
+    Source& source = out[c];
+    source.size = col.size;
+    source.text = col.text;
+    source.lengthBytes = col.lengthBytes;
+    source.lengthAt = col.lengthAt;
     if (col.memo >= 0) {
-      const std::string& memo = columns[c].record->memo(col.memo);
-      cell = std::string_view(memo).substr(0, rt::utf8Prefix(memo, kBrowseMemoShown));
-    } else {
-      const auto* from = reinterpret_cast<const char*>(columns[c].record->data() + col.offset);
-      cell = std::string_view(from, col.text ? withoutTrailingBlanks(from, col.size) : col.size);
+      source.memoRecord = columns[c].record;
+      source.memo = col.memo;
+      continue;
     }
-    pending_[c] = cell;
-    total += cell.size();
+    source.field = columns[c].record->data() + col.offset;
+    if (col.text && c < lengths.size()) source.length = lengths[c];
   }
-  std::size_t at = bytes_.size();
-  bytes_.resize(at + total);
-  const std::size_t firstEnd = ends_.size();
-  ends_.resize(firstEnd + n);
-  for (std::size_t c = 0; c < n; ++c) {
-    std::memcpy(bytes_.data() + at, pending_[c].data(), pending_[c].size());
-    at += pending_[c].size();
-    ends_[firstEnd + c] = static_cast<std::uint32_t>(at);
+  return out;
+}
+
+void BrowseCells::addRow(const Sources& sources) {
+  reserveBytes(largestRow_);
+  char* const row = bytes_.get() + size_;
+  char* at = row + lengthsSize_;
+  for (const Source& source : sources) {
+    const char* from = reinterpret_cast<const char*>(source.field);
+    std::size_t size = source.size;
+    if (source.memoRecord != nullptr) {
+      const std::string& memo = source.memoRecord->memo(source.memo);
+      from = memo.data();
+      size = rt::utf8Prefix(memo, kBrowseMemoShown);
+    } else if (source.text) {
+      // Past the bytes the file gave there are only the blanks that pad them; it seldom ends
+      // in blanks of its own.
+      if (source.length != nullptr && *source.length < size) size = *source.length;
+      if (size > 0 && from[size - 1] == ' ') size = withoutTrailingBlanks(from, size);
+    }
+    copyBytes(at, from, size);
+    at += size;
+    if (source.lengthBytes == 1)
+      row[source.lengthAt] = static_cast<char>(size);
+    else if (source.lengthBytes != 0)
+      writeLength(row + source.lengthAt, source.lengthBytes, size);
   }
-  ++rows_;
+  starts_.push_back(static_cast<std::uint32_t>(size_));
+  size_ = static_cast<std::size_t>(at - bytes_.get());
 }
 
 void BrowseCells::addRowOf(const BrowseCells& other, std::size_t row) {
-  // A row's cells lie side by side: one copy, its ends moved to where it lands.
-  const std::size_t n = columns_->size();
-  if (n == 0) {
-    ++rows_;
-    return;
-  }
-  const std::uint32_t begin = row == 0 ? 0 : other.ends_[row * n - 1];
-  const std::uint32_t end = other.ends_[row * n + n - 1];
-  const auto shift = static_cast<std::int64_t>(bytes_.size()) - begin;
-  bytes_.append(other.bytes_, begin, end - begin);
-  for (std::size_t c = 0; c < n; ++c)
-    ends_.push_back(static_cast<std::uint32_t>(other.ends_[row * n + c] + shift));
-  ++rows_;
+  // A row's lengths and cells lie side by side: one copy.
+  const std::size_t begin = other.starts_[row];
+  const std::size_t size = other.rowEnd(row) - begin;
+  reserveBytes(size);
+  if (size > 0) std::memcpy(bytes_.get() + size_, other.bytes_.get() + begin, size);
+  starts_.push_back(static_cast<std::uint32_t>(size_));
+  size_ += size;
 }
 
 std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
-  const std::size_t cell = row * columns_->size() + column;
-  const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];
-  return std::string_view(bytes_).substr(begin, ends_[cell] - begin);
+  const char* const start = bytes_.get() + starts_[row];
+  const char* at = start + lengthsSize_;
+  for (std::size_t c = 0; c < column; ++c) at += lengthOf(start, (*columns_)[c]);
+  return std::string_view(at, lengthOf(start, (*columns_)[column]));
 }
 
 void BrowseCells::putField(std::size_t row, std::size_t column, unsigned char* record) const {
   const BrowseCellColumn& col = (*columns_)[column];
-  const std::size_t cell = row * columns_->size() + column;
-  const std::uint32_t begin = cell == 0 ? 0 : ends_[cell - 1];
-  const std::uint32_t size = ends_[cell] - begin;
-  std::memcpy(record + col.offset, bytes_.data() + begin, size);
-  std::memset(record + col.offset + size, ' ', col.size - size);
+  const std::string_view cell = bytesOf(row, column);
+  std::memcpy(record + col.offset, cell.data(), cell.size());
+  std::memset(record + col.offset + cell.size(), ' ', col.size - cell.size());
 }
 
 void BrowseCells::copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const {

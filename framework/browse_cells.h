@@ -1,8 +1,9 @@
-// The texts of a browse list's rows, made only when a host reads them. A fill keeps each row's
-// column fields in one block of bytes for the whole list, text fields without their trailing
-// blanks (a name of 120 bytes mostly holds 20); a cell becomes text through its column's
-// picture when it is shown, so that a refill of 100,000 rows costs the read and a copy of the
-// columns' bytes, not a string per cell. The block holds at most 4 GiB.
+// The texts of a browse list's rows, made only when a host reads them. A fill keeps its rows
+// in one block of bytes, each row's column fields side by side after their lengths, text
+// fields without their trailing blanks (a name of 120 bytes mostly holds 20); a cell becomes
+// text through its column's picture when it is shown, so that a refill of 100,000 rows costs
+// the read and one copy of the columns' bytes, not a string per cell. The block grows without
+// clearing what it has not filled, and holds at most 4 GiB.
 //
 // Filled on the list's thread; once published in a ListRows it is never changed and any thread
 // may read it. The layouts it names are the dictionary's, which live as long as the program.
@@ -34,6 +35,10 @@ struct BrowseCellColumn {
   bool text = false;         // kept without trailing blanks
   int memo = -1;             // a memo's index: its first kBrowseMemoShown bytes are kept
   std::optional<rt::Picture> picture;
+  // In a row's bytes: how many bytes its length takes (0: the field's size is its length)
+  // and where that lies among the row's lengths.
+  std::uint8_t lengthBytes = 0;
+  std::uint32_t lengthAt = 0;
 };
 
 class BrowseCells final : public rt::window::ListCellSource {
@@ -50,16 +55,38 @@ class BrowseCells final : public rt::window::ListCellSource {
   // Room made at once for `rows` rows of `bytes` bytes in all, so that a fill of that size
   // never moves what it has filled so far.
   BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows, std::size_t bytes);
-  std::size_t byteCount() const { return bytes_.size(); }
+  std::size_t byteCount() const { return size_; }
+  std::size_t byteRoom() const { return capacity_; }  // the bytes it can hold without moving
 
+  // Where a fill's rows come from, worked out once for all of them: each column's field in
+  // its record buffer and, for a text, where the bytes it holds before the blanks that pad it
+  // can be read as each row is added (View::textLength), if anywhere.
+  struct Source {
+    const unsigned char* field = nullptr;
+    const std::uint32_t* length = nullptr;
+    const rt::store::RecordBuffer* memoRecord = nullptr;  // a memo's column
+    int memo = -1;
+    std::uint32_t size = 0;  // the field's bytes
+    bool text = false;
+    std::uint8_t lengthBytes = 0;  // as the column's
+    std::uint32_t lengthAt = 0;
+  };
+  using Sources = std::vector<Source>;
+  // `lengths`: per column, as Source::length; none given, every text's end is looked for.
+  Sources sources(const std::vector<BrowseColumn>& columns,
+                  const std::vector<const std::uint32_t*>& lengths = {}) const;
   // Appends a row: the columns' fields as their record buffers hold them now.
-  void addRow(const std::vector<BrowseColumn>& columns);
+  void addRow(const std::vector<BrowseColumn>& columns) { addRow(sources(columns)); }
+  void addRow(const Sources& sources);
   // Appends row `row` of `other`, a fill of the same columns.
   void addRowOf(const BrowseCells& other, std::size_t row);
+  // Gives back the room the rows left unused, when it is more than they take: a list that
+  // shrank keeps no room for the rows it had.
+  void fit();
   // Puts a row's fields back into the columns' record buffers, as they were when it was added.
   void copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const;
 
-  std::size_t rowCount() const override { return rows_; }
+  std::size_t rowCount() const override { return starts_.size(); }
   std::size_t columnCount() const override { return columns_->size(); }
   std::string cell(std::size_t row, std::size_t column) const override;
   // A memo's column stores the memo's start as kept, without trailing blanks.
@@ -70,12 +97,19 @@ class BrowseCells final : public rt::window::ListCellSource {
  private:
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;
+  // Room for `more` bytes past those filled.
+  void reserveBytes(std::size_t more);
+  void reallocate(std::size_t capacity);
+  std::size_t rowEnd(std::size_t row) const {
+    return row + 1 < starts_.size() ? starts_[row + 1] : size_;
+  }
 
   std::shared_ptr<const Columns> columns_;
-  std::size_t rows_ = 0;
-  std::string bytes_;
-  std::vector<std::uint32_t> ends_;        // per cell, row by row: where its bytes end
-  std::vector<std::string_view> pending_;  // addRow's cells before they are copied
+  std::uint32_t lengthsSize_ = 0;  // the bytes of a row's lengths
+  std::size_t largestRow_ = 0;     // the most bytes a row can take
+  std::unique_ptr<char[]> bytes_;  // the rows, each its lengths, then its cells
+  std::size_t size_ = 0, capacity_ = 0;
+  std::vector<std::uint32_t> starts_;  // per row: where it starts in bytes_
 };
 
 }  // namespace fw

@@ -50,6 +50,13 @@ bool sameValues(const std::vector<rt::expr::Value>& a, const std::vector<rt::exp
   return true;
 }
 
+// Gives back the room a list that shrank left in `v`, as BrowseCells::fit() does.
+template <typename T>
+void fit(std::vector<T>& v) {
+  constexpr std::size_t kSmall = 64 * 1024;
+  if (v.capacity() * sizeof(T) > kSmall && v.capacity() > 2 * v.size()) v.shrink_to_fit();
+}
+
 // The length in bytes of the last UTF-8 character of `s`.
 std::size_t lastCharacterLength(const std::string& s) {
   std::size_t n = 1;
@@ -347,13 +354,16 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   // The texts are made only for the rows a host shows.
   // The rows are read aside and taken only when the whole view was read: a read that fails
   // halfway leaves the list, its rows and its highlight as they were, all of a piece.
-  // Room for as many rows as the largest fill so far: a search taken back brings them again,
-  // and rows that outgrow their room are copied over while the file is being read.
-  auto cells = std::make_shared<BrowseCells>(columns_, roomRows_, roomBytes_);
+  // Room for as many rows as the larger of the last two fills: a search taken back brings
+  // them again, and rows that outgrow their room are copied over while the file is being
+  // read. A list that stays small forgets the room a larger one took.
+  const std::size_t roomRows = std::max(room_[0].rows, room_[1].rows);
+  auto cells =
+      std::make_shared<BrowseCells>(columns_, roomRows, std::max(room_[0].bytes, room_[1].bytes));
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
-  rows.reserve(roomRows_);
-  if (step) stepValues.reserve(roomRows_);
+  rows.reserve(roomRows);
+  if (step) stepValues.reserve(roomRows);
   const RecordBuffer& record = file.buffer();
   // The search, where the list tests it, on each row the view lets through: as its condition
   // would in the view's filter, without making the field's text.
@@ -362,11 +372,21 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   const int searchField = order.settings.locatorField;
   const std::size_t searchWidth = searching ? file.layout().field(searchField).size : 0;
   std::string scratch;
+  // The texts' lengths as the view reads them: the cells need not look for where they end.
+  std::vector<const std::uint32_t*> lengths;
+  for (const BrowseColumn& c : settings_.columns) {
+    const bool joined =
+        settings_.join.file != nullptr && c.record == &settings_.join.file->buffer();
+    lengths.push_back(c.memo < 0 && (c.record == &record || joined)
+                          ? view_->textLength(c.field, joined)
+                          : nullptr);
+  }
+  const BrowseCells::Sources sources = cells->sources(settings_.columns, lengths);
   const rt::store::ErrorCode code = view_->readToEnd([&] {
     if (searching && !containsSearch(record.text(searchField), searchWidth, search, scratch))
       return;
     rows.push_back({view_->position().primary, view_->position().secondary});
-    cells->addRow(settings_.columns);
+    cells->addRow(sources);
     if (step) stepValues.push_back(stepField > 0 ? stepValueOf(record, stepField) : std::string());
   });
   if (code != rt::store::kNoError) return failRead(Msg::kRetrievalError, view_->lastError());
@@ -377,8 +397,11 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   filledRange_ = std::move(range);
   stepOnDate_ = stepField > 0 && file.layout().field(stepField).type == rt::store::FieldType::Date;
   if (stamped) filled_ = std::move(read);
-  roomRows_ = std::max(roomRows_, rows_.size());
-  roomBytes_ = std::max(roomBytes_, cells->byteCount());
+  room_[1] = room_[0];
+  room_[0] = {rows_.size(), cells->byteCount()};
+  fit(rows_);
+  fit(stepValues_);
+  cells->fit();
   showRows(std::move(cells), target, fallback);
 }
 
@@ -439,8 +462,11 @@ void BrowseManager::narrowRows(std::size_t column) {
   }
   if (!reloadLastRow(rows)) return;
   rows_ = std::move(rows);
+  fit(rows_);
   stepValues_ = std::move(stepValues);
+  fit(stepValues_);
   filled_->search = order.search;
+  cells->fit();
   showRows(std::move(cells), target, fallback);
 }
 

@@ -186,7 +186,11 @@ class BrowseManager : public WindowComponent {
   bool filterSet_ = false;
   std::string lastFilter_, lastSearch_;
   std::shared_ptr<const BrowseCells> cells_;  // the rows shown, shared with the window
-  std::size_t roomRows_ = 0, roomBytes_ = 0;  // the largest fill's rows and cell bytes
+  // The last two fills' rows and cell bytes, the last first.
+  struct Room {
+    std::size_t rows = 0, bytes = 0;
+  };
+  Room room_[2];
   int highlight_ = -1;
   bool setUp_ = false;
   bool failed_ = false;  // the view could not be read; the window is closing

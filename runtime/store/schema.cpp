@@ -349,7 +349,7 @@ RowDecoder::RowDecoder(const FileLayout& layout, const ColumnSet& columns)
         group = &dates_;
         break;
     }
-    group->push_back({column++, layout.offset(f), def.size});
+    group->push_back({column++, layout.offset(f), def.size, f});
   }
   std::vector<bool> read(static_cast<std::size_t>(layout.memoCount()), false);
   for (int m : columns.memos) {
@@ -402,7 +402,14 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
   return id;
 }
 
-sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec) const {
+int RowDecoder::textSlot(int field) const {
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    if (texts_[i].field == field) return static_cast<int>(i);
+  return -1;
+}
+
+sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                                   std::uint32_t* textLengths) const {
   const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
   const int base = first + (withVersion_ ? 2 : 1);
   unsigned char* const bytes = rec.data();
@@ -413,7 +420,9 @@ sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& 
     if (t == nullptr) n = 0;
     if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
     copyText(bytes + f.offset, t, n);
-    std::memset(bytes + f.offset + n, ' ', f.size - n);
+    const std::size_t written = std::min<std::size_t>(*textLengths, f.size);
+    if (written > n) std::memset(bytes + f.offset + n, ' ', written - n);
+    *textLengths++ = static_cast<std::uint32_t>(n);
   }
   if (!textsOnly_) readNumbersAndMemos(stmt, base, rec);
   return id;

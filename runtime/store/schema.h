@@ -58,7 +58,16 @@ class RowDecoder {
   // As read(), but writing only the set's fields, each whole (a text padded with blanks), and
   // the set's memos, leaving every other field and memo of `rec` as it is: for a reader that
   // keeps those blank itself (blank()) rather than starting each row from a blank record.
-  sqlite3_int64 readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec) const;
+  // `textLengths` (textCount() of them) holds how many bytes of each text field of `rec` may
+  // be other than blank (0 after blank(); the field's size when not known), and takes the
+  // bytes the row's text holds before its padding: rows read one after the other blank only
+  // what the last one wrote beyond them, and whoever keeps the texts need not look for where
+  // they end.
+  sqlite3_int64 readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
+                         std::uint32_t* textLengths) const;
+  // The set's text fields, and the place of `field` among them (-1 when it is none of them).
+  std::size_t textCount() const { return texts_.size(); }
+  int textSlot(int field) const;
   // Every field of `rec` blank or zero and every memo outside the set empty.
   void blank(RecordBuffer& rec) const;
   // Moves a row read() decoded into `from` on to `to`: the bytes copied, the set's memos
@@ -71,6 +80,7 @@ class RowDecoder {
   struct Field {
     int column;
     std::uint32_t offset, size;
+    int field;
   };
   // The set's numbers, dates and memos of a row whose fields start at column `base`.
   void readNumbersAndMemos(sqlite3_stmt* stmt, int base, RecordBuffer& rec) const;

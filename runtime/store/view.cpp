@@ -330,6 +330,7 @@ void View::prepareReads() {
   read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
   decode_[0] = RowDecoder(primary_.layout(), read_[0]);
   decode_[1] = secondary_ ? RowDecoder(secondary_->layout(), read_[1]) : RowDecoder();
+  for (int w = 0; w < 2; ++w) textLengths_[w].assign(decode_[w].textCount(), 0);
   filterReads_[0] = filterReadsOf(0);
   filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
   // Rows read ahead were read and filtered for the columns and filter before; their slots are
@@ -740,6 +741,8 @@ ErrorCode View::readToEnd(const std::function<void()>& each) {
   };
   decode_[0].blank(pbuf);
   if (sbuf) decode_[1].blank(*sbuf);
+  // Blank: each row blanks only what the row before wrote beyond its own texts.
+  for (auto& lengths : textLengths_) std::fill(lengths.begin(), lengths.end(), 0);
   fixValues();
 
   // Each chunk is one statement stepped through; the next goes on from its last row, whose
@@ -770,14 +773,15 @@ ErrorCode View::readToEnd(const std::function<void()>& each) {
       while ((rc == SQLITE_OK || rc == SQLITE_ROW) && stepped < chunk) {
         if ((rc = sqlite3_step(st)) != SQLITE_ROW) break;
         ++stepped;
-        current_.primary = decode_[0].readOver(st, 0, pbuf);
+        current_.primary = decode_[0].readOver(st, 0, pbuf, textLengths_[0].data());
         current_.secondary = 0;
         if (sbuf) {
           if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
             // A cleared record: blank is what every row leaves of the fields it does not read.
             sbuf->clear();
+            std::fill(textLengths_[1].begin(), textLengths_[1].end(), 0);
           } else {
-            current_.secondary = decode_[1].readOver(st, pWidth, *sbuf);
+            current_.secondary = decode_[1].readOver(st, pWidth, *sbuf, textLengths_[1].data());
           }
         }
         current_.order.clear();
@@ -806,6 +810,13 @@ ErrorCode View::readToEnd(const std::function<void()>& each) {
   }
   error_ = {};
   return finish(kNoError);
+}
+
+const std::uint32_t* View::textLength(int field, bool joined) const {
+  const int w = joined ? 1 : 0;
+  if (!open_ || (joined && !secondary_)) return nullptr;
+  const int slot = decode_[w].textSlot(field);
+  return slot < 0 ? nullptr : &textLengths_[w][static_cast<std::size_t>(slot)];
 }
 
 ErrorCode View::fetch(bool forward) {

@@ -147,6 +147,75 @@ TEST(BrowseCells, ARowGoesBackIntoTheRecordAsItWasAdded) {
   }
 }
 
+// Texts of any width keep their bytes, whether the reader gave their lengths (as a view reads
+// them, trailing blanks the file stored included) or the cells looked for their ends; a list
+// that shrank gives back the room it had.
+TEST(BrowseCells, TextsOfAnyWidthKeepTheirBytesAndAShrunkListItsRoom) {
+  using rt::store::FieldType;
+  const rt::store::FileLayout layout(rt::store::FileDef{"WIDE",
+                                                        "WID",
+                                                        {{"WID:ONE", FieldType::String, 1},
+                                                         {"WID:SHORT", FieldType::String, 255},
+                                                         {"WID:LONG", FieldType::String, 300},
+                                                         {"WID:DAY", FieldType::Date, 0}},
+                                                        {},
+                                                        {}});
+  RecordBuffer rec(layout);
+  const std::vector<fw::BrowseColumn> columns = {{&rec, 3}, {&rec, 4}, {&rec, 1}, {&rec, 2}};
+  const struct Case {
+    std::string one, shortText, longText;
+  } cases[] = {
+      {"", "", ""},
+      {"x", std::string(255, 's'), std::string(300, 'l')},
+      {" ", std::string(254, 's') + " ", std::string(256, 'l') + "  end"},
+      {"y", "mid  blanks", std::string(299, 'l') + " "},
+  };
+  std::uint32_t given[4] = {};
+  for (const bool known : {false, true}) {
+    auto cells = std::make_shared<fw::BrowseCells>(fw::BrowseCells::describe(columns, {}), nullptr);
+    const fw::BrowseCells::Sources sources =
+        known ? cells->sources(columns, {&given[2], nullptr, &given[0], &given[1]})
+              : cells->sources(columns);
+    std::vector<RecordBuffer> added;
+    for (const Case& c : cases) {
+      rec.clear();
+      rec.setText(1, c.one);
+      rec.setText(2, c.shortText);
+      rec.setText(3, c.longText);
+      rec.setDate(4, rt::dayNumber(2024, 3, 14));
+      // As a file may give them: with blanks of their own at the end.
+      given[0] = static_cast<std::uint32_t>(c.one.size());
+      given[1] = static_cast<std::uint32_t>(c.shortText.size());
+      given[2] = static_cast<std::uint32_t>(c.longText.size());
+      cells->addRow(sources);
+      added.push_back(rec);
+    }
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+      rec.clear();
+      cells->copyRow(row, columns);
+      EXPECT_TRUE(rec == added[row]) << "row " << row << (known ? ", lengths given" : "");
+      EXPECT_EQ(cells->bytesOf(row, 0), rt::clip(cases[row].longText)) << row;
+      EXPECT_EQ(cells->bytesOf(row, 3), rt::clip(cases[row].shortText)) << row;
+    }
+  }
+
+  // Room for 10,000 rows taken by 10: the rest goes back.
+  Fixture f;
+  auto large = f.cells({"", "", "", ""});
+  for (int i = 0; i < 10000; ++i) f.add(*large, "Someone, Anyone", i, i, 1);
+  auto small = std::make_shared<fw::BrowseCells>(fw::BrowseCells::describe(f.columns, {}),
+                                                 large->rowCount(), large->byteCount());
+  for (int i = 0; i < 10; ++i) small->addRowOf(*large, static_cast<std::size_t>(i));
+  ASSERT_GE(small->byteRoom(), large->byteCount());
+  small->fit();
+  EXPECT_EQ(small->byteRoom(), small->byteCount());
+  EXPECT_EQ(small->rowCount(), 10u);
+  rt::window::ListRows rows;
+  rows.source = small;
+  EXPECT_EQ(rows.stored(9, 1), "Someone, Anyone");
+  EXPECT_EQ(rows.stored(9, 0), "9");
+}
+
 // A memo's column shows the memo's start, cut on a character, beside the fields; putting the
 // row back leaves the memo to the record read with it.
 TEST(BrowseCells, AMemoColumnShowsTheMemosStartCutOnACharacter) {
