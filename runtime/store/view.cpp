@@ -665,16 +665,25 @@ void View::readOrderColumns(sqlite3_stmt* stmt, int first, RowPosition& pos) con
   }
 }
 
-ErrorCode View::lookUpOrderValues(RowPosition& pos) {
-  // In the order records were added in, the position is the whole place.
-  pos.order.clear();
-  if (orderReads_.empty()) return kNoError;
+const std::string& View::lookUpSql() {
+  // Kept with the reads' SQL, under an anchor no read is made from, and forgotten with it:
+  // a reader going on chunk after chunk looks a row up for each.
+  for (const CachedSql& c : sqlCache_)
+    if (c.from == Anchor::Current) return c.sql;
   std::string sql = "SELECT ";
   const auto columns = orderColumnList();
   for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
   sql += fromSql() + " WHERE p.\"_ID\" = ?1";
   if (secondaryOrdered()) sql += " AND COALESCE(s.\"_ID\", 0) = ?2";
-  sqlite3_stmt* st = primary_.statement(sql);
+  sqlCache_.push_back({true, Anchor::Current, 0, {}, 0, 0, std::move(sql)});
+  return sqlCache_.back().sql;
+}
+
+ErrorCode View::lookUpOrderValues(RowPosition& pos) {
+  // In the order records were added in, the position is the whole place.
+  pos.order.clear();
+  if (orderReads_.empty()) return kNoError;
+  sqlite3_stmt* st = primary_.statement(lookUpSql());
   if (st == nullptr)
     return fail(primary_.lastError().code, primary_.lastError().driverCode,
                 primary_.lastError().driverText);

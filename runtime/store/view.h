@@ -182,6 +182,8 @@ class View {
   // sees its row as it read it. kRecordNotFound when the row is gone.
   void readOrderColumns(sqlite3_stmt* stmt, int first, RowPosition& pos) const;
   [[nodiscard]] ErrorCode lookUpOrderValues(RowPosition& pos);
+  // The SQL of that lookup, made once until the order or the files change.
+  const std::string& lookUpSql();
   // From a row, the read at `level` of comparedColumns (see fetch).
   std::string selectSql(bool forward, Anchor from, std::size_t valueCount,
                         const std::vector<char>& skip, std::size_t level) const;
