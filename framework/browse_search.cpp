@@ -28,6 +28,59 @@ std::string searchCondition(std::string_view field, bool floatRight, std::size_t
   return "SUB(" + upperField + ", 1, " + std::to_string(length) + ") = " + name;
 }
 
+namespace {
+
+enum class Found { No, Yes, Unknown };
+
+// containsSearch's answer for an ASCII search, comparing the text where it lies. Upper case
+// maps ASCII byte for byte and every other character on its own, mostly to bytes that are
+// not ASCII either: such a character only parts the runs of ASCII an ASCII search can match
+// in. Unknown at one whose upper case has ASCII in it (a dotless i is I): a match found
+// before it stands, as the upper case of a text is that of its start followed by the rest's.
+Found findAscii(const char* text, std::size_t n, std::size_t pad, std::string_view search,
+                std::string& scratch) {
+  for (const char c : search)
+    if (static_cast<unsigned char>(c) >= 0x80) return Found::Unknown;
+  const std::size_t m = search.size(), total = n + pad;
+  auto upper = [](unsigned char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  };
+  const auto first = static_cast<unsigned char>(search[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // The character's bytes: its lead and the continuation bytes that follow, as many as
+      // it can have; upper-cased alone, as upper case takes each character.
+      const std::size_t most = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      std::size_t len = 1;
+      while (len < most && i + len < n &&
+             (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
+        ++len;
+      scratch.clear();
+      rt::appendUpper(std::string_view(text + i, len), scratch);
+      for (const char u : scratch)
+        if (static_cast<unsigned char>(u) < 0x80) return Found::Unknown;
+      i += len - 1;
+      continue;
+    }
+    if (upper(c) != first) continue;
+    std::size_t k = 1;
+    for (; k < m; ++k) {
+      const std::size_t j = i + k;
+      if (j >= total) break;
+      const auto d = j < n ? static_cast<unsigned char>(text[j]) : ' ';
+      // Not ASCII: looked at as a character when the scan reaches it.
+      if (d >= 0x80 || upper(d) != static_cast<unsigned char>(search[k])) break;
+    }
+    if (k == m) return Found::Yes;
+  }
+  // In the padding alone only blanks match.
+  return m <= pad && search.find_first_not_of(' ') == std::string_view::npos ? Found::Yes
+                                                                             : Found::No;
+}
+
+}  // namespace
+
 bool containsSearch(std::string_view text, std::size_t width, std::string_view search,
                     std::string& scratch) {
   // INSTRING finds no empty text.
@@ -43,6 +96,10 @@ bool containsSearch(std::string_view text, std::size_t width, std::string_view s
     n -= sizeof word;
   }
   while (n > 0 && text[n - 1] == ' ') --n;
+  // Most searches are ASCII, and most of every text: compared where they lie, without a copy.
+  const Found ascii =
+      findAscii(text.data(), n, std::min(search.size(), width - n), search, scratch);
+  if (ascii != Found::Unknown) return ascii == Found::Yes;
   // Upper case leaves blanks as they are, so the padded field upper-cased is the rest
   // upper-cased and then the blanks; of those no more than the search is long can take part
   // in a match.
