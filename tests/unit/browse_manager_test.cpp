@@ -308,9 +308,9 @@ TEST(BrowseSearch, TheListsTestGivesTheConditionsAnswer) {
                                "abcdefghijkl",
                                "abc  def",
                                "x\u0131"};
-  const char* const searches[] = {"A",  "AD",  "DAMS", "DAMS ", "S  ", "O'B",    "\"JR\"",
-                                  " ",  "   ", "KI",   "IL",    "L",   "\u00c9", "OS",
-                                  "SS", "B",   "KL",   "L ",    "C D", "XI",     "X"};
+  const char* const searches[] = {"A",   "AD", "DAMS", "DAMS ", "S  ",    "O'B", "\"JR\"", " ",
+                                  "   ", "KI", "IL",   "L",     "\u00c9", "OS",  "SS",     "B",
+                                  "KL",  "L ", "C D",  "XI",    "X",      "SE",  "LO"};
   std::string scratch;
   for (const char* text : texts) {
     std::string padded = text;
