@@ -371,7 +371,7 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   const std::string search = searching ? rt::upper(order.search) : std::string();
   const int searchField = order.settings.locatorField;
   const std::size_t searchWidth = searching ? file.layout().field(searchField).size : 0;
-  std::string scratch;
+  SearchTest test(search);
   // The texts as SQLite holds each row, with their lengths: the cells take them from there,
   // not through the record buffers, and need not look for where they end.
   std::vector<const std::uint32_t*> lengths;
@@ -395,10 +395,9 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   if (searching && searchText == nullptr) buffers = true;
   const rt::store::ErrorCode code = view_->readToEnd(
       [&] {
-        if (searching &&
-            !containsSearch(searchText != nullptr ? std::string_view(*searchText, *searchLength)
-                                                  : record.text(searchField),
-                            searchWidth, search, scratch))
+        if (searching && !test(searchText != nullptr ? std::string_view(*searchText, *searchLength)
+                                                     : record.text(searchField),
+                               searchWidth))
           return;
         rows.push_back({view_->position().primary, view_->position().secondary});
         cells->addRow(sources);
@@ -471,9 +470,9 @@ void BrowseManager::narrowRows(std::size_t column) {
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
   rows.reserve(rows_.size());
-  std::string scratch;
+  SearchTest test(search);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!containsSearch(cells_->bytesOf(i, column), width, search, scratch)) continue;
+    if (!test(cells_->bytesOf(i, column), width)) continue;
     rows.push_back(rows_[i]);
     cells->addRowOf(*cells_, i);
     if (i < stepValues_.size()) stepValues.push_back(stepValues_[i]);

@@ -311,7 +311,6 @@ TEST(BrowseSearch, TheListsTestGivesTheConditionsAnswer) {
   const char* const searches[] = {"A",   "AD", "DAMS", "DAMS ", "S  ",    "O'B", "\"JR\"", " ",
                                   "   ", "KI", "IL",   "L",     "\u00c9", "OS",  "SS",     "B",
                                   "KL",  "L ", "C D",  "XI",    "X",      "SE",  "LO"};
-  std::string scratch;
   for (const char* text : texts) {
     std::string padded = text;
     padded.resize(std::max(padded.size(), width), ' ');
@@ -319,8 +318,9 @@ TEST(BrowseSearch, TheListsTestGivesTheConditionsAnswer) {
     for (const char* search : searches) {
       SCOPED_TRACE(std::string(text) + " / " + search);
       const bool want = upper.find(search) != std::string::npos;
-      EXPECT_EQ(fw::containsSearch(text, width, search, scratch), want);
-      EXPECT_EQ(fw::containsSearch(padded, width, search, scratch), want);
+      fw::SearchTest test(search);
+      EXPECT_EQ(test(text, width), want);
+      EXPECT_EQ(test(padded, width), want);
     }
   }
 }
