@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/store/layout.h"
 #include "runtime/text.h"
 
@@ -88,7 +92,7 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
   wanted_ = kOnes * (letter ? first | 0x20u : first);
 }
 
-// The answer for an ASCII search, comparing the text where it lies, eight bytes at a time.
+// The answer for an ASCII search, comparing the text where it lies, several bytes at a time.
 // Upper case maps ASCII byte for byte and every other character on its own: an ASCII match in
 // the text is one in its upper case, and with none there is none unless a character's upper
 // case has ASCII in it (Unknown).
@@ -107,6 +111,36 @@ inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, 
     }
     return true;
   };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a text of less is copied out, the last sixteen of a longer one
+  // read over those already seen.
+  const __m128i caseBit = _mm_set1_epi8(static_cast<char>(caseBit_ & 0xFF));
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(wanted_ & 0xFF));
+  int high = 0;
+  for (std::size_t at = 0; at < n; at += 16) {
+    std::size_t base = at;
+    __m128i block;
+    if (n - at >= 16) {
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    } else if (n >= 16) {
+      base = n - 16;
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+    } else {
+      char bytes[16] = {};  // zeros, which begin no match
+      std::memcpy(bytes, text, n);
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    auto begins = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), wanted)));
+    high |= _mm_movemask_epi8(block);
+    begins &= ~((1u << (at - base)) - 1);  // seen already
+    for (; begins != 0; begins &= begins - 1) {
+      const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(begins));
+      if (i < n && matchesAt(i)) return Found::Yes;
+    }
+  }
+  const bool notAscii = high != 0;
+#else
   std::uint64_t high = 0;
   for (std::size_t at = 0; at < n; at += 8) {
     std::uint64_t word = 0;  // past the text: zeros, which begin no match
@@ -128,9 +162,11 @@ inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, 
       if (i < n && matchesAt(i)) return Found::Yes;
     }
   }
+  const bool notAscii = (high & kHighs) != 0;
+#endif
   // In the padding alone only blanks match.
   if (m <= pad && search_.find_first_not_of(' ') == std::string::npos) return Found::Yes;
-  if ((high & kHighs) != 0 && anyUpperAscii(text, n, scratch_)) return Found::Unknown;
+  if (notAscii && anyUpperAscii(text, n, scratch_)) return Found::Unknown;
   return Found::No;
 }
 
