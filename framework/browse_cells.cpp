@@ -149,15 +149,33 @@ BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, std::size_t row
   if (rows > 0) reallocate(bytes + largestRow_);
 }
 
+BrowseCells::BrowseCells(const BrowseCells& of, std::size_t rows)
+    : columns_(of.columns_),
+      lengthsSize_(of.lengthsSize_),
+      largestRow_(of.largestRow_),
+      bytes_(of.bytes_),
+      size_(of.size_),
+      capacity_(of.size_),  // a row of its own moves it to a block of its own
+      blockRows_(of.blockRows_) {
+  starts_.reserve(rows);
+}
+
 void BrowseCells::reallocate(std::size_t capacity) {
   if (capacity == 0) {
     bytes_.reset();
   } else {
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    std::shared_ptr<char[]> bytes(std::make_unique_for_overwrite<char[]>(capacity));
     if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
   }
   capacity_ = capacity;
+}
+
+std::size_t BrowseCells::rowSize(std::size_t row) const {
+  const char* const start = bytes_.get() + starts_[row];
+  std::size_t size = lengthsSize_;
+  for (const BrowseCellColumn& column : *columns_) size += lengthOf(start, column);
+  return size;
 }
 
 void BrowseCells::reserveBytes(std::size_t more) {
@@ -169,12 +187,30 @@ void BrowseCells::fit() {
   // Up to twice what the rows take is left, as room a list that grows again will use.
   constexpr std::size_t kSmall = 64 * 1024;
   if (capacity_ > kSmall && capacity_ > 2 * size_) reallocate(size_);
+  if (size_ > kSmall && 2 * starts_.size() < blockRows_) {
+    // A narrowing that kept less than half the rows of its block: the rows it kept, in a
+    // block of their own.
+    std::size_t size = 0;
+    for (std::size_t row = 0; row < starts_.size(); ++row) size += rowSize(row);
+    std::shared_ptr<char[]> bytes(std::make_unique_for_overwrite<char[]>(size));
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < starts_.size(); ++row) {
+      const std::size_t n = rowSize(row);
+      std::memcpy(bytes.get() + at, bytes_.get() + starts_[row], n);
+      starts_[row] = static_cast<std::uint32_t>(at);
+      at += n;
+    }
+    bytes_ = std::move(bytes);
+    size_ = capacity_ = size;
+    blockRows_ = starts_.size();
+  }
   if (starts_.capacity() * sizeof starts_[0] > kSmall && starts_.capacity() > 2 * starts_.size())
     starts_.shrink_to_fit();
 }
 
 BrowseCells::Sources BrowseCells::sources(const std::vector<BrowseColumn>& columns,
-                                          const std::vector<const std::uint32_t*>& lengths) const {
+                                          const std::vector<const std::uint32_t*>& lengths,
+                                          const std::vector<const char* const*>& texts) const {
   Sources out(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const BrowseCellColumn& col = (*columns_)[c];
@@ -190,6 +226,7 @@ BrowseCells::Sources BrowseCells::sources(const std::vector<BrowseColumn>& colum
     }
     source.field = columns[c].record->data() + col.offset;
     if (col.text && c < lengths.size()) source.length = lengths[c];
+    if (source.length != nullptr && c < texts.size()) source.handed = texts[c];
   }
   return out;
 }
@@ -205,6 +242,10 @@ void BrowseCells::addRow(const Sources& sources) {
       const std::string& memo = source.memoRecord->memo(source.memo);
       from = memo.data();
       size = rt::utf8Prefix(memo, kBrowseMemoShown);
+    } else if (source.handed != nullptr) {
+      from = *source.handed;
+      size = *source.length;
+      if (size > 0 && from[size - 1] == ' ') size = withoutTrailingBlanks(from, size);
     } else if (source.text) {
       // Past the bytes the file gave there are only the blanks that pad them; it seldom ends
       // in blanks of its own.
@@ -219,16 +260,22 @@ void BrowseCells::addRow(const Sources& sources) {
       writeLength(row + source.lengthAt, source.lengthBytes, size);
   }
   starts_.push_back(static_cast<std::uint32_t>(size_));
+  ++blockRows_;
   size_ = static_cast<std::size_t>(at - bytes_.get());
 }
 
 void BrowseCells::addRowOf(const BrowseCells& other, std::size_t row) {
-  // A row's lengths and cells lie side by side: one copy.
   const std::size_t begin = other.starts_[row];
-  const std::size_t size = other.rowEnd(row) - begin;
+  if (bytes_ == other.bytes_) {
+    starts_.push_back(static_cast<std::uint32_t>(begin));
+    return;
+  }
+  // A row's lengths and cells lie side by side: one copy.
+  const std::size_t size = other.rowSize(row);
   reserveBytes(size);
   if (size > 0) std::memcpy(bytes_.get() + size_, other.bytes_.get() + begin, size);
   starts_.push_back(static_cast<std::uint32_t>(size_));
+  ++blockRows_;
   size_ += size;
 }
 

@@ -55,6 +55,9 @@ class BrowseCells final : public rt::window::ListCellSource {
   // Room made at once for `rows` rows of `bytes` bytes in all, so that a fill of that size
   // never moves what it has filled so far.
   BrowseCells(std::shared_ptr<const Columns> columns, std::size_t rows, std::size_t bytes);
+  // A narrowing of `of`: rows added from it (addRowOf) share its block, each taking only its
+  // start, so that narrowing a list copies none of its cells.
+  BrowseCells(const BrowseCells& of, std::size_t rows);
   std::size_t byteCount() const { return size_; }
   std::size_t byteRoom() const { return capacity_; }  // the bytes it can hold without moving
 
@@ -64,6 +67,7 @@ class BrowseCells final : public rt::window::ListCellSource {
   struct Source {
     const unsigned char* field = nullptr;
     const std::uint32_t* length = nullptr;
+    const char* const* handed = nullptr;  // where a text lies instead (View::textData)
     const rt::store::RecordBuffer* memoRecord = nullptr;  // a memo's column
     int memo = -1;
     std::uint32_t size = 0;  // the field's bytes
@@ -73,15 +77,18 @@ class BrowseCells final : public rt::window::ListCellSource {
   };
   using Sources = std::vector<Source>;
   // `lengths`: per column, as Source::length; none given, every text's end is looked for.
+  // `texts`: per column, as Source::handed, given with its length; none given, the buffers.
   Sources sources(const std::vector<BrowseColumn>& columns,
-                  const std::vector<const std::uint32_t*>& lengths = {}) const;
+                  const std::vector<const std::uint32_t*>& lengths = {},
+                  const std::vector<const char* const*>& texts = {}) const;
   // Appends a row: the columns' fields as their record buffers hold them now.
   void addRow(const std::vector<BrowseColumn>& columns) { addRow(sources(columns)); }
   void addRow(const Sources& sources);
-  // Appends row `row` of `other`, a fill of the same columns.
+  // Appends row `row` of `other`, a fill of the same columns: its start alone when both share
+  // a block, else a copy of its bytes.
   void addRowOf(const BrowseCells& other, std::size_t row);
   // Gives back the room the rows left unused, when it is more than they take: a list that
-  // shrank keeps no room for the rows it had.
+  // shrank keeps no room for the rows it had, nor a narrowing the block of rows it left out.
   void fit();
   // Puts a row's fields back into the columns' record buffers, as they were when it was added.
   void copyRow(std::size_t row, const std::vector<BrowseColumn>& columns) const;
@@ -100,15 +107,17 @@ class BrowseCells final : public rt::window::ListCellSource {
   // Room for `more` bytes past those filled.
   void reserveBytes(std::size_t more);
   void reallocate(std::size_t capacity);
-  std::size_t rowEnd(std::size_t row) const {
-    return row + 1 < starts_.size() ? starts_[row + 1] : size_;
-  }
+  // The bytes of a row: its lengths and its cells.
+  std::size_t rowSize(std::size_t row) const;
 
   std::shared_ptr<const Columns> columns_;
   std::uint32_t lengthsSize_ = 0;  // the bytes of a row's lengths
   std::size_t largestRow_ = 0;     // the most bytes a row can take
-  std::unique_ptr<char[]> bytes_;  // the rows, each its lengths, then its cells
+  // The rows, each its lengths, then its cells; shared with the fills a narrowing came from,
+  // never changed once published.
+  std::shared_ptr<char[]> bytes_;
   std::size_t size_ = 0, capacity_ = 0;
+  std::size_t blockRows_ = 0;          // the rows bytes_ holds, taken or not
   std::vector<std::uint32_t> starts_;  // per row: where it starts in bytes_
 };
 

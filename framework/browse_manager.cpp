@@ -371,24 +371,40 @@ void BrowseManager::fill(rt::store::Position target, std::size_t fallback) {
   const std::string search = searching ? rt::upper(order.search) : std::string();
   const int searchField = order.settings.locatorField;
   const std::size_t searchWidth = searching ? file.layout().field(searchField).size : 0;
-  std::string scratch;
-  // The texts' lengths as the view reads them: the cells need not look for where they end.
+  SearchTest test(search);
+  // The texts as SQLite holds each row, with their lengths: the cells take them from there,
+  // not through the record buffers, and need not look for where they end.
   std::vector<const std::uint32_t*> lengths;
+  std::vector<const char* const*> texts;
+  // Only a step locator reads the rows' texts from the buffers, or a text the view does not
+  // hand over.
+  bool buffers = step;
   for (const BrowseColumn& c : settings_.columns) {
     const bool joined =
         settings_.join.file != nullptr && c.record == &settings_.join.file->buffer();
-    lengths.push_back(c.memo < 0 && (c.record == &record || joined)
-                          ? view_->textLength(c.field, joined)
-                          : nullptr);
+    const bool read = c.memo < 0 && (c.record == &record || joined);
+    lengths.push_back(read ? view_->textLength(c.field, joined) : nullptr);
+    texts.push_back(read ? view_->textData(c.field, joined) : nullptr);
+    if (read && texts.back() == nullptr &&
+        c.record->layout().field(c.field).type == rt::store::FieldType::String)
+      buffers = true;
   }
-  const BrowseCells::Sources sources = cells->sources(settings_.columns, lengths);
-  const rt::store::ErrorCode code = view_->readToEnd([&] {
-    if (searching && !containsSearch(record.text(searchField), searchWidth, search, scratch))
-      return;
-    rows.push_back({view_->position().primary, view_->position().secondary});
-    cells->addRow(sources);
-    if (step) stepValues.push_back(stepField > 0 ? stepValueOf(record, stepField) : std::string());
-  });
+  const BrowseCells::Sources sources = cells->sources(settings_.columns, lengths, texts);
+  const std::uint32_t* searchLength = searching ? view_->textLength(searchField) : nullptr;
+  const char* const* searchText = searching ? view_->textData(searchField) : nullptr;
+  if (searching && searchText == nullptr) buffers = true;
+  const rt::store::ErrorCode code = view_->readToEnd(
+      [&] {
+        if (searching && !test(searchText != nullptr ? std::string_view(*searchText, *searchLength)
+                                                     : record.text(searchField),
+                               searchWidth))
+          return;
+        rows.push_back({view_->position().primary, view_->position().secondary});
+        cells->addRow(sources);
+        if (step)
+          stepValues.push_back(stepField > 0 ? stepValueOf(record, stepField) : std::string());
+      },
+      buffers);
   if (code != rt::store::kNoError) return failRead(Msg::kRetrievalError, view_->lastError());
   // The buffers hold the last row as a whole-record read leaves them.
   if (!reloadLastRow(rows)) return;
@@ -450,12 +466,13 @@ void BrowseManager::narrowRows(std::size_t column) {
       primary_.access().file().layout().field(order.settings.locatorField).size;
   const rt::store::Position target = highlight_ >= 0 ? rows_[highlight_].primary : 0;
   const std::size_t fallback = highlight_ > 0 ? static_cast<std::size_t>(highlight_) : 0;
-  auto cells = std::make_shared<BrowseCells>(columns_, rows_.size(), cells_->byteCount());
+  auto cells = std::make_shared<BrowseCells>(*cells_, rows_.size());
   decltype(rows_) rows;
   decltype(stepValues_) stepValues;
-  std::string scratch;
+  rows.reserve(rows_.size());
+  SearchTest test(search);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!containsSearch(cells_->bytesOf(i, column), width, search, scratch)) continue;
+    if (!test(cells_->bytesOf(i, column), width)) continue;
     rows.push_back(rows_[i]);
     cells->addRowOf(*cells_, i);
     if (i < stepValues_.size()) stepValues.push_back(stepValues_[i]);

@@ -1,8 +1,14 @@
 #include "framework/browse_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/store/layout.h"
 #include "runtime/text.h"
@@ -28,28 +34,171 @@ std::string searchCondition(std::string_view field, bool floatRight, std::size_t
   return "SUB(" + upperField + ", 1, " + std::to_string(length) + ") = " + name;
 }
 
-bool containsSearch(std::string_view text, std::size_t width, std::string_view search,
-                    std::string& scratch) {
+namespace {
+
+// Whether the upper case of a character other than ASCII has ASCII in it (a dotless i is I),
+// for every character of two bytes, as upper case makes it: worked out once.
+bool upperHasAscii(char32_t cp) {
+  static const std::vector<bool> table = [] {
+    std::vector<bool> t(0x800, false);
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+      const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)),
+                             static_cast<char>(0x80 | (c & 0x3F))};
+      for (const char u : rt::upper(std::string_view(bytes, 2)))
+        if (static_cast<unsigned char>(u) < 0x80) t[c] = true;
+    }
+    return t;
+  }();
+  return table[cp];
+}
+
+// Whether any character of `text` other than ASCII has ASCII in its upper case.
+bool anyUpperAscii(const char* text, std::size_t n, std::string& scratch) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    // The character's bytes: its lead and the continuation bytes that follow, as many as it
+    // can have, as upper case takes them.
+    const std::size_t most = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::size_t len = 1;
+    while (len < most && i + len < n && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
+      ++len;
+    if (c >= 0xC2 && most == 2 && len == 2) {
+      if (upperHasAscii(static_cast<char32_t>((c & 0x1F) << 6 | (text[i + 1] & 0x3F)))) return true;
+    } else {
+      scratch.clear();
+      rt::appendUpper(std::string_view(text + i, len), scratch);
+      for (const char u : scratch)
+        if (static_cast<unsigned char>(u) < 0x80) return true;
+    }
+    i += len - 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
+  for (const char c : search_)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii_ = false;
+  if (search_.empty()) return;
+  // The bytes that may begin a match: the search's first, in either case for a letter (a
+  // byte with 0x20 set is the lower case of a letter, and of nothing else a letter's is).
+  const auto first = static_cast<unsigned char>(search_[0]);
+  const bool letter = first >= 'A' && first <= 'Z';
+  caseBit_ = letter ? kOnes * 0x20 : 0;
+  wanted_ = kOnes * (letter ? first | 0x20u : first);
+}
+
+// The answer for an ASCII search, comparing the text where it lies, several bytes at a time.
+// Upper case maps ASCII byte for byte and every other character on its own: an ASCII match in
+// the text is one in its upper case, and with none there is none unless a character's upper
+// case has ASCII in it (Unknown).
+inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, std::size_t pad) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t m = search_.size(), total = n + pad;
+  auto upper = [](unsigned char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  };
+  auto matchesAt = [&](std::size_t i) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t j = i + k;
+      if (j >= total) return false;
+      const auto d = j < n ? static_cast<unsigned char>(text[j]) : ' ';
+      if (upper(d) != static_cast<unsigned char>(search_[k])) return false;
+    }
+    return true;
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a text of less is copied out, the last sixteen of a longer one
+  // read over those already seen.
+  const __m128i caseBit = _mm_set1_epi8(static_cast<char>(caseBit_ & 0xFF));
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(wanted_ & 0xFF));
+  int high = 0;
+  for (std::size_t at = 0; at < n; at += 16) {
+    std::size_t base = at;
+    __m128i block;
+    if (n - at >= 16) {
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    } else if (n >= 16) {
+      base = n - 16;
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+    } else {
+      char bytes[16] = {};  // zeros, which begin no match
+      std::memcpy(bytes, text, n);
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    auto begins = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), wanted)));
+    high |= _mm_movemask_epi8(block);
+    begins &= ~((1u << (at - base)) - 1);  // seen already
+    for (; begins != 0; begins &= begins - 1) {
+      const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(begins));
+      if (i < n && matchesAt(i)) return Found::Yes;
+    }
+  }
+  const bool notAscii = high != 0;
+#else
+  std::uint64_t high = 0;
+  for (std::size_t at = 0; at < n; at += 8) {
+    std::uint64_t word = 0;  // past the text: zeros, which begin no match
+    if (n - at >= 8) {
+      std::memcpy(&word, text + at, 8);
+    } else if (n >= 8) {
+      // The last eight bytes, without those read already.
+      std::memcpy(&word, text + n - 8, 8);
+      word >>= 8 * (8 - (n - at));
+    } else {
+      for (std::size_t k = 0; at + k < n; ++k)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + k])} << (8 * k);
+    }
+    high |= word;
+    const std::uint64_t v = (word | caseBit_) ^ wanted_;
+    // A zero byte of v, and maybe bytes above it: each is tried.
+    for (std::uint64_t z = (v - kOnes) & ~v & kHighs; z != 0; z &= z - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(z)) / 8;
+      if (i < n && matchesAt(i)) return Found::Yes;
+    }
+  }
+  const bool notAscii = (high & kHighs) != 0;
+#endif
+  // In the padding alone only blanks match.
+  if (m <= pad && search_.find_first_not_of(' ') == std::string::npos) return Found::Yes;
+  if (notAscii && anyUpperAscii(text, n, scratch_)) return Found::Unknown;
+  return Found::No;
+}
+
+bool SearchTest::operator()(std::string_view text, std::size_t width) {
   // INSTRING finds no empty text.
-  if (search.empty()) return false;
+  if (search_.empty()) return false;
   text = text.substr(0, width);
   // Without its trailing blanks, eight at a time while it can: a field is mostly padding.
   std::size_t n = text.size();
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-  std::uint64_t word;
-  while (n >= sizeof word) {
-    std::memcpy(&word, text.data() + n - sizeof word, sizeof word);
-    if (word != kBlanks) break;
-    n -= sizeof word;
+  if (n > 0 && text[n - 1] == ' ') {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    std::uint64_t word;
+    while (n >= sizeof word) {
+      std::memcpy(&word, text.data() + n - sizeof word, sizeof word);
+      if (word != kBlanks) break;
+      n -= sizeof word;
+    }
+    while (n > 0 && text[n - 1] == ' ') --n;
   }
-  while (n > 0 && text[n - 1] == ' ') --n;
+  const std::size_t pad = std::min(search_.size(), width - n);
+  // Most searches are ASCII, and most of every text: compared where they lie, without a copy.
+  if (ascii_) {
+    const Found found = findAscii(text.data(), n, pad);
+    if (found != Found::Unknown) return found == Found::Yes;
+  }
   // Upper case leaves blanks as they are, so the padded field upper-cased is the rest
   // upper-cased and then the blanks; of those no more than the search is long can take part
   // in a match.
-  scratch.clear();
-  rt::appendUpper(text.substr(0, n), scratch);
-  scratch.append(std::min(search.size(), width - n), ' ');
-  return scratch.find(search) != std::string::npos;
+  scratch_.clear();
+  rt::appendUpper(text.substr(0, n), scratch_);
+  scratch_.append(pad, ' ');
+  return scratch_.find(search_) != std::string::npos;
 }
 
 std::unique_ptr<rt::expr::Operand> SearchScope::find(std::string_view name) const {

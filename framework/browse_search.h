@@ -3,6 +3,7 @@
 // (O'Brien, a lone quote, "-") can break the list or run anything.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +19,25 @@ inline constexpr std::string_view kSearchName = "_LOCATOR:SEARCH";
 // text anywhere (`floatRight`), or begins with it (`length` its length in bytes).
 std::string searchCondition(std::string_view field, bool floatRight, std::size_t length);
 
-// Whether a text field passes searchCondition(field, true, ...) for `search` (upper-cased
-// already, as the condition gets it): the answer the condition gives, worked out from `text`,
-// the field's bytes with or without the blanks that pad them to `width`, so that a list can
-// test rows without making each field's text. `scratch` is storage the caller keeps.
-bool containsSearch(std::string_view text, std::size_t width, std::string_view search,
-                    std::string& scratch);
+// Whether text fields pass searchCondition(field, true, ...) for `search` (upper-cased
+// already, as the condition gets it): the answer the condition gives, worked out from the
+// field's bytes with or without the blanks that pad them to `width`, so that a list can test
+// rows without making each field's text. Made once for the rows of a fill or a narrowing.
+class SearchTest {
+ public:
+  explicit SearchTest(std::string search);
+  bool operator()(std::string_view text, std::size_t width);
+
+ private:
+  enum class Found { No, Yes, Unknown };
+  Found findAscii(const char* text, std::size_t n, std::size_t pad);
+
+  std::string search_;
+  bool ascii_ = true;  // the search is ASCII
+  // Eight copies of the byte that begins a match and the case bit it ignores (a letter's).
+  std::uint64_t wanted_ = 0, caseBit_ = 0;
+  std::string scratch_;
+};
 
 // The names of `outer`, and the search text (upper-cased already) under kSearchName. An
 // expression compiled against it keeps the text; the scope itself may go.

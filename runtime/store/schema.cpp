@@ -425,7 +425,8 @@ int RowDecoder::textSlot(int field) const {
 }
 
 sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
-                                   std::uint32_t* textLengths) const {
+                                   std::uint32_t* textLengths, const char** textData,
+                                   bool textsIntoRecord) const {
   const sqlite3_int64 id = sqlite3_column_int64(stmt, first);
   const int base = first + (withVersion_ ? 2 : 1);
   unsigned char* const bytes = rec.data();
@@ -435,6 +436,11 @@ sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& 
     auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
     if (t == nullptr) n = 0;
     if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
+    if (textData != nullptr) *textData++ = t;
+    if (!textsIntoRecord) {
+      *textLengths++ = static_cast<std::uint32_t>(n);
+      continue;
+    }
     copyText(bytes + f.offset, t, n);
     const std::size_t written = std::min<std::size_t>(*textLengths, f.size);
     if (written > n) std::memset(bytes + f.offset + n, ' ', written - n);

@@ -63,8 +63,11 @@ class RowDecoder {
   // bytes the row's text holds before its padding: rows read one after the other blank only
   // what the last one wrote beyond them, and whoever keeps the texts need not look for where
   // they end.
+  // `textData`, if given, takes where each text's bytes are as SQLite holds the row; with
+  // `textsIntoRecord` false the texts go there alone, not into `rec`.
   sqlite3_int64 readOver(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
-                         std::uint32_t* textLengths) const;
+                         std::uint32_t* textLengths, const char** textData = nullptr,
+                         bool textsIntoRecord = true) const;
   // The set's text fields, and the place of `field` among them (-1 when it is none of them).
   std::size_t textCount() const { return texts_.size(); }
   int textSlot(int field) const;

@@ -330,7 +330,10 @@ void View::prepareReads() {
   read_[1] = secondary_ ? columnsFor(1) : ColumnSet{};
   decode_[0] = RowDecoder(primary_.layout(), read_[0]);
   decode_[1] = secondary_ ? RowDecoder(secondary_->layout(), read_[1]) : RowDecoder();
-  for (int w = 0; w < 2; ++w) textLengths_[w].assign(decode_[w].textCount(), 0);
+  for (int w = 0; w < 2; ++w) {
+    textLengths_[w].assign(decode_[w].textCount(), 0);
+    textData_[w].assign(decode_[w].textCount(), "");
+  }
   filterReads_[0] = filterReadsOf(0);
   filterReads_[1] = secondary_ ? filterReadsOf(1) : FilterReads{};
   // Rows read ahead were read and filtered for the columns and filter before; their slots are
@@ -729,13 +732,15 @@ void View::anchorValues(const RowPosition& from, std::vector<OrderValue>& compar
   if (secondaryOrdered()) compared.emplace_back(sqlite3_int64{from.secondary});
 }
 
-ErrorCode View::readToEnd(const std::function<void()>& each) {
+ErrorCode View::readToEnd(const std::function<void()>& each, bool textsInBuffers) {
   if (!open_) return fail(kFileNotOpen, 0, "");
   RecordBuffer& pbuf = primary_.buffer();
   RecordBuffer* sbuf = secondary_ ? &secondary_->buffer() : nullptr;
   const int pWidth = Schema::selectWidth(read_[0]);
   readLinks();
   const bool filtered = !filter_.empty() && !filterInSql_;
+  // The filter tests the buffers.
+  const bool intoBuffers = textsInBuffers || filtered;
   // The buffers go back as they were, whatever happens; in between each row is decoded
   // straight into them, over fields that stay blank (every field the rows leave out).
   const DataFile::State savedPrimary = primary_.saveState();
@@ -782,7 +787,8 @@ ErrorCode View::readToEnd(const std::function<void()>& each) {
       while ((rc == SQLITE_OK || rc == SQLITE_ROW) && stepped < chunk) {
         if ((rc = sqlite3_step(st)) != SQLITE_ROW) break;
         ++stepped;
-        current_.primary = decode_[0].readOver(st, 0, pbuf, textLengths_[0].data());
+        current_.primary = decode_[0].readOver(st, 0, pbuf, textLengths_[0].data(),
+                                               textData_[0].data(), intoBuffers);
         current_.secondary = 0;
         if (sbuf) {
           if (sqlite3_column_type(st, pWidth) == SQLITE_NULL) {
@@ -790,7 +796,8 @@ ErrorCode View::readToEnd(const std::function<void()>& each) {
             sbuf->clear();
             std::fill(textLengths_[1].begin(), textLengths_[1].end(), 0);
           } else {
-            current_.secondary = decode_[1].readOver(st, pWidth, *sbuf, textLengths_[1].data());
+            current_.secondary = decode_[1].readOver(st, pWidth, *sbuf, textLengths_[1].data(),
+                                                     textData_[1].data(), intoBuffers);
           }
         }
         current_.order.clear();
@@ -826,6 +833,13 @@ const std::uint32_t* View::textLength(int field, bool joined) const {
   if (!open_ || (joined && !secondary_)) return nullptr;
   const int slot = decode_[w].textSlot(field);
   return slot < 0 ? nullptr : &textLengths_[w][static_cast<std::size_t>(slot)];
+}
+
+const char* const* View::textData(int field, bool joined) const {
+  const int w = joined ? 1 : 0;
+  if (!open_ || (joined && !secondary_)) return nullptr;
+  const int slot = decode_[w].textSlot(field);
+  return slot < 0 ? nullptr : &textData_[w][static_cast<std::size_t>(slot)];
 }
 
 ErrorCode View::fetch(bool forward) {

@@ -95,12 +95,18 @@ class View {
   // the view reads. Afterwards the buffers and the files' current records are as they were
   // before, position() is the last row read (as next() leaves it when setRowOrderValues is
   // off), and the view stands after its last row. kNoError, or why it could not read on.
-  [[nodiscard]] ErrorCode readToEnd(const std::function<void()>& each);
+  // With `textsInBuffers` false the rows' text fields are handed over only where textData()
+  // points (the buffers keep them blank unless the view's own filter reads them): for a
+  // reader that takes the texts from there and needs no whole record.
+  [[nodiscard]] ErrorCode readToEnd(const std::function<void()>& each, bool textsInBuffers = true);
   // Where readToEnd leaves, for each row while `each` runs, the bytes text field `field` of
   // the primary file (of the joined file: `joined`) holds before the blanks that pad it: what
   // the file gave, cut to the field's size. Null for a field the view does not read as text.
   // Stays valid until the view's fields change or it opens again.
   const std::uint32_t* textLength(int field, bool joined = false) const;
+  // Where readToEnd leaves, likewise, where those bytes are as SQLite holds the row: valid
+  // while `each` runs.
+  const char* const* textData(int field, bool joined = false) const;
   // The row last read; without its order values when the view reads none (setRowOrderValues).
   const RowPosition& position() const { return current_; }
   // Reads the row at `pos` again into the buffers; kRecordNotFound when its primary record
@@ -280,7 +286,8 @@ class View {
   RowDecoder decode_[2];             // likewise, for read_
   // readToEnd's row: the bytes of each text field read before its padding (textLength()).
   std::vector<std::uint32_t> textLengths_[2];
-  FilterReads filterReads_[2];  // likewise
+  std::vector<const char*> textData_[2];  // likewise (textData())
+  FilterReads filterReads_[2];            // likewise
   bool open_ = false;
   std::uint64_t opened_ = 0;  // this open's number among the process's views', 0 while closed
   std::string schemaName_;    // the second file, attached to the primary's connection

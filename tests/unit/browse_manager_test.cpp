@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dictionary/thread_data.h"
+#include "framework/browse_search.h"
 #include "framework/window_controller.h"
 #include "runtime/expr/bindings.h"
 #include "runtime/text.h"
@@ -287,6 +288,37 @@ TEST_F(BrowseTest, ANarrowingKeyShowsTheRowsAReadOfTheFileShows) {
     }
     EXPECT_EQ(narrowed, c.rows);
     list->finish();
+  }
+}
+
+// The search a list tests on its rows gives the answer of its condition, the padded field
+// upper-cased and searched: ASCII compared where it lies, anything else through upper case,
+// which may make ASCII of it (a dotless i is I) or change its length.
+TEST(BrowseSearch, TheListsTestGivesTheConditionsAnswer) {
+  const char* const texts[] = {
+      "", "Adams", "adams  ", "O'Brien", "Smith \"Jr\"", "St. John", "K\u0131l\u0131\u00e7",
+      "\u00e9lo\u00efse", "a\u00dfb", "abcdefghijkl", "abc  def", "x\u0131",
+      // Longer than the bytes compared at once, and cut by the width.
+      "Abernathy-Smithson, Annabel", "0123456789abcdef",
+      "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqa",
+      "qqqqqqqqqqqqqqqqqq\u00e9loise x\u0131 o'b", "Strau\u00df, \u00c9mile des Pr\u00e9s"};
+  const char* const searches[] = {
+      "A",  "AD",     "DAMS",    "DAMS ", "S  ", "O'B",  "\"JR\"", " ",     "   ",       "KI", "IL",
+      "L",  "\u00c9", "OS",      "SS",    "B",   "KL",   "L ",     "C D",   "XI",        "X",  "SE",
+      "LO", "EF",     "ANNABEL", "QA",    "Q A", "N, A", "ES",     "EMILE", "\u00c9MILE"};
+  for (const std::size_t width : {std::size_t{12}, std::size_t{40}}) {
+    for (const char* text : texts) {
+      std::string padded = text;
+      padded.resize(std::max(padded.size(), width), ' ');
+      const std::string upper = rt::upper(padded.substr(0, width));
+      for (const char* search : searches) {
+        SCOPED_TRACE(std::string(text) + " / " + search + " / " + std::to_string(width));
+        const bool want = upper.find(search) != std::string::npos;
+        fw::SearchTest test(search);
+        EXPECT_EQ(test(text, width), want);
+        EXPECT_EQ(test(padded, width), want);
+      }
+    }
   }
 }
 
