@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/short_copy.h"
 #include "runtime/store/record.h"
 #include "runtime/store/record_scope.h"
 #include "runtime/text.h"
@@ -82,33 +83,6 @@ void writeLength(char* at, std::uint8_t bytes, std::size_t length) {
       break;
     }
   }
-}
-
-// memcpy for the short cells most rows hold, without a call: two copies of a power of two
-// that overlap as needed cover any length up to twice it.
-void copyBytes(char* to, const char* from, std::size_t n) {
-  auto pair = [&](auto word) {
-    constexpr std::size_t w = sizeof word;
-    std::memcpy(&word, from, w);
-    std::memcpy(to, &word, w);
-    std::memcpy(&word, from + n - w, w);
-    std::memcpy(to + n - w, &word, w);
-  };
-  struct Sixteen {
-    unsigned char bytes[16];
-  };
-  if (n > 32)
-    std::memcpy(to, from, n);
-  else if (n >= 16)
-    pair(Sixteen{});
-  else if (n >= 8)
-    pair(std::uint64_t{});
-  else if (n >= 4)
-    pair(std::uint32_t{});
-  else if (n >= 2)
-    pair(std::uint16_t{});
-  else if (n == 1)
-    *to = *from;
 }
 
 // The length of a column's cell in the row whose bytes start at `row`.
@@ -252,7 +226,7 @@ void BrowseCells::addRow(const Sources& sources) {
       if (source.length != nullptr && *source.length < size) size = *source.length;
       if (size > 0 && from[size - 1] == ' ') size = withoutTrailingBlanks(from, size);
     }
-    copyBytes(at, from, size);
+    rt::copyShort(at, from, size);
     at += size;
     if (source.lengthBytes == 1)
       row[source.lengthAt] = static_cast<char>(size);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "runtime/short_copy.h"
 #include "runtime/store/sqlite.h"
 #include "runtime/text.h"
 
@@ -30,43 +31,7 @@ void storeLong(unsigned char* p, sqlite3_int64 v) {
   p[3] = static_cast<unsigned char>(u >> 24);
 }
 
-// memcpy for the short texts most fields hold and the small records most lists and reports
-// read, without a call: two copies of a block that overlap as needed cover any length up to
-// twice it.
-template <std::size_t W>
-struct Block {
-  unsigned char bytes[W];
-};
-
-template <std::size_t W>
-void overlappingPair(unsigned char* to, const unsigned char* from, std::size_t n) {
-  Block<W> head, tail;
-  std::memcpy(&head, from, W);
-  std::memcpy(&tail, from + n - W, W);
-  std::memcpy(to, &head, W);
-  std::memcpy(to + n - W, &tail, W);
-}
-
-void copyBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
-  if (n > 64)
-    std::memcpy(to, from, n);
-  else if (n > 32)
-    overlappingPair<32>(to, from, n);
-  else if (n > 16)
-    overlappingPair<16>(to, from, n);
-  else if (n >= 8)
-    overlappingPair<8>(to, from, n);
-  else if (n >= 4)
-    overlappingPair<4>(to, from, n);
-  else if (n >= 2)
-    overlappingPair<2>(to, from, n);
-  else if (n == 1)
-    *to = *from;
-}
-
-void copyText(unsigned char* to, const char* from, std::size_t n) {
-  copyBytes(to, reinterpret_cast<const unsigned char*>(from), n);
-}
+void copyText(unsigned char* to, const char* from, std::size_t n) { rt::copyShort(to, from, n); }
 
 }  // namespace
 
@@ -404,7 +369,7 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
   const int base = first + (withVersion_ ? 2 : 1);
   unsigned char* const bytes = rec.data();
   // Texts are blank and numbers zero from here on: each field writes only what it holds.
-  copyBytes(bytes, blank_.data(), blank_.size());
+  rt::copyShort(bytes, blank_.data(), blank_.size());
   for (const Field& f : texts_) {
     const int col = base + f.column;
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
@@ -456,7 +421,7 @@ void RowDecoder::blank(RecordBuffer& rec) const {
 }
 
 void RowDecoder::moveRow(RecordBuffer& from, RecordBuffer& to, bool memos) const {
-  copyBytes(to.data(), from.data(), blank_.size());
+  rt::copyShort(to.data(), from.data(), blank_.size());
   if (!memos) return;
   for (int m : memos_)
     if (!from.memo(m).empty() || !to.memo(m).empty()) to.swapMemo(m, from);
