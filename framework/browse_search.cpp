@@ -76,9 +76,9 @@ bool anyUpperAscii(const char* text, std::size_t n, std::string& scratch) {
   return false;
 }
 
-}  // namespace
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;  // a byte in each of a word's eight
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+}  // namespace
 
 SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
   for (const char c : search_)
@@ -141,6 +141,7 @@ inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, 
   }
   const bool notAscii = high != 0;
 #else
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
   std::uint64_t high = 0;
   for (std::size_t at = 0; at < n; at += 8) {
     std::uint64_t word = 0;  // past the text: zeros, which begin no match
