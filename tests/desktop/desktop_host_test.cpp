@@ -59,6 +59,7 @@
 
 namespace {
 
+using desktoptest::clickWhenEnabled;
 using desktoptest::pumpUntil;
 using desktoptest::screenshotPath;
 
@@ -732,7 +733,9 @@ class ProgramOnTheDesktop : public DesktopHostTest {
   bool press(const char* text) {
     QToolButton* button = toolbarButton(text);
     if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A user waits for a frame busy with a window of its own thread (the light scheme's)
+    // before clicking: a click on the disabled toolbar is lost.
+    clickWhenEnabled(button);
     return true;
   }
   // Switches to the light scheme and waits for its toolbar.

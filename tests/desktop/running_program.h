@@ -154,7 +154,9 @@ class RunningProgram : public ::testing::Test {
   bool press(const char* text) {
     QToolButton* button = toolbarButton(text);
     if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A user waits for a frame busy with a window of its own thread (the light scheme's)
+    // before clicking: a click on the disabled toolbar is lost.
+    clickWhenEnabled(button);
     return true;
   }
   // The shown child window with that title; null when none shows.
