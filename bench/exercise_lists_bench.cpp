@@ -178,14 +178,9 @@ std::size_t indexedSelect(DataFile& file, const std::string& exercise,
   return rows;
 }
 
-// SQLite's plan for a statement, one line per step.
+// SQLite's plan for a statement.
 void printPlan(sqlite3* db, const char* sql) {
-  rt::store::Statement st;
-  if (st.prepare(db, std::string("EXPLAIN QUERY PLAN ") + sql) != SQLITE_OK)
-    bench::fail(std::string("explain: ") + sqlite3_errmsg(db));
-  std::printf("%s\n", sql);
-  while (sqlite3_step(st.get()) == SQLITE_ROW)
-    std::printf("  plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3)));
+  std::printf("%s\n  plan: %s\n", sql, bench::planOf(db, sql).c_str());
 }
 
 // The participant list's window and the SELECT's connection, each made afresh (cold) or kept

@@ -200,16 +200,7 @@ class SqliteReads {
   static std::string allTrainingSql() {
     return trainingSelect() + orderBy(dict::file(FileId::Orders).schema(), "o", ord::namekey);
   }
-  std::string plan(const std::string& sql) const {
-    rt::store::Statement st;
-    if (st.prepare(db_, "EXPLAIN QUERY PLAN " + sql) != SQLITE_OK) dieSql("explain", db_);
-    std::string plan;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-      const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
-      plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
-    }
-    return plan;
-  }
+  std::string plan(const std::string& sql) const { return bench::planOf(db_, sql); }
 
  private:
   static std::string column(const char* alias, const std::string& name) {

@@ -222,16 +222,7 @@ class SqliteRead {
     return rows;
   }
   const std::string& sql(bool searched) const { return searched ? searched_ : all_; }
-  std::string plan(bool searched) const {
-    rt::store::Statement st;
-    if (st.prepare(db_, "EXPLAIN QUERY PLAN " + sql(searched)) != SQLITE_OK) dieSql("explain", db_);
-    std::string plan;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-      const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
-      plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
-    }
-    return plan;
-  }
+  std::string plan(bool searched) const { return bench::planOf(db_, sql(searched)); }
 
  private:
   sqlite3* db_;

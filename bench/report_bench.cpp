@@ -163,19 +163,6 @@ int readPlain(sqlite3* db, std::vector<std::string>* names = nullptr) {
   return rows;
 }
 
-// How SQLite means to run the reference, one line per step.
-std::string planOf(sqlite3* db) {
-  Statement st;
-  if (st.prepare(db, std::string("EXPLAIN QUERY PLAN ") + kPlainSql) != SQLITE_OK)
-    fail(std::string("explain: ") + sqlite3_errmsg(db));
-  std::string plan;
-  while (sqlite3_step(st.get()) == SQLITE_ROW) {
-    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
-    plan += std::string(plan.empty() ? "" : "; ") + (detail ? detail : "");
-  }
-  return plan;
-}
-
 // The course names in the view's order, to check what the report printed.
 std::vector<std::string> namesInOrder() {
   View view(dict::file(FileId::Courses));
@@ -317,7 +304,7 @@ int main(int argc, char** argv) {
   (void)readPlain(dict::file(FileId::Courses).connection(), &plainNames);
   if (plainNames != names)
     fail("the SELECT reads other courses than the view, or in another order");
-  const std::string plan = planOf(dict::file(FileId::Courses).connection());
+  const std::string plan = bench::planOf(dict::file(FileId::Courses).connection(), kPlainSql);
   ReportRun run = runReport(*structure, date, time);
   file.close();
   if (!run.pages || !printsInOrder(*run.pages, names))

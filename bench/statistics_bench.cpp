@@ -113,13 +113,9 @@ Counts sums(rt::store::DataFile& file) {
   return counts;
 }
 
-// SQLite's plan for a statement, one line per step.
+// SQLite's plan for a statement.
 void printPlan(sqlite3* db, const char* sql) {
-  rt::store::Statement st;
-  if (st.prepare(db, std::string("EXPLAIN QUERY PLAN ") + sql) != SQLITE_OK) dieSql("explain", db);
-  std::printf("%s\n", sql);
-  while (sqlite3_step(st.get()) == SQLITE_ROW)
-    std::printf("  plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3)));
+  std::printf("%s\n  plan: %s\n", sql, bench::planOf(db, sql).c_str());
 }
 
 Counts referenceRows(sqlite3* db) {
