@@ -1,15 +1,11 @@
 #include "framework/browse_search.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "framework/search_scan.h"
 #include "runtime/store/layout.h"
 #include "runtime/text.h"
 
@@ -76,8 +72,6 @@ bool anyUpperAscii(const char* text, std::size_t n, std::string& scratch) {
   return false;
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;  // a byte in each of a word's eight
-
 }  // namespace
 
 SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
@@ -88,8 +82,8 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
   // byte with 0x20 set is the lower case of a letter, and of nothing else a letter's is).
   const auto first = static_cast<unsigned char>(search_[0]);
   const bool letter = first >= 'A' && first <= 'Z';
-  caseBit_ = letter ? kOnes * 0x20 : 0;
-  wanted_ = kOnes * (letter ? first | 0x20u : first);
+  caseBit_ = letter ? 0x20 : 0;
+  wanted_ = static_cast<std::uint8_t>(letter ? first | 0x20u : first);
 }
 
 // The answer for an ASCII search, comparing the text where it lies, several bytes at a time.
@@ -97,7 +91,6 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
 // the text is one in its upper case, and with none there is none unless a character's upper
 // case has ASCII in it (Unknown).
 inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, std::size_t pad) {
-  static_assert(std::endian::native == std::endian::little);
   const std::size_t m = search_.size(), total = n + pad;
   auto upper = [](unsigned char c) {
     return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -111,60 +104,8 @@ inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, 
     }
     return true;
   };
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a text of less is copied out, the last sixteen of a longer one
-  // read over those already seen.
-  const __m128i caseBit = _mm_set1_epi8(static_cast<char>(caseBit_ & 0xFF));
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(wanted_ & 0xFF));
-  int high = 0;
-  for (std::size_t at = 0; at < n; at += 16) {
-    std::size_t base = at;
-    __m128i block;
-    if (n - at >= 16) {
-      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    } else if (n >= 16) {
-      base = n - 16;
-      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
-    } else {
-      char bytes[16] = {};  // zeros, which begin no match
-      std::memcpy(bytes, text, n);
-      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    }
-    auto begins = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), wanted)));
-    high |= _mm_movemask_epi8(block);
-    begins &= ~((1u << (at - base)) - 1);  // seen already
-    for (; begins != 0; begins &= begins - 1) {
-      const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(begins));
-      if (i < n && matchesAt(i)) return Found::Yes;
-    }
-  }
-  const bool notAscii = high != 0;
-#else
-  constexpr std::uint64_t kHighs = kOnes * 0x80;
-  std::uint64_t high = 0;
-  for (std::size_t at = 0; at < n; at += 8) {
-    std::uint64_t word = 0;  // past the text: zeros, which begin no match
-    if (n - at >= 8) {
-      std::memcpy(&word, text + at, 8);
-    } else if (n >= 8) {
-      // The last eight bytes, without those read already.
-      std::memcpy(&word, text + n - 8, 8);
-      word >>= 8 * (8 - (n - at));
-    } else {
-      for (std::size_t k = 0; at + k < n; ++k)
-        word |= std::uint64_t{static_cast<unsigned char>(text[at + k])} << (8 * k);
-    }
-    high |= word;
-    const std::uint64_t v = (word | caseBit_) ^ wanted_;
-    // A zero byte of v, and maybe bytes above it: each is tried.
-    for (std::uint64_t z = (v - kOnes) & ~v & kHighs; z != 0; z &= z - 1) {
-      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(z)) / 8;
-      if (i < n && matchesAt(i)) return Found::Yes;
-    }
-  }
-  const bool notAscii = (high & kHighs) != 0;
-#endif
+  bool notAscii = false;
+  if (search_scan::candidates(text, n, caseBit_, wanted_, notAscii, matchesAt)) return Found::Yes;
   // In the padding alone only blanks match.
   if (m <= pad && search_.find_first_not_of(' ') == std::string::npos) return Found::Yes;
   if (notAscii && anyUpperAscii(text, n, scratch_)) return Found::Unknown;

@@ -34,8 +34,8 @@ class SearchTest {
 
   std::string search_;
   bool ascii_ = true;  // the search is ASCII
-  // Eight copies of the byte that begins a match and the case bit it ignores (a letter's).
-  std::uint64_t wanted_ = 0, caseBit_ = 0;
+  // The byte that begins a match and the case bit it ignores (a letter's).
+  std::uint8_t wanted_ = 0, caseBit_ = 0;
   std::string scratch_;
 };
 

@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dictionary/thread_data.h"
 #include "framework/browse_search.h"
+#include "framework/search_scan.h"
 #include "framework/window_controller.h"
 #include "runtime/expr/bindings.h"
 #include "runtime/text.h"
@@ -317,6 +320,77 @@ TEST(BrowseSearch, TheListsTestGivesTheConditionsAnswer) {
         fw::SearchTest test(search);
         EXPECT_EQ(test(text, width), want);
         EXPECT_EQ(test(padded, width), want);
+      }
+    }
+  }
+}
+
+// Both scans of the search test, the one this machine uses and the one for processors
+// without SSE2, offer every place where a match may begin, in order, and stop where the check
+// says yes; they read nothing past the text (each text has exactly its own bytes on the heap,
+// which the sanitizer build watches).
+TEST(BrowseSearch, EveryScanOffersEachPlaceAMatchMayBegin) {
+  using Scan = bool (*)(const char*, std::size_t, std::uint8_t, std::uint8_t, bool&,
+                        const std::function<bool(std::size_t)>&);
+  const struct {
+    const char* name;
+    Scan scan;
+  } scans[] = {
+      {"words",
+       [](const char* t, std::size_t n, std::uint8_t c, std::uint8_t w, bool& na,
+          const std::function<bool(std::size_t)>& f) {
+         return fw::search_scan::words(t, n, c, w, na, f);
+       }},
+      {"this machine's",
+       [](const char* t, std::size_t n, std::uint8_t c, std::uint8_t w, bool& na,
+          const std::function<bool(std::size_t)>& f) {
+         return fw::search_scan::candidates(t, n, c, w, na, f);
+       }},
+  };
+  // A letter in either case, a blank, a quote; the alphabet has bytes of UTF-8 and neighbours
+  // of the wanted bytes that differ from them in one bit.
+  const struct {
+    std::uint8_t caseBit, wanted;
+  } searches[] = {{0x20, 'a'}, {0, ' '}, {0, '\''}, {0x20, 'z'}};
+  const unsigned char alphabet[] = {'a', 'A',  'b',  'z',  'Z',  ' ', '\'', '\a',
+                                    'q', 0xC3, 0xA9, 0xC4, 0xB1, '0', 0x7F, 'x'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t n = static_cast<std::size_t>(random() % 41);
+    auto text = std::make_unique<char[]>(n);  // no slack past the text
+    bool high = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char c = alphabet[random() % sizeof alphabet];
+      text[i] = static_cast<char>(c);
+      high = high || c >= 0x80;
+    }
+    for (const auto& s : searches) {
+      std::vector<std::size_t> want;
+      for (std::size_t i = 0; i < n; ++i)
+        if ((static_cast<unsigned char>(text[i]) | s.caseBit) == s.wanted) want.push_back(i);
+      for (const auto& scan : scans) {
+        SCOPED_TRACE(std::string(scan.name) + " / " + std::string(text.get(), n) + " / " +
+                     static_cast<char>(s.wanted));
+        // Every place offered once, in order: those that may begin a match among them.
+        std::vector<std::size_t> offered;
+        bool notAscii = !high;
+        EXPECT_FALSE(scan.scan(text.get(), n, s.caseBit, s.wanted, notAscii, [&](std::size_t i) {
+          offered.push_back(i);
+          return false;
+        }));
+        EXPECT_EQ(notAscii, high);
+        EXPECT_TRUE(std::is_sorted(offered.begin(), offered.end()) &&
+                    std::adjacent_find(offered.begin(), offered.end()) == offered.end());
+        EXPECT_TRUE(offered.empty() || offered.back() < n);
+        EXPECT_TRUE(std::includes(offered.begin(), offered.end(), want.begin(), want.end()));
+        // Stopping at the last place that may begin a match.
+        if (want.empty()) continue;
+        std::size_t last = n;
+        EXPECT_TRUE(scan.scan(text.get(), n, s.caseBit, s.wanted, notAscii, [&](std::size_t i) {
+          last = i;
+          return i == want.back();
+        }));
+        EXPECT_EQ(last, want.back());
       }
     }
   }

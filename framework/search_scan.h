@@ -1,0 +1,109 @@
+// The scans a list's search test runs over a text to find where a match may begin: the
+// places whose byte, with a case bit set, is the one wanted (the search's first byte, for a
+// letter in either case). Two ways of doing it, several bytes at a time: sixteen with SSE2,
+// eight in a machine word without it. Both are compiled where SSE2 is, so that the tests run
+// the word scan on every machine, not only where the program uses it.
+//
+// Contract of both: `tryAt(i)` is called for every place i < n whose byte matches, in
+// increasing order, each once; it may also be called for a few other places (the word scan's
+// borrows), which the caller's check rejects. The scan stops at the first call that returns
+// true and returns true; else it returns false with `notAscii` set when any byte of the text
+// is 0x80 or above (left as it was when it returns true). Nothing past `text + n` is read.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fw::search_scan {
+
+// Inlined into the search test: a call per text costs more than the scan of a short one.
+#define CREWLEDGER_SCAN_INLINE [[gnu::always_inline]] inline
+
+template <class Try>
+CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, std::uint8_t caseBit,
+                                  std::uint8_t wanted, bool& notAscii, Try&& tryAt) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;  // a byte in each of a word's eight
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  const std::uint64_t caseBits = kOnes * caseBit, wantedBytes = kOnes * wanted;
+  std::uint64_t high = 0;
+  for (std::size_t at = 0; at < n; at += 8) {
+    std::uint64_t word = 0;  // past the text: zeros, which begin no match
+    if (n - at >= 8) {
+      std::memcpy(&word, text + at, 8);
+    } else if (n >= 8) {
+      // The last eight bytes, without those read already.
+      std::memcpy(&word, text + n - 8, 8);
+      word >>= 8 * (8 - (n - at));
+    } else {
+      for (std::size_t k = 0; at + k < n; ++k)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + k])} << (8 * k);
+    }
+    high |= word;
+    const std::uint64_t v = (word | caseBits) ^ wantedBytes;
+    // A zero byte of v, and maybe bytes above it: each is tried.
+    for (std::uint64_t z = (v - kOnes) & ~v & kHighs; z != 0; z &= z - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(z)) / 8;
+      if (i < n && tryAt(i)) return true;
+    }
+  }
+  notAscii = (high & kHighs) != 0;
+  return false;
+}
+
+#if defined(__SSE2__)
+template <class Try>
+CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, std::uint8_t caseBit,
+                                     std::uint8_t wanted, bool& notAscii, Try&& tryAt) {
+  const __m128i caseBits = _mm_set1_epi8(static_cast<char>(caseBit));
+  const __m128i wantedBytes = _mm_set1_epi8(static_cast<char>(wanted));
+  int high = 0;
+  for (std::size_t at = 0; at < n; at += 16) {
+    // A text of less than sixteen bytes is copied out; the last sixteen of a longer one are
+    // read over those already seen.
+    std::size_t base = at;
+    __m128i block;
+    if (n - at >= 16) {
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    } else if (n >= 16) {
+      base = n - 16;
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+    } else {
+      char bytes[16] = {};  // zeros, which begin no match
+      std::memcpy(bytes, text, n);
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    auto begins = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBits), wantedBytes)));
+    high |= _mm_movemask_epi8(block);
+    begins &= ~((1u << (at - base)) - 1);  // seen already
+    for (; begins != 0; begins &= begins - 1) {
+      const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(begins));
+      if (i < n && tryAt(i)) return true;
+    }
+  }
+  notAscii = high != 0;
+  return false;
+}
+#endif
+
+// The scan the program uses on this machine.
+template <class Try>
+CREWLEDGER_SCAN_INLINE bool candidates(const char* text, std::size_t n, std::uint8_t caseBit,
+                                       std::uint8_t wanted, bool& notAscii, Try&& tryAt) {
+#if defined(__SSE2__)
+  return sixteens(text, n, caseBit, wanted, notAscii, static_cast<Try&&>(tryAt));
+#else
+  return words(text, n, caseBit, wanted, notAscii, static_cast<Try&&>(tryAt));
+#endif
+}
+
+#undef CREWLEDGER_SCAN_INLINE
+
+}  // namespace fw::search_scan
