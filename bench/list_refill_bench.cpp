@@ -18,9 +18,11 @@
 // name), and against the plain read of a View of the same file in the same order with the
 // same filter (the earlier reference, printed second). The narrowing key is timed against the
 // refill under the same search in the same run. Cold: the list window opens afresh (its file
-// on a new connection) and the references read on a connection of their own; in both the
-// whole list has been read once before the clock starts. Warm: one window stays open and the
-// references read on the list's own connection. Prints the medians and, last, the medians of
+// on a new connection) and SQLite reads on a connection of its own; in both the whole list
+// has been read once before the clock starts. Warm: one window stays open and SQLite reads on
+// the list's own connection. The view always reads on a connection of its own, so that the
+// whole records it reads never push the key's pages out of the page cache the others read
+// through. Prints the medians and, last, the medians of
 // the runs' ratios (refill / SQLite).
 #include <sqlite3.h>
 
@@ -247,6 +249,16 @@ void expectSameRows(std::size_t list, std::size_t plain, const char* what) {
   std::exit(1);
 }
 
+// The training records' file on a connection of its own.
+std::unique_ptr<rt::store::DataFile> openOrders() {
+  auto file = std::make_unique<rt::store::DataFile>(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
+  if (file->open(rt::store::OpenMode::ReadWrite) != rt::store::kNoError) {
+    std::fprintf(stderr, "ORDERS.IXD: %s\n", file->lastError().errorTextWithCode().c_str());
+    std::exit(1);
+  }
+  return file;
+}
+
 // One run, from an empty search: the narrowing key, then the two refills, each in turns with
 // SQLite and the view. Cold runs open the window and the references' connection afresh
 // (`warmList` is then null: with no other window open the list's file opens anew).
@@ -256,21 +268,18 @@ void run(int index, TrainingList* warmList, Results& r) {
   std::unique_ptr<rt::store::DataFile> ownFile;
   if (cold) {
     ownList = std::make_unique<TrainingList>();
-    ownFile = std::make_unique<rt::store::DataFile>(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
-    if (ownFile->open(rt::store::OpenMode::ReadWrite) != rt::store::kNoError) {
-      std::fprintf(stderr, "ORDERS.IXD: %s\n", ownFile->lastError().errorTextWithCode().c_str());
-      std::exit(1);
-    }
+    ownFile = openOrders();
   }
   TrainingList& list = cold ? *ownList : *warmList;
   rt::store::DataFile& file = cold ? *ownFile : dict::access(FileId::Orders).file();
-  PlainRead plain(file);
+  // The view reads whole records from the file's table, which would push the key's pages out
+  // of the page cache of the connection it read on: it reads on one of its own.
+  const std::unique_ptr<rt::store::DataFile> viewFile = openOrders();
+  PlainRead plain(*viewFile);
   SqliteRead sqlite(file);
-  if (cold) {
-    // As the window's first fill.
-    plain.read("");
-    sqlite.read("");
-  }
+  // As the window's first fill.
+  plain.read("");
+  if (cold) sqlite.read("");
   if (!list.browse->searchText(1).empty()) bench::fail("the list does not start unsearched");
 
   const auto typeKey = [&](const char* c) {
