@@ -89,8 +89,11 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
 // The answer for an ASCII search, comparing the text where it lies, several bytes at a time.
 // Upper case maps ASCII byte for byte and every other character on its own: an ASCII match in
 // the text is one in its upper case, and with none there is none unless a character's upper
-// case has ASCII in it (Unknown).
-inline SearchTest::Found SearchTest::findAscii(const char* text, std::size_t n, std::size_t pad) {
+// case has ASCII in it (Unknown). Inlined into the test: the call and its saved registers cost
+// as much a row as the scan of a short name.
+[[gnu::always_inline]] inline SearchTest::Found SearchTest::findAscii(const char* text,
+                                                                      std::size_t n,
+                                                                      std::size_t pad) {
   const std::size_t m = search_.size(), total = n + pad;
   auto upper = [](unsigned char c) {
     return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);

@@ -20,6 +20,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "runtime/short_copy.h"
+
 namespace fw::search_scan {
 
 // Inlined into the search test: a call per text costs more than the scan of a short one.
@@ -76,7 +78,7 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, std::uint8
       block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
     } else {
       char bytes[16] = {};  // zeros, which begin no match
-      std::memcpy(bytes, text, n);
+      rt::copyShort(bytes, text, n);
       block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     }
     auto begins = static_cast<unsigned>(
