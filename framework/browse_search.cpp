@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/search_scan.h"
 #include "runtime/store/layout.h"
 #include "runtime/text.h"
 
@@ -78,12 +77,9 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
   for (const char c : search_)
     if (static_cast<unsigned char>(c) >= 0x80) ascii_ = false;
   if (search_.empty()) return;
-  // The bytes that may begin a match: the search's first, in either case for a letter (a
-  // byte with 0x20 set is the lower case of a letter, and of nothing else a letter's is).
-  const auto first = static_cast<unsigned char>(search_[0]);
-  const bool letter = first >= 'A' && first <= 'Z';
-  caseBit_ = letter ? 0x20 : 0;
-  wanted_ = static_cast<std::uint8_t>(letter ? first | 0x20u : first);
+  first_ = search_scan::Wanted::of(static_cast<unsigned char>(search_[0]));
+  hasSecond_ = search_.size() > 1 && search_[1] != ' ';
+  if (hasSecond_) second_ = search_scan::Wanted::of(static_cast<unsigned char>(search_[1]));
 }
 
 // The answer for an ASCII search, comparing the text where it lies, several bytes at a time.
@@ -108,7 +104,9 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
     return true;
   };
   bool notAscii = false;
-  if (search_scan::candidates(text, n, caseBit_, wanted_, notAscii, matchesAt)) return Found::Yes;
+  if (search_scan::candidates(text, n, first_, hasSecond_ ? &second_ : nullptr, notAscii,
+                              matchesAt))
+    return Found::Yes;
   // In the padding alone only blanks match.
   if (m <= pad && search_.find_first_not_of(' ') == std::string::npos) return Found::Yes;
   if (notAscii && anyUpperAscii(text, n, scratch_)) return Found::Unknown;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/search_scan.h"
 #include "runtime/expr/expression.h"
 
 namespace fw {
@@ -34,8 +35,10 @@ class SearchTest {
 
   std::string search_;
   bool ascii_ = true;  // the search is ASCII
-  // The byte that begins a match and the case bit it ignores (a letter's).
-  std::uint8_t wanted_ = 0, caseBit_ = 0;
+  // The bytes a match begins with: the search's first, and its second where the blanks that
+  // pad a text cannot stand for it.
+  search_scan::Wanted first_, second_;
+  bool hasSecond_ = false;
   std::string scratch_;
 };
 

@@ -1,14 +1,17 @@
 // The scans a list's search test runs over a text to find where a match may begin: the
-// places whose byte, with a case bit set, is the one wanted (the search's first byte, for a
-// letter in either case). Two ways of doing it, several bytes at a time: sixteen with SSE2,
-// eight in a machine word without it. Both are compiled where SSE2 is, so that the tests run
-// the word scan on every machine, not only where the program uses it.
+// places whose byte is the one wanted (the search's first byte, for a letter in either case).
+// Two ways of doing it, several bytes at a time: sixteen with SSE2, eight in a machine word
+// without it. Both are compiled where SSE2 is, so that the tests run the word scan on every
+// machine, not only where the program uses it.
 //
-// Contract of both: `tryAt(i)` is called for every place i < n whose byte matches, in
-// increasing order, each once; it may also be called for a few other places (the word scan's
-// borrows), which the caller's check rejects. The scan stops at the first call that returns
-// true and returns true; else it returns false with `notAscii` set when any byte of the text
-// is 0x80 or above (left as it was when it returns true). Nothing past `text + n` is read.
+// Contract of both: `tryAt(i)` is called for every place i < n whose byte matches and, when
+// `next` is given, whose following byte in the text matches `next`, in increasing order, each
+// once; it may also be called for other places (the word scan's borrows, and the word scan
+// does not look at `next`), which the caller's check rejects. A place whose following byte
+// lies past the text may be left out when `next` is given: give it only when the blanks that
+// pad a text cannot match it. The scan stops at the first call that returns true and returns
+// true; else it returns false with `notAscii` set when any byte of the text is 0x80 or above
+// (left as it was when it returns true). Nothing past `text + n` is read.
 #pragma once
 
 #include <bit>
@@ -24,16 +27,30 @@
 
 namespace fw::search_scan {
 
+// A byte a match has at a place: `byte` with `caseBit` set, which is 0x20 for a letter (a byte
+// with 0x20 set is the lower case of a letter, and of nothing else a letter's is).
+struct Wanted {
+  std::uint8_t caseBit = 0, byte = 0;
+  // For a byte of a search, which is upper-cased.
+  static constexpr Wanted of(unsigned char c) {
+    const bool letter = c >= 'A' && c <= 'Z';
+    return {static_cast<std::uint8_t>(letter ? 0x20 : 0),
+            static_cast<std::uint8_t>(letter ? c | 0x20u : c)};
+  }
+};
+static_assert(Wanted::of('A').byte == 'a' && Wanted::of('Z').caseBit == 0x20);
+static_assert(Wanted::of('\'').byte == '\'' && Wanted::of('@').caseBit == 0);
+
 // Inlined into the search test: a call per text costs more than the scan of a short one.
 #define CREWLEDGER_SCAN_INLINE [[gnu::always_inline]] inline
 
 template <class Try>
-CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, std::uint8_t caseBit,
-                                  std::uint8_t wanted, bool& notAscii, Try&& tryAt) {
+CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, Wanted first, bool& notAscii,
+                                  Try&& tryAt) {
   static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;  // a byte in each of a word's eight
   constexpr std::uint64_t kHighs = kOnes * 0x80;
-  const std::uint64_t caseBits = kOnes * caseBit, wantedBytes = kOnes * wanted;
+  const std::uint64_t caseBits = kOnes * first.caseBit, wantedBytes = kOnes * first.byte;
   std::uint64_t high = 0;
   for (std::size_t at = 0; at < n; at += 8) {
     std::uint64_t word = 0;  // past the text: zeros, which begin no match
@@ -61,10 +78,12 @@ CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, std::uint8_t 
 
 #if defined(__SSE2__)
 template <class Try>
-CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, std::uint8_t caseBit,
-                                     std::uint8_t wanted, bool& notAscii, Try&& tryAt) {
-  const __m128i caseBits = _mm_set1_epi8(static_cast<char>(caseBit));
-  const __m128i wantedBytes = _mm_set1_epi8(static_cast<char>(wanted));
+CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, Wanted first,
+                                     const Wanted* next, bool& notAscii, Try&& tryAt) {
+  const __m128i caseBits = _mm_set1_epi8(static_cast<char>(first.caseBit));
+  const __m128i wantedBytes = _mm_set1_epi8(static_cast<char>(first.byte));
+  const __m128i nextCaseBits = _mm_set1_epi8(static_cast<char>(next ? next->caseBit : 0));
+  const __m128i nextBytes = _mm_set1_epi8(static_cast<char>(next ? next->byte : 0));
   int high = 0;
   for (std::size_t at = 0; at < n; at += 16) {
     // A text of less than sixteen bytes is copied out; the last sixteen of a longer one are
@@ -83,6 +102,14 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, std::uint8
     }
     auto begins = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBits), wantedBytes)));
+    if (next != nullptr && begins != 0) {
+      // Each place's following byte is the block moved down by one; the last place's lies
+      // in the next block, so it stays.
+      const __m128i following = _mm_srli_si128(block, 1);
+      begins &= static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_or_si128(following, nextCaseBits), nextBytes))) |
+                0x8000u;
+    }
     high |= _mm_movemask_epi8(block);
     begins &= ~((1u << (at - base)) - 1);  // seen already
     for (; begins != 0; begins &= begins - 1) {
@@ -97,12 +124,13 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, std::uint8
 
 // The scan the program uses on this machine.
 template <class Try>
-CREWLEDGER_SCAN_INLINE bool candidates(const char* text, std::size_t n, std::uint8_t caseBit,
-                                       std::uint8_t wanted, bool& notAscii, Try&& tryAt) {
+CREWLEDGER_SCAN_INLINE bool candidates(const char* text, std::size_t n, Wanted first,
+                                       const Wanted* next, bool& notAscii, Try&& tryAt) {
 #if defined(__SSE2__)
-  return sixteens(text, n, caseBit, wanted, notAscii, static_cast<Try&&>(tryAt));
+  return sixteens(text, n, first, next, notAscii, static_cast<Try&&>(tryAt));
 #else
-  return words(text, n, caseBit, wanted, notAscii, static_cast<Try&&>(tryAt));
+  (void)next;
+  return words(text, n, first, notAscii, static_cast<Try&&>(tryAt));
 #endif
 }
 

@@ -330,30 +330,30 @@ TEST(BrowseSearch, TheListsTestGivesTheConditionsAnswer) {
 // says yes; they read nothing past the text (each text has exactly its own bytes on the heap,
 // which the sanitizer build watches).
 TEST(BrowseSearch, EveryScanOffersEachPlaceAMatchMayBegin) {
-  using Scan = bool (*)(const char*, std::size_t, std::uint8_t, std::uint8_t, bool&,
-                        const std::function<bool(std::size_t)>&);
+  using fw::search_scan::Wanted;
+  using Try = std::function<bool(std::size_t)>;
+  using Scan = bool (*)(const char*, std::size_t, Wanted, const Wanted*, bool&, const Try&);
   const struct {
     const char* name;
     Scan scan;
   } scans[] = {
       {"words",
-       [](const char* t, std::size_t n, std::uint8_t c, std::uint8_t w, bool& na,
-          const std::function<bool(std::size_t)>& f) {
-         return fw::search_scan::words(t, n, c, w, na, f);
-       }},
+       [](const char* t, std::size_t n, Wanted first, const Wanted*, bool& notAscii,
+          const Try& tryAt) { return fw::search_scan::words(t, n, first, notAscii, tryAt); }},
       {"this machine's",
-       [](const char* t, std::size_t n, std::uint8_t c, std::uint8_t w, bool& na,
-          const std::function<bool(std::size_t)>& f) {
-         return fw::search_scan::candidates(t, n, c, w, na, f);
+       [](const char* t, std::size_t n, Wanted first, const Wanted* next, bool& notAscii,
+          const Try& tryAt) {
+         return fw::search_scan::candidates(t, n, first, next, notAscii, tryAt);
        }},
   };
-  // A letter in either case, a blank, a quote; the alphabet has bytes of UTF-8 and neighbours
-  // of the wanted bytes that differ from them in one bit.
-  const struct {
-    std::uint8_t caseBit, wanted;
-  } searches[] = {{0x20, 'a'}, {0, ' '}, {0, '\''}, {0x20, 'z'}};
+  // The first one or two bytes of upper-cased searches: letters, a blank, a quote; the
+  // alphabet has bytes of UTF-8 and neighbours of the wanted bytes that differ in one bit.
+  const char* const searches[] = {"A", " ", "'", "Z", "AZ", "AB", "ZZ", "'A", "A'", "Z0"};
   const unsigned char alphabet[] = {'a', 'A',  'b',  'z',  'Z',  ' ', '\'', '\a',
                                     'q', 0xC3, 0xA9, 0xC4, 0xB1, '0', 0x7F, 'x'};
+  const auto matches = [](Wanted w, char c) {
+    return (static_cast<unsigned char>(c) | w.caseBit) == w.byte;
+  };
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     const std::size_t n = static_cast<std::size_t>(random() % 41);
@@ -364,17 +364,21 @@ TEST(BrowseSearch, EveryScanOffersEachPlaceAMatchMayBegin) {
       text[i] = static_cast<char>(c);
       high = high || c >= 0x80;
     }
-    for (const auto& s : searches) {
+    for (const std::string search : searches) {
+      const Wanted first = Wanted::of(static_cast<unsigned char>(search[0]));
+      const Wanted second =
+          search.size() > 1 ? Wanted::of(static_cast<unsigned char>(search[1])) : Wanted{};
+      const Wanted* next = search.size() > 1 ? &second : nullptr;
       std::vector<std::size_t> want;
       for (std::size_t i = 0; i < n; ++i)
-        if ((static_cast<unsigned char>(text[i]) | s.caseBit) == s.wanted) want.push_back(i);
+        if (matches(first, text[i]) && (!next || (i + 1 < n && matches(second, text[i + 1]))))
+          want.push_back(i);
       for (const auto& scan : scans) {
-        SCOPED_TRACE(std::string(scan.name) + " / " + std::string(text.get(), n) + " / " +
-                     static_cast<char>(s.wanted));
+        SCOPED_TRACE(std::string(scan.name) + " / " + std::string(text.get(), n) + " / " + search);
         // Every place offered once, in order: those that may begin a match among them.
         std::vector<std::size_t> offered;
         bool notAscii = !high;
-        EXPECT_FALSE(scan.scan(text.get(), n, s.caseBit, s.wanted, notAscii, [&](std::size_t i) {
+        EXPECT_FALSE(scan.scan(text.get(), n, first, next, notAscii, [&](std::size_t i) {
           offered.push_back(i);
           return false;
         }));
@@ -386,7 +390,7 @@ TEST(BrowseSearch, EveryScanOffersEachPlaceAMatchMayBegin) {
         // Stopping at the last place that may begin a match.
         if (want.empty()) continue;
         std::size_t last = n;
-        EXPECT_TRUE(scan.scan(text.get(), n, s.caseBit, s.wanted, notAscii, [&](std::size_t i) {
+        EXPECT_TRUE(scan.scan(text.get(), n, first, next, notAscii, [&](std::size_t i) {
           last = i;
           return i == want.back();
         }));
