@@ -31,6 +31,7 @@
 #include "runtime/store/record.h"
 #include "runtime/thread/threads.h"
 #include "shell/main_program.h"
+#include "support/insert_record.h"
 #include "support/temp_dir.h"
 
 namespace desktoptest {
@@ -67,16 +68,8 @@ inline desktop::DesktopHost& desktopOf(desktop::DesktopHost& host) { return host
 inline desktop::DesktopHost& desktopOf(ForwardingHost& host) { return host.desktop; }
 
 // A record written through its file's access manager, as a form would, before or while the
-// program runs; on a program thread (one with the dictionary's thread data).
-inline void insertRecord(dict::FileId id,
-                         const std::function<void(rt::store::RecordBuffer&)>& fill) {
-  fw::FileAccessManager& a = dict::access(id);
-  a.open();
-  EXPECT_EQ(a.primeRecord(), fw::kDone);
-  fill(a.buffer());
-  EXPECT_EQ(a.insert(), fw::kDone);
-  a.close();
-}
+// program runs; on a program thread.
+using testsupport::insertRecord;
 
 template <typename HostT>
 class RunningProgram : public ::testing::Test {

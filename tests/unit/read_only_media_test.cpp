@@ -24,6 +24,7 @@
 #include "exercises/historic.h"
 #include "members/member_hub.h"
 #include "support/child_process.h"
+#include "support/insert_record.h"
 #include "support/program.h"
 
 namespace {
@@ -37,14 +38,7 @@ namespace rw = rt::window;
 // Three active members, a training record each; Adams and O'Brien took part in the one
 // exercise.
 void writeData() {
-  auto add = [](FileId id, const std::function<void(rt::store::RecordBuffer&)>& fill) {
-    fw::FileAccessManager& a = dict::access(id);
-    a.open();
-    ASSERT_EQ(a.primeRecord(), fw::kDone);
-    fill(a.buffer());
-    ASSERT_EQ(a.insert(), fw::kDone);
-    a.close();
-  };
+  const auto add = testsupport::insertRecord;
   const char* names[][2] = {{"Adams", "Alice"}, {"O'Brien", "Bob"}, {"Clark", "Cora"}};
   for (const auto& name : names) {
     add(FileId::Customer, [&](rt::store::RecordBuffer& r) {
