@@ -132,6 +132,12 @@ void openForWriting(DataFile& f, const char* what) {
   if (code != kNoError) die(what, f.lastError());
 }
 
+std::unique_ptr<DataFile> openConnection(const FileLayout& layout, const char* name) {
+  auto file = std::make_unique<DataFile>(layout, name);
+  if (file->open(OpenMode::ReadWrite) != kNoError) die(name, file->lastError());
+  return file;
+}
+
 void removeDataFiles(const std::filesystem::path& folder,
                      std::initializer_list<const char*> names) {
   for (const char* name : names)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ void commitEvery(rt::store::DataFile& f, int written);
 // Opens a data file for writing, creating it when missing; ends the benchmark with the reason
 // (`what` names the file) when it cannot.
 void openForWriting(rt::store::DataFile& f, const char* what);
+// The data file `name` on a connection of its own, with the program's settings, for reading and
+// writing; ends the benchmark with the reason when it cannot be opened.
+std::unique_ptr<rt::store::DataFile> openConnection(const rt::store::FileLayout& layout,
+                                                    const char* name);
 // Removes the named data files from `folder` with their SQLite journals, so that a generator
 // starts afresh.
 void removeDataFiles(const std::filesystem::path& folder, std::initializer_list<const char*> names);

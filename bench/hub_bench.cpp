@@ -55,13 +55,6 @@ using dict::FileId;
 constexpr int kAllTab = 5;
 constexpr int kCurrentMemberTab = 1;
 
-std::unique_ptr<rt::store::DataFile> openFile(FileId id, const char* name) {
-  auto file = std::make_unique<rt::store::DataFile>(dict::layoutOf(id), name);
-  if (file->open(rt::store::OpenMode::ReadWrite) != rt::store::kNoError)
-    bench::die(name, file->lastError());
-  return file;
-}
-
 // Reads a view to its end; the rows read.
 std::size_t readAll(rt::store::View& view) {
   if (!view.isOpen() && view.open() != rt::store::kNoError) bench::die("view", view.lastError());
@@ -77,9 +70,9 @@ std::size_t readAll(rt::store::View& view) {
 class PlainReads {
  public:
   PlainReads()
-      : members_(openFile(FileId::Customer, "CUSTOMER.IXD")),
-        orders_(openFile(FileId::Orders, "ORDERS.IXD")),
-        joined_(openFile(FileId::Customer, "CUSTOMER.IXD")),
+      : members_(bench::openConnection(dict::layoutOf(FileId::Customer), "CUSTOMER.IXD")),
+        orders_(bench::openConnection(dict::layoutOf(FileId::Orders), "ORDERS.IXD")),
+        joined_(bench::openConnection(dict::layoutOf(FileId::Customer), "CUSTOMER.IXD")),
         scope_({&orders_->buffer(), &joined_->buffer()}) {}
 
   // The member list's rows: every member by last name.

@@ -249,16 +249,6 @@ void expectSameRows(std::size_t list, std::size_t plain, const char* what) {
   std::exit(1);
 }
 
-// The training records' file on a connection of its own.
-std::unique_ptr<rt::store::DataFile> openOrders() {
-  auto file = std::make_unique<rt::store::DataFile>(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
-  if (file->open(rt::store::OpenMode::ReadWrite) != rt::store::kNoError) {
-    std::fprintf(stderr, "ORDERS.IXD: %s\n", file->lastError().errorTextWithCode().c_str());
-    std::exit(1);
-  }
-  return file;
-}
-
 // One run, from an empty search: the narrowing key, then the two refills, each in turns with
 // SQLite and the view. Cold runs open the window and the references' connection afresh
 // (`warmList` is then null: with no other window open the list's file opens anew).
@@ -268,13 +258,14 @@ void run(int index, TrainingList* warmList, Results& r) {
   std::unique_ptr<rt::store::DataFile> ownFile;
   if (cold) {
     ownList = std::make_unique<TrainingList>();
-    ownFile = openOrders();
+    ownFile = bench::openConnection(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
   }
   TrainingList& list = cold ? *ownList : *warmList;
   rt::store::DataFile& file = cold ? *ownFile : dict::access(FileId::Orders).file();
   // The view reads whole records from the file's table, which would push the key's pages out
   // of the page cache of the connection it read on: it reads on one of its own.
-  const std::unique_ptr<rt::store::DataFile> viewFile = openOrders();
+  const std::unique_ptr<rt::store::DataFile> viewFile =
+      bench::openConnection(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
   PlainRead plain(*viewFile);
   SqliteRead sqlite(file);
   // As the window's first fill.

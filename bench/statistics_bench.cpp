@@ -130,14 +130,6 @@ void expectSame(const members::Readiness& window, const Counts& sqlite, const ch
   std::exit(1);
 }
 
-// A connection of the program's own settings on ORDERS.IXD.
-std::unique_ptr<rt::store::DataFile> openOrders() {
-  auto file = std::make_unique<rt::store::DataFile>(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
-  if (file->open(rt::store::OpenMode::ReadWrite) != rt::store::kNoError)
-    bench::die("ORDERS.IXD", file->lastError());
-  return file;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,13 +154,13 @@ int main(int argc, char** argv) {
     };
     const bench::Series opened = bench::timeInTurns(options.runs, openedWindow, [&seen] {
       const auto start = Clock::now();
-      const auto file = openOrders();
+      const auto file = bench::openConnection(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
       seen = sums(*file);
       return bench::msSince(start);
     });
     const bench::Series openedRows = bench::timeInTurns(options.runs, openedWindow, [&seen] {
       const auto start = Clock::now();
-      const auto file = openOrders();
+      const auto file = bench::openConnection(dict::layoutOf(FileId::Orders), "ORDERS.IXD");
       seen = referenceRows(file->connection());
       return bench::msSince(start);
     });
