@@ -57,8 +57,8 @@ int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v) {
 
 OrderValue columnOrderValue(sqlite3_stmt* stmt, int col) {
   if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) return sqlite3_column_int64(stmt, col);
-  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-  return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+  const ColumnText t = columnText(stmt, col);
+  return std::string(t.data ? t.data : "", t.size);
 }
 
 OrderValue orderValueOf(const RecordBuffer& rec, int field) {
@@ -284,10 +284,9 @@ sqlite3_int64 Schema::readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& r
     unsigned char* p = bytes + layout_->offset(i);
     switch (f.type) {
       case FieldType::String: {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
+        const ColumnText t = columnText(stmt, col);
         assignField(reinterpret_cast<char*>(p), f.size,
-                    t ? std::string_view(t, n) : std::string_view());
+                    t.data ? std::string_view(t.data, t.size) : std::string_view());
         break;
       }
       case FieldType::Date:
@@ -301,9 +300,8 @@ sqlite3_int64 Schema::readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& r
     ++col;
   }
   for (int m : columns.memos) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    const int n = sqlite3_column_bytes(stmt, col);
-    rec.setMemo(m, t ? std::string_view(t, n) : std::string_view());
+    const ColumnText t = columnText(stmt, col);
+    rec.setMemo(m, t.data ? std::string_view(t.data, t.size) : std::string_view());
     ++col;
   }
   return id;
@@ -352,12 +350,11 @@ void RowDecoder::readNumbersAndMemos(sqlite3_stmt* stmt, int base, RecordBuffer&
     loadDate(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
   int col = base + static_cast<int>(texts_.size() + longs_.size() + bytes_.size() + dates_.size());
   for (int m : memos_) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    const int n = sqlite3_column_bytes(stmt, col);
-    if (t == nullptr || n == 0)
+    const ColumnText t = columnText(stmt, col);
+    if (t.size == 0)
       rec.clearMemo(m);
     else
-      rec.setMemo(m, std::string_view(t, n));
+      rec.setMemo(m, std::string_view(t.data, t.size));
     ++col;
   }
 }
@@ -371,10 +368,10 @@ sqlite3_int64 RowDecoder::read(sqlite3_stmt* stmt, int first, RecordBuffer& rec,
   // Texts are blank and numbers zero from here on: each field writes only what it holds.
   rt::copyShort(bytes, blank_.data(), blank_.size());
   for (const Field& f : texts_) {
-    const int col = base + f.column;
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+    const ColumnText text = columnText(stmt, base + f.column);
+    const char* const t = text.data;
     if (t == nullptr) continue;
+    std::size_t n = text.size;
     if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
     copyText(bytes + f.offset, t, n);
   }
@@ -396,10 +393,9 @@ sqlite3_int64 RowDecoder::readOver(sqlite3_stmt* stmt, int first, RecordBuffer& 
   const int base = first + (withVersion_ ? 2 : 1);
   unsigned char* const bytes = rec.data();
   for (const Field& f : texts_) {
-    const int col = base + f.column;
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-    if (t == nullptr) n = 0;
+    const ColumnText text = columnText(stmt, base + f.column);
+    const char* const t = text.data;
+    std::size_t n = text.size;
     if (n > f.size) n = utf8Prefix(std::string_view(t, n), f.size);
     if (textData != nullptr) *textData++ = t;
     if (!textsIntoRecord) {

@@ -169,6 +169,21 @@ class Schema {
   ColumnSet whole_[2];        // every field, without and with the memos
 };
 
+// A column of the statement's current row as text, where SQLite holds it: valid until the
+// statement steps on or is reset. Null data for NULL. One call into SQLite where reading the
+// text and its length (sqlite3_column_text, sqlite3_column_bytes) takes two: the value it
+// hands over is unprotected, which only a connection shared between threads would notice,
+// and every connection here belongs to one thread (SQLITE_OPEN_NOMUTEX).
+struct ColumnText {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+inline ColumnText columnText(sqlite3_stmt* stmt, int col) {
+  sqlite3_value* v = sqlite3_column_value(stmt, col);
+  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return {t, t == nullptr ? 0 : static_cast<std::size_t>(sqlite3_value_bytes(v))};
+}
+
 // A date field's four bytes as stored: YYYYMMDD.
 sqlite3_int64 storedDate(const unsigned char* p);
 void loadDate(unsigned char* p, sqlite3_int64 yyyymmdd);

@@ -28,13 +28,12 @@ constexpr std::size_t kLargestStraightChunk = 2048;
 // A text order value into a value already held, keeping its storage: rows of a chunk are read
 // into reused slots, so reading one allocates nothing once the chunk has been through.
 void readOrderText(sqlite3_stmt* stmt, int col, OrderValue& into) {
-  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-  const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+  const ColumnText t = columnText(stmt, col);
   if (auto* s = std::get_if<std::string>(&into)) {
     s->clear();
-    if (t != nullptr) s->append(t, n);
+    if (t.data != nullptr) s->append(t.data, t.size);
   } else
-    into = std::string(t ? t : "", n);
+    into = std::string(t.data ? t.data : "", t.size);
 }
 
 // columnOrderValue into a value already held, likewise.
