@@ -85,26 +85,6 @@ void writeLength(char* at, std::uint8_t bytes, std::size_t length) {
   }
 }
 
-// The length of a column's cell in the row whose bytes start at `row`.
-std::size_t lengthOf(const char* row, const BrowseCellColumn& column) {
-  switch (column.lengthBytes) {
-    case 0:
-      return column.size;
-    case 1:
-      return static_cast<unsigned char>(row[column.lengthAt]);
-    case 2: {
-      std::uint16_t n;
-      std::memcpy(&n, row + column.lengthAt, sizeof n);
-      return n;
-    }
-    default: {
-      std::uint32_t n;
-      std::memcpy(&n, row + column.lengthAt, sizeof n);
-      return n;
-    }
-  }
-}
-
 }  // namespace
 
 BrowseCells::BrowseCells(std::shared_ptr<const Columns> columns, const BrowseCells* previous)
@@ -238,12 +218,8 @@ void BrowseCells::addRow(const Sources& sources) {
   size_ = static_cast<std::size_t>(at - bytes_.get());
 }
 
-void BrowseCells::addRowOf(const BrowseCells& other, std::size_t row) {
+void BrowseCells::copyRowOf(const BrowseCells& other, std::size_t row) {
   const std::size_t begin = other.starts_[row];
-  if (bytes_ == other.bytes_) {
-    starts_.push_back(static_cast<std::uint32_t>(begin));
-    return;
-  }
   // A row's lengths and cells lie side by side: one copy.
   const std::size_t size = other.rowSize(row);
   reserveBytes(size);
@@ -251,13 +227,6 @@ void BrowseCells::addRowOf(const BrowseCells& other, std::size_t row) {
   starts_.push_back(static_cast<std::uint32_t>(size_));
   ++blockRows_;
   size_ += size;
-}
-
-std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
-  const char* const start = bytes_.get() + starts_[row];
-  const char* at = start + lengthsSize_;
-  for (std::size_t c = 0; c < column; ++c) at += lengthOf(start, (*columns_)[c]);
-  return std::string_view(at, lengthOf(start, (*columns_)[column]));
 }
 
 void BrowseCells::putField(std::size_t row, std::size_t column, unsigned char* record) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,7 +87,13 @@ class BrowseCells final : public rt::window::ListCellSource {
   void addRow(const Sources& sources);
   // Appends row `row` of `other`, a fill of the same columns: its start alone when both share
   // a block, else a copy of its bytes.
-  void addRowOf(const BrowseCells& other, std::size_t row);
+  void addRowOf(const BrowseCells& other, std::size_t row) {
+    if (bytes_ == other.bytes_) {
+      starts_.push_back(other.starts_[row]);
+      return;
+    }
+    copyRowOf(other, row);
+  }
   // Gives back the room the rows left unused, when it is more than they take: a list that
   // shrank keeps no room for the rows it had, nor a narrowing the block of rows it left out.
   void fit();
@@ -98,12 +105,17 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::string cell(std::size_t row, std::size_t column) const override;
   // A memo's column stores the memo's start as kept, without trailing blanks.
   std::string stored(std::size_t row, std::size_t column) const override;
-  // The bytes kept of a cell: a text field's without its trailing blanks.
+  // The bytes kept of a cell: a text field's without its trailing blanks. Inline, as is
+  // addRowOf's sharing: a narrowing calls both for every row it holds.
   std::string_view bytesOf(std::size_t row, std::size_t column) const;
 
  private:
   // Writes a cell's field back as its record held it, at the field's place in `record`.
   void putField(std::size_t row, std::size_t column, unsigned char* record) const;
+  // Appends a copy of row `row` of `other`, which has a block of its own.
+  void copyRowOf(const BrowseCells& other, std::size_t row);
+  // The length of `column`'s cell in the row whose bytes start at `row`.
+  static std::size_t lengthOf(const char* row, const BrowseCellColumn& column);
   // Room for `more` bytes past those filled.
   void reserveBytes(std::size_t more);
   void reallocate(std::size_t capacity);
@@ -120,5 +132,32 @@ class BrowseCells final : public rt::window::ListCellSource {
   std::size_t blockRows_ = 0;          // the rows bytes_ holds, taken or not
   std::vector<std::uint32_t> starts_;  // per row: where it starts in bytes_
 };
+
+inline std::size_t BrowseCells::lengthOf(const char* row, const BrowseCellColumn& column) {
+  switch (column.lengthBytes) {
+    case 0:
+      return column.size;
+    case 1:
+      return static_cast<unsigned char>(row[column.lengthAt]);
+    case 2: {
+      std::uint16_t n;
+      std::memcpy(&n, row + column.lengthAt, sizeof n);
+      return n;
+    }
+    default: {
+      std::uint32_t n;
+      std::memcpy(&n, row + column.lengthAt, sizeof n);
+      return n;
+    }
+  }
+}
+
+inline std::string_view BrowseCells::bytesOf(std::size_t row, std::size_t column) const {
+  const char* const start = bytes_.get() + starts_[row];
+  const char* at = start + lengthsSize_;
+  const Columns& columns = *columns_;
+  for (std::size_t c = 0; c < column; ++c) at += lengthOf(start, columns[c]);
+  return std::string_view(at, lengthOf(start, columns[column]));
+}
 
 }  // namespace fw

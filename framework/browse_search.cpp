@@ -77,9 +77,11 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
   for (const char c : search_)
     if (static_cast<unsigned char>(c) >= 0x80) ascii_ = false;
   if (search_.empty()) return;
-  first_ = search_scan::Wanted::of(static_cast<unsigned char>(search_[0]));
-  hasSecond_ = search_.size() > 1 && search_[1] != ' ';
-  if (hasSecond_) second_ = search_scan::Wanted::of(static_cast<unsigned char>(search_[1]));
+  const search_scan::Wanted first = search_scan::Wanted::of(static_cast<unsigned char>(search_[0]));
+  const search_scan::Wanted second =
+      search_scan::Wanted::of(static_cast<unsigned char>(search_.size() > 1 ? search_[1] : ' '));
+  const bool hasSecond = search_.size() > 1 && search_[1] != ' ';
+  scan_ = search_scan::Scan(first, hasSecond ? &second : nullptr);
 }
 
 // The answer for an ASCII search, comparing the text where it lies, several bytes at a time.
@@ -104,9 +106,7 @@ SearchTest::SearchTest(std::string search) : search_(std::move(search)) {
     return true;
   };
   bool notAscii = false;
-  if (search_scan::candidates(text, n, first_, hasSecond_ ? &second_ : nullptr, notAscii,
-                              matchesAt))
-    return Found::Yes;
+  if (scan_(text, n, notAscii, matchesAt)) return Found::Yes;
   // In the padding alone only blanks match.
   if (m <= pad && search_.find_first_not_of(' ') == std::string::npos) return Found::Yes;
   if (notAscii && anyUpperAscii(text, n, scratch_)) return Found::Unknown;

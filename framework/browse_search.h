@@ -35,10 +35,9 @@ class SearchTest {
 
   std::string search_;
   bool ascii_ = true;  // the search is ASCII
-  // The bytes a match begins with: the search's first, and its second where the blanks that
-  // pad a text cannot stand for it.
-  search_scan::Wanted first_, second_;
-  bool hasSecond_ = false;
+  // Looks for the bytes a match begins with: the search's first, and its second where the
+  // blanks that pad a text cannot stand for it.
+  search_scan::Scan scan_;
   std::string scratch_;
 };
 

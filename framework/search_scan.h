@@ -77,13 +77,21 @@ CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, Wanted first,
 }
 
 #if defined(__SSE2__)
+// The wanted bytes spread over sixteen lanes, made once per search rather than once per text.
+struct Sixteens {
+  __m128i caseBits, wantedBytes, nextCaseBits, nextBytes;
+  bool hasNext;
+  Sixteens(Wanted first, const Wanted* next)
+      : caseBits(_mm_set1_epi8(static_cast<char>(first.caseBit))),
+        wantedBytes(_mm_set1_epi8(static_cast<char>(first.byte))),
+        nextCaseBits(_mm_set1_epi8(static_cast<char>(next ? next->caseBit : 0))),
+        nextBytes(_mm_set1_epi8(static_cast<char>(next ? next->byte : 0))),
+        hasNext(next != nullptr) {}
+};
+
 template <class Try>
-CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, Wanted first,
-                                     const Wanted* next, bool& notAscii, Try&& tryAt) {
-  const __m128i caseBits = _mm_set1_epi8(static_cast<char>(first.caseBit));
-  const __m128i wantedBytes = _mm_set1_epi8(static_cast<char>(first.byte));
-  const __m128i nextCaseBits = _mm_set1_epi8(static_cast<char>(next ? next->caseBit : 0));
-  const __m128i nextBytes = _mm_set1_epi8(static_cast<char>(next ? next->byte : 0));
+CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, const Sixteens& wanted,
+                                     bool& notAscii, Try&& tryAt) {
   int high = 0;
   for (std::size_t at = 0; at < n; at += 16) {
     // A text of less than sixteen bytes is copied out; the last sixteen of a longer one are
@@ -100,14 +108,14 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, Wanted fir
       rt::copyShort(bytes, text, n);
       block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     }
-    auto begins = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBits), wantedBytes)));
-    if (next != nullptr && begins != 0) {
+    auto begins = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_or_si128(block, wanted.caseBits), wanted.wantedBytes)));
+    if (wanted.hasNext && begins != 0) {
       // Each place's following byte is the block moved down by one; the last place's lies
       // in the next block, so it stays.
       const __m128i following = _mm_srli_si128(block, 1);
-      begins &= static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_cmpeq_epi8(_mm_or_si128(following, nextCaseBits), nextBytes))) |
+      begins &= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    _mm_or_si128(following, wanted.nextCaseBits), wanted.nextBytes))) |
                 0x8000u;
     }
     high |= _mm_movemask_epi8(block);
@@ -122,17 +130,36 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, Wanted fir
 }
 #endif
 
-// The scan the program uses on this machine.
-template <class Try>
-CREWLEDGER_SCAN_INLINE bool candidates(const char* text, std::size_t n, Wanted first,
-                                       const Wanted* next, bool& notAscii, Try&& tryAt) {
+// The scan the program uses on this machine, for one search: what it wants of each text is
+// worked out when it is made.
+class Scan {
+ public:
+  Scan() : Scan(Wanted{}, nullptr) {}
+  Scan(Wanted first, const Wanted* next)
 #if defined(__SSE2__)
-  return sixteens(text, n, first, next, notAscii, static_cast<Try&&>(tryAt));
+      : wanted_(first, next){}
 #else
-  (void)next;
-  return words(text, n, first, notAscii, static_cast<Try&&>(tryAt));
+      : first_(first) {
+    (void)next;
+  }
 #endif
-}
+        template <class Try>
+        CREWLEDGER_SCAN_INLINE bool
+        operator()(const char* text, std::size_t n, bool& notAscii, Try&& tryAt) const {
+#if defined(__SSE2__)
+    return sixteens(text, n, wanted_, notAscii, static_cast<Try&&>(tryAt));
+#else
+    return words(text, n, first_, notAscii, static_cast<Try&&>(tryAt));
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  Sixteens wanted_;
+#else
+  Wanted first_;
+#endif
+};
 
 #undef CREWLEDGER_SCAN_INLINE
 

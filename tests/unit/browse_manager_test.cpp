@@ -342,9 +342,7 @@ TEST(BrowseSearch, EveryScanOffersEachPlaceAMatchMayBegin) {
           const Try& tryAt) { return fw::search_scan::words(t, n, first, notAscii, tryAt); }},
       {"this machine's",
        [](const char* t, std::size_t n, Wanted first, const Wanted* next, bool& notAscii,
-          const Try& tryAt) {
-         return fw::search_scan::candidates(t, n, first, next, notAscii, tryAt);
-       }},
+          const Try& tryAt) { return fw::search_scan::Scan(first, next)(t, n, notAscii, tryAt); }},
   };
   // The first one or two bytes of upper-cased searches: letters, a blank, a quote; the
   // alphabet has bytes of UTF-8 and neighbours of the wanted bytes that differ in one bit.
