@@ -135,21 +135,19 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, const Sixt
 class Scan {
  public:
   Scan() : Scan(Wanted{}, nullptr) {}
-  Scan(Wanted first, const Wanted* next)
 #if defined(__SSE2__)
-      : wanted_(first, next){}
+  Scan(Wanted first, const Wanted* next) : wanted_(first, next) {}
 #else
-      : first_(first) {
-    (void)next;
-  }
+  Scan(Wanted first, const Wanted*) : wanted_(first) {}
 #endif
-        template <class Try>
-        CREWLEDGER_SCAN_INLINE bool
-        operator()(const char* text, std::size_t n, bool& notAscii, Try&& tryAt) const {
+
+  template <class Try>
+  CREWLEDGER_SCAN_INLINE bool operator()(const char* text, std::size_t n, bool& notAscii,
+                                         Try&& tryAt) const {
 #if defined(__SSE2__)
     return sixteens(text, n, wanted_, notAscii, static_cast<Try&&>(tryAt));
 #else
-    return words(text, n, first_, notAscii, static_cast<Try&&>(tryAt));
+    return words(text, n, wanted_, notAscii, static_cast<Try&&>(tryAt));
 #endif
   }
 
@@ -157,7 +155,7 @@ class Scan {
 #if defined(__SSE2__)
   Sixteens wanted_;
 #else
-  Wanted first_;
+  Wanted wanted_;
 #endif
 };
 
