@@ -23,8 +23,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/short_copy.h"
-
 namespace fw::search_scan {
 
 // A byte a match has at a place: `byte` with `caseBit` set, which is 0x20 for a letter (a byte
@@ -89,13 +87,37 @@ struct Sixteens {
         hasNext(next != nullptr) {}
 };
 
+// A text of less than sixteen bytes in a block, zeros past it (they begin no match), built in
+// registers from two reads that overlap as needed: going through memory on the stack, the
+// block's load waited for the stores of the copy to land.
+CREWLEDGER_SCAN_INLINE __m128i shortBlock(const char* text, std::size_t n) {
+  if (n >= 8) {
+    // The last eight bytes moved down past those the first eight hold.
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + n - 8));
+    return _mm_unpacklo_epi64(
+        first, _mm_srl_epi64(last, _mm_cvtsi32_si128(static_cast<int>(8 * (16 - n)))));
+  }
+  std::uint64_t word = 0;
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, text, 4);
+    std::memcpy(&last, text + n - 4, 4);
+    word = first | (std::uint64_t{last} >> (8 * (8 - n))) << 32;
+  } else {
+    for (std::size_t k = 0; k < n; ++k)
+      word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+  }
+  return _mm_set_epi64x(0, static_cast<long long>(word));
+}
+
 template <class Try>
 CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, const Sixteens& wanted,
                                      bool& notAscii, Try&& tryAt) {
   int high = 0;
   for (std::size_t at = 0; at < n; at += 16) {
-    // A text of less than sixteen bytes is copied out; the last sixteen of a longer one are
-    // read over those already seen.
+    // A text of less than sixteen bytes is read in two overlapping parts; the last sixteen of
+    // a longer one are read over those already seen.
     std::size_t base = at;
     __m128i block;
     if (n - at >= 16) {
@@ -104,9 +126,7 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, const Sixt
       base = n - 16;
       block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
     } else {
-      char bytes[16] = {};  // zeros, which begin no match
-      rt::copyShort(bytes, text, n);
-      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      block = shortBlock(text, n);
     }
     auto begins = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_or_si128(block, wanted.caseBits), wanted.wantedBytes)));
