@@ -42,6 +42,22 @@ static_assert(Wanted::of('\'').byte == '\'' && Wanted::of('@').caseBit == 0);
 // Inlined into the search test: a call per text costs more than the scan of a short one.
 #define CREWLEDGER_SCAN_INLINE [[gnu::always_inline]] inline
 
+// A text of less than eight bytes in a word, zeros past it (they begin no match): from two
+// reads of four bytes that overlap as needed, or byte by byte when shorter.
+CREWLEDGER_SCAN_INLINE std::uint64_t shortWord(const char* text, std::size_t n) {
+  static_assert(std::endian::native == std::endian::little);
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, text, 4);
+    std::memcpy(&last, text + n - 4, 4);
+    return first | (std::uint64_t{last} >> (8 * (8 - n))) << 32;
+  }
+  std::uint64_t word = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+  return word;
+}
+
 template <class Try>
 CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, Wanted first, bool& notAscii,
                                   Try&& tryAt) {
@@ -59,8 +75,7 @@ CREWLEDGER_SCAN_INLINE bool words(const char* text, std::size_t n, Wanted first,
       std::memcpy(&word, text + n - 8, 8);
       word >>= 8 * (8 - (n - at));
     } else {
-      for (std::size_t k = 0; at + k < n; ++k)
-        word |= std::uint64_t{static_cast<unsigned char>(text[at + k])} << (8 * k);
+      word = shortWord(text, n);
     }
     high |= word;
     const std::uint64_t v = (word | caseBits) ^ wantedBytes;
@@ -98,17 +113,7 @@ CREWLEDGER_SCAN_INLINE __m128i shortBlock(const char* text, std::size_t n) {
     return _mm_unpacklo_epi64(
         first, _mm_srl_epi64(last, _mm_cvtsi32_si128(static_cast<int>(8 * (16 - n)))));
   }
-  std::uint64_t word = 0;
-  if (n >= 4) {
-    std::uint32_t first, last;
-    std::memcpy(&first, text, 4);
-    std::memcpy(&last, text + n - 4, 4);
-    word = first | (std::uint64_t{last} >> (8 * (8 - n))) << 32;
-  } else {
-    for (std::size_t k = 0; k < n; ++k)
-      word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
-  }
-  return _mm_set_epi64x(0, static_cast<long long>(word));
+  return _mm_set_epi64x(0, static_cast<long long>(shortWord(text, n)));
 }
 
 template <class Try>
@@ -116,8 +121,8 @@ CREWLEDGER_SCAN_INLINE bool sixteens(const char* text, std::size_t n, const Sixt
                                      bool& notAscii, Try&& tryAt) {
   int high = 0;
   for (std::size_t at = 0; at < n; at += 16) {
-    // A text of less than sixteen bytes is read in two overlapping parts; the last sixteen of
-    // a longer one are read over those already seen.
+    // A text of less than sixteen bytes is put together in registers (shortBlock); the last
+    // sixteen of a longer one are read over those already seen.
     std::size_t base = at;
     __m128i block;
     if (n - at >= 16) {

@@ -57,8 +57,7 @@ int bindOrderValue(sqlite3_stmt* stmt, int param, const OrderValue& v) {
 
 OrderValue columnOrderValue(sqlite3_stmt* stmt, int col) {
   if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) return sqlite3_column_int64(stmt, col);
-  const ColumnText t = columnText(stmt, col);
-  return std::string(t.data ? t.data : "", t.size);
+  return std::string(columnText(stmt, col).view());
 }
 
 OrderValue orderValueOf(const RecordBuffer& rec, int field) {
@@ -284,9 +283,7 @@ sqlite3_int64 Schema::readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& r
     unsigned char* p = bytes + layout_->offset(i);
     switch (f.type) {
       case FieldType::String: {
-        const ColumnText t = columnText(stmt, col);
-        assignField(reinterpret_cast<char*>(p), f.size,
-                    t.data ? std::string_view(t.data, t.size) : std::string_view());
+        assignField(reinterpret_cast<char*>(p), f.size, columnText(stmt, col).view());
         break;
       }
       case FieldType::Date:
@@ -300,8 +297,7 @@ sqlite3_int64 Schema::readColumns(sqlite3_stmt* stmt, int first, RecordBuffer& r
     ++col;
   }
   for (int m : columns.memos) {
-    const ColumnText t = columnText(stmt, col);
-    rec.setMemo(m, t.data ? std::string_view(t.data, t.size) : std::string_view());
+    rec.setMemo(m, columnText(stmt, col).view());
     ++col;
   }
   return id;
@@ -350,11 +346,11 @@ void RowDecoder::readNumbersAndMemos(sqlite3_stmt* stmt, int base, RecordBuffer&
     loadDate(bytes + f.offset, sqlite3_column_int64(stmt, base + f.column));
   int col = base + static_cast<int>(texts_.size() + longs_.size() + bytes_.size() + dates_.size());
   for (int m : memos_) {
-    const ColumnText t = columnText(stmt, col);
-    if (t.size == 0)
+    const std::string_view t = columnText(stmt, col).view();
+    if (t.empty())
       rec.clearMemo(m);
     else
-      rec.setMemo(m, std::string_view(t.data, t.size));
+      rec.setMemo(m, t);
     ++col;
   }
 }

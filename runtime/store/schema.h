@@ -177,6 +177,7 @@ class Schema {
 struct ColumnText {
   const char* data = nullptr;
   std::size_t size = 0;
+  std::string_view view() const { return {data, size}; }  // empty for NULL
 };
 inline ColumnText columnText(sqlite3_stmt* stmt, int col) {
   sqlite3_value* v = sqlite3_column_value(stmt, col);

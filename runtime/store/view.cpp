@@ -28,12 +28,11 @@ constexpr std::size_t kLargestStraightChunk = 2048;
 // A text order value into a value already held, keeping its storage: rows of a chunk are read
 // into reused slots, so reading one allocates nothing once the chunk has been through.
 void readOrderText(sqlite3_stmt* stmt, int col, OrderValue& into) {
-  const ColumnText t = columnText(stmt, col);
-  if (auto* s = std::get_if<std::string>(&into)) {
-    s->clear();
-    if (t.data != nullptr) s->append(t.data, t.size);
-  } else
-    into = std::string(t.data ? t.data : "", t.size);
+  const std::string_view t = columnText(stmt, col).view();
+  if (auto* s = std::get_if<std::string>(&into))
+    s->assign(t);
+  else
+    into = std::string(t);
 }
 
 // columnOrderValue into a value already held, likewise.
