@@ -172,19 +172,21 @@ class PlainRead {
 
 // The reference: SQLite stepping the SELECT of the shown columns, in the list's order (the
 // key's columns, then the record's position), the search as instr() on the upper-cased name.
-// The statements are made once per connection, as the view makes its own.
+// Beside it, the least any list reads: the same SELECT with each row's position, read the same
+// way (a list's rows are opened, found again and narrowed by their positions, so its statement
+// reads them too). The statements are made once per connection, as the view makes its own.
 class SqliteRead {
  public:
   explicit SqliteRead(rt::store::DataFile& file) : db_(file.connection()) {
     const rt::store::Schema& s = file.schema();
     const rt::store::FileLayout& l = file.layout();
-    std::string select = "SELECT";
+    std::string columns;
     const char* comma = " ";
     for (int f : {ord::NAME, ord::TRANINIG, ord::INSTRUCTOR, ord::FOLLOWUP}) {
-      select += comma + std::string("p.") + rt::store::quoted(l.columnName(f));
+      columns += comma + std::string("p.") + rt::store::quoted(l.columnName(f));
       comma = ", ";
     }
-    select += " FROM " + s.table() + " AS p WHERE p.\"_RESERVED\" = 0";
+    const std::string from = " FROM " + s.table() + " AS p WHERE p.\"_RESERVED\" = 0";
     std::string order = " ORDER BY";
     comma = " ";
     for (int f : l.key(ord::namekey).components) {
@@ -192,50 +194,73 @@ class SqliteRead {
       comma = ", ";
     }
     order += ", p.\"_ID\"";
-    all_ = select + order;
-    searched_ = select + " AND instr(upper(p." + rt::store::quoted(l.columnName(ord::NAME)) +
-                "), ?1) > 0" + order;
-    if (all_st_.prepare(db_, all_) != SQLITE_OK ||
-        searched_st_.prepare(db_, searched_) != SQLITE_OK)
-      dieSql("prepare", db_);
+    const std::string searched =
+        " AND instr(upper(p." + rt::store::quoted(l.columnName(ord::NAME)) + "), ?1) > 0";
+    for (int positioned = 0; positioned < 2; ++positioned) {
+      const std::string select =
+          std::string("SELECT") + (positioned ? " p.\"_ID\"," : "") + columns;
+      Statements& st = statements_[positioned];
+      st.all = select + from + order;
+      st.searched = select + from + searched + order;
+      if (st.allSt.prepare(db_, st.all) != SQLITE_OK ||
+          st.searchedSt.prepare(db_, st.searched) != SQLITE_OK)
+        dieSql("prepare", db_);
+    }
   }
   // The rows of the list under `search` (upper-cased as the locator does); every column read,
-  // texts as text and the date as a number.
-  std::size_t read(const std::string& search) {
-    rt::store::Statement& st = search.empty() ? all_st_ : searched_st_;
+  // texts as text and the date as a number. `positioned`: each row's position read too, first.
+  std::size_t read(const std::string& search, bool positioned = false) {
+    rt::store::Statement& st = statement(positioned, search);
+    const int first = positioned ? 1 : 0;
+    std::size_t rows = 0, bytes = 0;
+    sqlite3_int64 positions = 0;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      if (positioned) positions += sqlite3_column_int64(st.get(), 0);
+      for (int c = first; c < first + 3; ++c)
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(st.get(), c)) +
+                 (sqlite3_column_text(st.get(), c) != nullptr);
+      bytes += static_cast<std::size_t>(sqlite3_column_int64(st.get(), first + 3) & 1);
+      ++rows;
+    }
+    if (rc != SQLITE_DONE) dieSql("step", db_);
+    st.rewind();
+    // What was read is used, so the compiler cannot drop the column reads.
+    if ((bytes == 0 || (positioned && positions == 0)) && rows > 0)
+      bench::fail("the rows read were empty");
+    return rows;
+  }
+  const std::string& sql(bool searched) const {
+    return searched ? statements_[0].searched : statements_[0].all;
+  }
+  std::string plan(bool searched) const { return bench::planOf(db_, sql(searched)); }
+
+ private:
+  struct Statements {
+    std::string all, searched;
+    rt::store::Statement allSt, searchedSt;
+  };
+  // The statement of `search`, with the search bound.
+  rt::store::Statement& statement(bool positioned, const std::string& search) {
+    Statements& sts = statements_[positioned ? 1 : 0];
+    rt::store::Statement& st = search.empty() ? sts.allSt : sts.searchedSt;
     const std::string upper = rt::upper(search);
     if (!search.empty() &&
         sqlite3_bind_text(st.get(), 1, upper.c_str(), static_cast<int>(upper.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK)
       dieSql("bind", db_);
-    std::size_t rows = 0, bytes = 0;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-      for (int c = 0; c < 3; ++c)
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(st.get(), c)) +
-                 (sqlite3_column_text(st.get(), c) != nullptr);
-      bytes += static_cast<std::size_t>(sqlite3_column_int64(st.get(), 3) & 1);
-      ++rows;
-    }
-    if (rc != SQLITE_DONE) dieSql("step", db_);
-    st.rewind();
-    // The bytes are used, so the compiler cannot drop the column reads.
-    if (bytes == 0 && rows > 0) bench::fail("the rows read were empty");
-    return rows;
+    return st;
   }
-  const std::string& sql(bool searched) const { return searched ? searched_ : all_; }
-  std::string plan(bool searched) const { return bench::planOf(db_, sql(searched)); }
 
- private:
   sqlite3* db_;
-  std::string all_, searched_;
-  rt::store::Statement all_st_, searched_st_;
+  Statements statements_[2];  // [0] the shown columns, [1] with each row's position
 };
 
 // The timings of one kind of refill: the list's, SQLite's and the view's, and the rows.
 struct Refills {
-  bench::Series sqlite;  // refill, SQLite
-  bench::Series view;    // refill, the view's plain read
+  bench::Series sqlite;      // refill, SQLite
+  bench::Series view;        // refill, the view's plain read
+  bench::Series positioned;  // SQLite with the positions, SQLite without
   std::size_t rows = 0;
 };
 struct Results {
@@ -271,6 +296,7 @@ void run(int index, TrainingList* warmList, Results& r) {
   // As the window's first fill.
   plain.read("");
   if (cold) sqlite.read("");
+  if (cold) sqlite.read("", true);
   if (!list.browse->searchText(1).empty()) bench::fail("the list does not start unsearched");
 
   const auto typeKey = [&](const char* c) {
@@ -289,8 +315,8 @@ void run(int index, TrainingList* warmList, Results& r) {
   typeKey("x");
 
   auto refill = [&](const std::string& search, Refills& into) {
-    double listMs = 0, sqliteMs = 0, viewMs = 0;
-    std::size_t sqliteRows = 0, viewRows = 0;
+    double listMs = 0, sqliteMs = 0, viewMs = 0, positionedMs = 0;
+    std::size_t sqliteRows = 0, viewRows = 0, positionedRows = 0;
     bench::inTurns(index, {[&] { listMs = backspace(); },
                            [&] {
                              const auto start = Clock::now();
@@ -301,13 +327,20 @@ void run(int index, TrainingList* warmList, Results& r) {
                              const auto start = Clock::now();
                              viewRows = plain.read(search);
                              viewMs = bench::msSince(start);
+                           },
+                           [&] {
+                             const auto start = Clock::now();
+                             positionedRows = sqlite.read(search, true);
+                             positionedMs = bench::msSince(start);
                            }});
     const char* what = search.empty() ? "Backspace" : "refill under the search";
     expectSameRows(list.rows(), sqliteRows, what);
     expectSameRows(list.rows(), viewRows, what);
+    expectSameRows(list.rows(), positionedRows, what);
     into.rows = sqliteRows;
     into.sqlite.add(listMs, sqliteMs);
     into.view.add(listMs, viewMs);
+    into.positioned.add(positionedMs, sqliteMs);
     return listMs;
   };
   const double searchedMs = refill(kSearch, r.searched);
@@ -374,6 +407,15 @@ int main(int argc, char** argv) {
     std::printf("  %-24s cold %.3f  warm %.3f\n", "key \"a\"",
                 bench::median(results[0].narrowing.ratio),
                 bench::median(results[1].narrowing.ratio));
+    std::printf(
+        "the least any list reads, the same SELECT with each row's position / SQLite's SELECT of "
+        "the shown columns (%.1f / %.1f ms warm, every row):\n",
+        bench::median(results[1].all.positioned.first),
+        bench::median(results[1].all.positioned.second));
+    for (const Line& l : lines)
+      std::printf("  %-24s cold %.2f  warm %.2f\n", l.what,
+                  bench::median((results[0].*l.refills).positioned.ratio),
+                  bench::median((results[1].*l.refills).positioned.ratio));
     std::printf(
         "refill / SQLite's SELECT of the shown columns, the median of the runs' ratios (goal 1.2 "
         "or below):\n");

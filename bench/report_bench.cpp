@@ -8,9 +8,11 @@
 // process reading the course name alone, with the text step, its bound course name, one detail
 // per record, the pages closed into the model) and, in turns with it, the SELECT of the same
 // courses in the same order reading the column the report prints; and, as the earlier reference, a
-// plain view of the file in the same key order. Cold runs open the file afresh for each run; warm
-// runs share one open file. Prints the memory of the page model, the medians and, last, the median
-// of the runs' time ratios to the SELECT.
+// plain view of the file in the same key order. The least a report of this design does (the
+// SELECT with each course's position, each name printed as it is stepped) is timed in turns with
+// the same SELECT too, to show what the position and the printing cost alone. Cold runs open the
+// file afresh for each run; warm runs share one open file. Prints the memory of the page model,
+// the medians and, last, the median of the runs' time ratios to the SELECT.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -124,6 +126,46 @@ ReportRun runReport(const rt::report::ReportStructure& structure, const std::str
   return run;
 }
 
+// The least a report of this design does: one SELECT of the courses in order with each one's
+// position (which a report's record process keeps, as every read of the file does), each name
+// put into the record buffer and printed as it is stepped; no view, no chunks, no record
+// process. What it costs over the SELECT is the position and the printing alone.
+constexpr const char* kLeastSql =
+    "SELECT \"_ID\", \"COURSES\" FROM \"COURSES\" WHERE \"_RESERVED\" = 0 ORDER BY \"_COURSES\", "
+    "\"_ID\"";
+
+ReportRun runLeast(const rt::report::ReportStructure& structure, const std::string& date,
+                   const std::string& time) {
+  rt::report::Report report(structure);
+  RecordBuffer& record = dict::record(FileId::Courses);
+  // Bound as the course list report binds it.
+  if (!report.bind("?COU1:COURSES",
+                   [&record] { return std::string(rt::clip(record.text(kCourse))); }))
+    fail("the course list report has no ?COU1:COURSES");
+  sqlite3* db = dict::file(FileId::Courses).connection();
+  Statement st;
+  if (st.prepare(db, kLeastSql) != SQLITE_OK) fail(std::string("prepare: ") + sqlite3_errmsg(db));
+  report.open();
+  (void)report.setText("?REPORTDATESTAMP:2", date);
+  (void)report.setText("?REPORTTIMESTAMP:2", time);
+  int rows = 0;
+  Position last = 0;
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    last = sqlite3_column_int64(st.get(), 0);
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+    record.setText(kCourse,
+                   std::string_view(name ? name : "",
+                                    static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1))));
+    report.printDetail();
+    ++rows;
+  }
+  if (rc != SQLITE_DONE) fail(std::string("step: ") + sqlite3_errmsg(db));
+  // The position is used, so the compiler cannot drop its read.
+  if (last == 0 && rows > 0) fail("a course without a position");
+  return {report.close(), rows};
+}
+
 // The same records through a view of the same file in the same order, every one read into the
 // record buffer, nothing else.
 int readView() {
@@ -231,13 +273,15 @@ std::size_t bytesFreedBy(std::shared_ptr<const PageModel>& model) {
 
 // What the report is timed against.
 enum class Reference { Select, View };
+// What is timed against it: the report, or the least a report of its design does (runLeast).
+enum class Measured { Report, Least };
 
 // The report and a reference read in turns, the first of each pair alternating, after one run
 // of each that is not counted. Cold: the file is opened afresh (a new connection) before each
 // run's clock starts and closed after it; warm: it stays open for all runs.
 bench::Medians measure(const rt::report::ReportStructure& structure, const std::string& date,
                        const std::string& time, Reference reference, bool cold, int runs,
-                       int records) {
+                       int records, Measured measured = Measured::Report) {
   fw::FileRelationManager& file = dict::relate(FileId::Courses);
   const auto openFile = [&] {
     file.open();
@@ -251,7 +295,8 @@ bench::Medians measure(const rt::report::ReportStructure& structure, const std::
     const auto start = Clock::now();
     int read = 0;
     if (report) {
-      run = runReport(structure, date, time);
+      run = measured == Measured::Report ? runReport(structure, date, time)
+                                         : runLeast(structure, date, time);
       read = run.records;
     } else if (reference == Reference::View) {
       read = readView();
@@ -306,9 +351,13 @@ int main(int argc, char** argv) {
     fail("the SELECT reads other courses than the view, or in another order");
   const std::string plan = bench::planOf(dict::file(FileId::Courses).connection(), kPlainSql);
   ReportRun run = runReport(*structure, date, time);
+  ReportRun least = runLeast(*structure, date, time);
   file.close();
   if (!run.pages || !printsInOrder(*run.pages, names))
     fail("the report did not print every course in the view's order");
+  if (!least.pages || !printsInOrder(*least.pages, names))
+    fail("the least report did not print every course in the view's order");
+  least.pages.reset();
   const ModelMemory memory = memoryOf(*run.pages);
   const std::size_t pages = run.pages->pages.size();
   std::size_t texts = 0;
@@ -335,14 +384,23 @@ int main(int argc, char** argv) {
       measure(*structure, date, time, Reference::Select, true, runs, records);
   const bench::Medians warm =
       measure(*structure, date, time, Reference::Select, false, runs, records);
+  const bench::Medians coldLeast =
+      measure(*structure, date, time, Reference::Select, true, runs, records, Measured::Least);
+  const bench::Medians warmLeast =
+      measure(*structure, date, time, Reference::Select, false, runs, records, Measured::Least);
   std::printf("%d runs of each, in turns with each reference; medians in ms:\n", runs);
-  std::printf("%-6s %9s %9s %9s %9s\n", "", "report", "SELECT", "report", "view");
-  std::printf("%-6s %9.2f %9.2f %9.2f %9.2f\n", "cold", cold.first, cold.second, coldView.first,
-              coldView.second);
-  std::printf("%-6s %9.2f %9.2f %9.2f %9.2f\n", "warm", warm.first, warm.second, warmView.first,
-              warmView.second);
+  std::printf("%-6s %9s %9s %9s %9s %9s %9s\n", "", "report", "SELECT", "report", "view", "least",
+              "SELECT");
+  std::printf("%-6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", "cold", cold.first, cold.second,
+              coldView.first, coldView.second, coldLeast.first, coldLeast.second);
+  std::printf("%-6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", "warm", warm.first, warm.second,
+              warmView.first, warmView.second, warmLeast.first, warmLeast.second);
   std::printf("report / plain view read, the median of the runs' ratios (earlier reference):\n");
   std::printf("  cold %.2f  warm %.2f\n", coldView.ratio, warmView.ratio);
+  std::printf(
+      "the least a report of this design does (the SELECT with each course's position, each name "
+      "printed as it is stepped) / plain SELECT:\n");
+  std::printf("  cold %.2f  warm %.2f\n", coldLeast.ratio, warmLeast.ratio);
   std::printf("report / plain SELECT, the median of the runs' ratios (goal 1.5 or below):\n");
   std::printf("  cold %.2f  warm %.2f\n", cold.ratio, warm.ratio);
   dict::endThreadData();
