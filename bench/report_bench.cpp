@@ -93,6 +93,21 @@ struct ReportRun {
   int records = 0;
 };
 
+// The course name bound as the course list report binds it.
+void bindCourse(rt::report::Report& report) {
+  const RecordBuffer& record = dict::record(FileId::Courses);
+  if (!report.bind("?COU1:COURSES",
+                   [&record] { return std::string(rt::clip(record.text(kCourse))); }))
+    fail("the course list report has no ?COU1:COURSES");
+}
+
+// A run's start, with the footers' stamps.
+void openWithStamps(rt::report::Report& report, const std::string& date, const std::string& time) {
+  report.open();
+  (void)report.setText("?REPORTDATESTAMP:2", date);
+  (void)report.setText("?REPORTTIMESTAMP:2", time);
+}
+
 // The course list report as its report manager runs it, without the window: the record
 // process reads the first record, the report opens with its stamps, then each record prints
 // its detail and the next is read; at the end the pages close into the model.
@@ -105,17 +120,12 @@ ReportRun runReport(const rt::report::ReportStructure& structure, const std::str
   std::string percentShown;
   process.shown = [&percentShown](int percent) { percentShown = fw::percentText(percent); };
   rt::report::Report report(structure);
-  const RecordBuffer& record = dict::record(FileId::Courses);
-  if (!report.bind("?COU1:COURSES",
-                   [&record] { return std::string(rt::clip(record.text(kCourse))); }))
-    fail("the course list report has no ?COU1:COURSES");
+  bindCourse(report);
   file.setQuickScan(true, true);
   ErrorCode code = process.start();
   if (code == kNoError) code = process.next();
   if (code != kNoError) die("record process", process.lastError());
-  report.open();
-  (void)report.setText("?REPORTDATESTAMP:2", date);
-  (void)report.setText("?REPORTTIMESTAMP:2", time);
+  openWithStamps(report, date, time);
   do {
     report.printDetail();
     code = process.next();
@@ -137,17 +147,12 @@ constexpr const char* kLeastSql =
 ReportRun runLeast(const rt::report::ReportStructure& structure, const std::string& date,
                    const std::string& time) {
   rt::report::Report report(structure);
+  bindCourse(report);
   RecordBuffer& record = dict::record(FileId::Courses);
-  // Bound as the course list report binds it.
-  if (!report.bind("?COU1:COURSES",
-                   [&record] { return std::string(rt::clip(record.text(kCourse))); }))
-    fail("the course list report has no ?COU1:COURSES");
   sqlite3* db = dict::file(FileId::Courses).connection();
   Statement st;
   if (st.prepare(db, kLeastSql) != SQLITE_OK) fail(std::string("prepare: ") + sqlite3_errmsg(db));
-  report.open();
-  (void)report.setText("?REPORTDATESTAMP:2", date);
-  (void)report.setText("?REPORTTIMESTAMP:2", time);
+  openWithStamps(report, date, time);
   int rows = 0;
   Position last = 0;
   int rc;
